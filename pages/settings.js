@@ -1,0 +1,106 @@
+'use strict';
+
+var SETTINGS_CHANNEL = 'halocast-settings';
+var AUTOSTART_ALERT_PREFIX = 'Không thể đổi trạng thái autostart: ';
+
+var channel = new BroadcastChannel(SETTINGS_CHANNEL);
+
+function withUnit(unit) {
+  return function (value) {
+    return value + ' ' + unit;
+  };
+}
+
+// Integer arithmetic on milliseconds: dividing first would give 2.345 → 2.34499… and 1.25 → a
+// value whose rounding depends on its binary form, while halves must always round up.
+function formatSeconds(value) {
+  var tenths = Math.floor((Number(value) + 50) / 100);
+  return Math.floor(tenths / 10) + '.' + (tenths % 10) + ' s';
+}
+
+function bind(id, readoutId, format, key) {
+  var control = document.getElementById(id);
+  var readout = readoutId ? document.getElementById(readoutId) : null;
+  function update() {
+    var value = control.type === 'checkbox' ? control.checked : control.value;
+    if (readout) {
+      readout.textContent = format ? format(value) : value;
+    }
+    channel.postMessage({ key: key, value: value });
+  }
+  // Live edits and the committed change both post, so the overlay follows a drag as it
+  // happens and the final value of the drag is sent once more when it ends.
+  control.addEventListener('input', update);
+  control.addEventListener('change', update);
+  update();
+}
+
+function installTabs() {
+  var tabs = document.querySelectorAll('.tabs .tab');
+  var panels = document.querySelectorAll('.panel');
+  tabs.forEach(function (tab) {
+    tab.addEventListener('click', function () {
+      tabs.forEach(function (t) { t.classList.remove('active'); });
+      panels.forEach(function (p) { p.classList.remove('active'); });
+      tab.classList.add('active');
+      panels.forEach(function (p) {
+        if (p.dataset.tab === tab.dataset.tab) {
+          p.classList.add('active');
+        }
+      });
+    });
+  });
+}
+
+function bridgeCanInvoke() {
+  return !!(window.glintdeck && typeof window.glintdeck.invoke === 'function');
+}
+
+function errorText(error) {
+  if (error !== null && typeof error === 'object' && error.message !== undefined) {
+    return String(error.message);
+  }
+  return String(error);
+}
+
+function startLoginItem() {
+  var box = document.getElementById('autostart');
+  if (!box) {
+    return;
+  }
+  if (!bridgeCanInvoke()) {
+    box.disabled = true;
+    box.closest('.row').classList.add('unavailable');
+    return;
+  }
+  var bridge = window.glintdeck;
+  bridge.invoke('autostart_is_enabled', {}).then(
+    function (enabled) { box.checked = !!enabled; },
+    function (error) { console.warn('autostart_is_enabled', error); }
+  );
+  // Results are applied as they arrive and clicks are not blocked meanwhile; the box always
+  // ends on what the native side last reported, never on what the user asked for.
+  box.addEventListener('change', function () {
+    bridge.invoke('autostart_set', { enabled: box.checked }).then(
+      function (enabled) { box.checked = !!enabled; },
+      function (error) {
+        console.error('autostart_set', error);
+        box.checked = !box.checked;
+        window.alert(AUTOSTART_ALERT_PREFIX + errorText(error));
+      }
+    );
+  });
+}
+
+installTabs();
+bind('radius', 'radiusVal', withUnit('px'), 'radius');
+bind('dim', 'dimVal', withUnit('%'), 'dim');
+bind('blur', 'blurVal', withUnit('%'), 'blur');
+bind('leftColor', null, null, 'leftColor');
+bind('rightColor', null, null, 'rightColor');
+bind('clickSize', 'clickSizeVal', withUnit('px'), 'clickSize');
+bind('keysOn', null, null, 'keysOn');
+bind('keysFade', 'keysFadeVal', formatSeconds, 'keysFade');
+bind('keysPos', null, null, 'keysPos');
+bind('paintWidth', 'paintWidthVal', withUnit('px'), 'paintWidth');
+startLoginItem();

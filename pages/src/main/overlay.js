@@ -1,0 +1,317 @@
+'use strict';
+// The overlay's state record, every input path that writes it, and the frame loop that paints it.
+// Input handlers only record values and append to lists; drawing and expiry happen in the frame.
+// Globals shared with the drawing scripts (declared with var so they are window properties):
+// canvas, ctx, state, dpr.
+
+var canvas = document.getElementById('overlay');
+var ctx = canvas.getContext('2d');
+
+function createState() {
+  return {
+    mouse: { x: 0, y: 0, left: false, right: false, middle: false },
+    prevButtons: { left: false, right: false, middle: false },
+    spotlightOn: true,
+    spotlightRadius: 130,
+    dimAlpha: 0.55,
+    edgeBlur: 0.3,
+    annotationMode: false,
+    arrows: [],
+    drawing: null,
+    paintMode: false,
+    paintStrokes: [],
+    paintCurrent: null,
+    paintMinWidth: 1.5,
+    paintMaxWidth: 8,
+    clicks: [],
+    clickColors: { left: '#ff3da7', right: '#4cc2ff' },
+    clickMaxSize: 100,
+    keysOn: true,
+    keyFadeMs: 2000,
+    keysPos: 'bottom',
+    keyChips: [],
+    lastMouseUpdate: 0,
+    lastKeyUpdate: 0,
+  };
+}
+
+var state = createState();
+var dpr = 1;
+
+// Failures go to the console once per distinct message: a fault that repeats every frame would
+// otherwise flood it sixty times a second.
+var reportedFailures = new Set();
+function reportFailure(where, err) {
+  var text = where + ': ' + (err && err.message ? err.message : String(err));
+  if (reportedFailures.has(text)) return;
+  reportedFailures.add(text);
+  console.error('[overlay] ' + text);
+}
+
+// ---- surface sizing ----
+
+function sizeSurface() {
+  dpr = window.devicePixelRatio || 1;
+  var w = window.innerWidth;
+  var h = window.innerHeight;
+  canvas.width = Math.trunc(w * dpr);
+  canvas.height = Math.trunc(h * dpr);
+  canvas.style.width = w + 'px';
+  canvas.style.height = h + 'px';
+}
+
+// ---- payload checks: a member of the wrong type counts as absent ----
+
+function isRecord(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function finiteOr(value, fallback) {
+  return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+}
+
+function booleanOr(value, fallback) {
+  return typeof value === 'boolean' ? value : fallback;
+}
+
+// ---- native events ----
+
+function onMouseUpdate(m) {
+  if (!isRecord(m)) return;
+  var now = performance.now();
+  var prev = state.mouse;
+  var next = {
+    x: finiteOr(m.x, prev.x),
+    y: finiteOr(m.y, prev.y),
+    left: booleanOr(m.left, prev.left),
+    right: booleanOr(m.right, prev.right),
+    middle: booleanOr(m.middle, prev.middle),
+  };
+  state.mouse = next;
+  state.lastMouseUpdate = now;
+  // Left is tested first so that a left and right press seen in one sample stack left-below-right.
+  if (next.left && !state.prevButtons.left) {
+    state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.left });
+  }
+  if (next.right && !state.prevButtons.right) {
+    state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });
+  }
+  state.prevButtons = { left: next.left, right: next.right, middle: next.middle };
+}
+
+function onKeysPressed(payload) {
+  if (!isRecord(payload) || !Array.isArray(payload.keys)) return;
+  // One reading of the clock so that the chips of one event fade together.
+  var now = performance.now();
+  state.lastKeyUpdate = now;
+  for (var i = 0; i < payload.keys.length; i++) {
+    var label = payload.keys[i];
+    if (typeof label === 'string') state.keyChips.push({ label: label, bornAt: now });
+  }
+}
+
+function onToggleSpotlight() {
+  state.spotlightOn = !state.spotlightOn;
+}
+
+function setPointerStyle(modeOn) {
+  document.body.style.cursor = modeOn ? 'crosshair' : 'none';
+}
+
+function onAnnotationMode(on) {
+  if (typeof on !== 'boolean') return;
+  state.annotationMode = on;
+  setPointerStyle(on);
+  // An arrow is committed only by a release; leaving the mode mid-drag discards it.
+  if (!on) state.drawing = null;
+}
+
+function clearAnnotations() {
+  state.arrows = [];
+  state.drawing = null;
+  state.paintStrokes = [];
+  state.paintCurrent = null;
+}
+
+function onPaintMode(on) {
+  if (typeof on !== 'boolean') return;
+  state.paintMode = on;
+  setPointerStyle(on);
+  // Unlike an arrow, a stroke in progress is kept when the mode ends.
+  if (!on && state.paintCurrent) {
+    state.paintStrokes.push(state.paintCurrent);
+    state.paintCurrent = null;
+  }
+}
+
+var NATIVE_EVENTS = [
+  ['mouse-update', onMouseUpdate],
+  ['keys-pressed', onKeysPressed],
+  ['toggle-spotlight', onToggleSpotlight],
+  ['annotation-mode', onAnnotationMode],
+  ['clear-annotations', clearAnnotations],
+  ['paint-mode', onPaintMode],
+];
+
+function subscribeNativeEvents() {
+  var bridge = window.glintdeck;
+  // Without the bridge (a plain static server) the page still paints its default state.
+  if (!bridge || typeof bridge.listen !== 'function') return;
+  NATIVE_EVENTS.forEach(function (entry) {
+    try {
+      Promise.resolve(bridge.listen(entry[0], entry[1])).catch(function (err) {
+        reportFailure('listen ' + entry[0], err);
+      });
+    } catch (err) {
+      reportFailure('listen ' + entry[0], err);
+    }
+  });
+}
+
+// ---- settings messages ----
+
+// A value that does not parse to a finite number leaves the field as it was: a NaN radius would
+// make the spotlight gradient throw on every frame.
+function parseSetting(value, apply) {
+  var n = parseFloat(value);
+  if (Number.isFinite(n)) apply(n);
+}
+
+var SETTINGS = {
+  radius: function (v) { parseSetting(v, function (n) { state.spotlightRadius = n; }); },
+  dim: function (v) { parseSetting(v, function (n) { state.dimAlpha = n / 100; }); },
+  blur: function (v) { parseSetting(v, function (n) { state.edgeBlur = n / 100; }); },
+  leftColor: function (v) { state.clickColors.left = String(v); },
+  rightColor: function (v) { state.clickColors.right = String(v); },
+  clickSize: function (v) { parseSetting(v, function (n) { state.clickMaxSize = n; }); },
+  keysOn: function (v) { state.keysOn = Boolean(v); },
+  keysFade: function (v) { parseSetting(v, function (n) { state.keyFadeMs = n; }); },
+  keysPos: function (v) { state.keysPos = v === 'top' ? 'top' : 'bottom'; },
+  paintWidth: function (v) { parseSetting(v, function (n) { state.paintMaxWidth = n; }); },
+};
+
+function applySettingsMessage(data) {
+  if (!isRecord(data)) return;
+  var key = data.key;
+  if (typeof key !== 'string' || !Object.prototype.hasOwnProperty.call(SETTINGS, key)) return;
+  // A message without a value would otherwise turn into the text "undefined" or a false switch.
+  if (!('value' in data)) return;
+  SETTINGS[key](data.value);
+}
+
+function openSettingsChannel() {
+  if (typeof BroadcastChannel !== 'function') return null;
+  try {
+    var channel = new BroadcastChannel('halocast-settings');
+    channel.onmessage = function (event) {
+      applySettingsMessage(event.data);
+    };
+    return channel;
+  } catch (err) {
+    reportFailure('settings channel', err);
+    return null;
+  }
+}
+
+// ---- local drawing input ----
+
+var SECONDARY_BUTTON = 2;
+
+function onContextMenu(event) {
+  // A secondary-button press draws while a mode is on, so the menu must not open then.
+  if (state.paintMode || state.annotationMode) event.preventDefault();
+}
+
+function onPress(event) {
+  var now = performance.now();
+  var color = event.button === SECONDARY_BUTTON ? state.clickColors.right : state.clickColors.left;
+  var x = event.clientX;
+  var y = event.clientY;
+  // Paint takes precedence when both modes are on.
+  if (state.paintMode) {
+    state.paintCurrent = { points: [{ x: x, y: y, t: now }], color: color };
+  } else if (state.annotationMode) {
+    state.drawing = { x1: x, y1: y, x2: x, y2: y, color: color, bornAt: now };
+  }
+}
+
+function onMove(event) {
+  if (state.paintCurrent) {
+    state.paintCurrent.points.push({ x: event.clientX, y: event.clientY, t: performance.now() });
+  } else if (state.drawing) {
+    state.drawing.x2 = event.clientX;
+    state.drawing.y2 = event.clientY;
+  }
+}
+
+function onRelease() {
+  if (state.paintCurrent) {
+    state.paintStrokes.push(state.paintCurrent);
+    state.paintCurrent = null;
+  } else if (state.drawing) {
+    // Kept even when too short to draw, so the list matches what the user did.
+    state.arrows.push(state.drawing);
+    state.drawing = null;
+  }
+}
+
+function onKeyDown(event) {
+  if (event.key === 'Escape' && (state.annotationMode || state.paintMode)) clearAnnotations();
+}
+
+// ---- frame loop ----
+
+// A drawing step that throws is reported and skipped for this frame; the later steps still run.
+// The steps restore their own drawing state on the way out, so nothing leaks into the next step.
+function runStep(step, a, b) {
+  try {
+    step(a, b);
+  } catch (err) {
+    reportFailure(step.name, err);
+  }
+}
+
+function drawFrame() {
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, canvas.width, canvas.height);
+  ctx.save();
+  try {
+    ctx.scale(dpr, dpr);
+    var cssW = canvas.width / dpr;
+    var cssH = canvas.height / dpr;
+    if (state.spotlightOn) runStep(drawSpotlight, cssW, cssH);
+    runStep(drawClicks);
+    var strokes = state.paintStrokes;
+    for (var i = 0; i < strokes.length; i++) runStep(drawPaintStroke, strokes[i]);
+    if (state.paintCurrent) runStep(drawPaintStroke, state.paintCurrent);
+    var arrows = state.arrows;
+    for (var j = 0; j < arrows.length; j++) runStep(drawArrow, arrows[j]);
+    if (state.drawing) runStep(drawArrow, state.drawing);
+    if (state.keysOn) runStep(drawKeystrokes, cssW, cssH);
+  } finally {
+    ctx.restore();
+  }
+}
+
+function onAnimationFrame() {
+  // The next frame is requested whatever happened in this one, so a fault never freezes the overlay.
+  try {
+    drawFrame();
+  } catch (err) {
+    reportFailure('frame', err);
+  }
+  requestAnimationFrame(onAnimationFrame);
+}
+
+// ---- start-up, in the documented order ----
+
+sizeSurface();
+window.addEventListener('resize', sizeSurface);
+subscribeNativeEvents();
+var settingsChannel = openSettingsChannel();
+window.addEventListener('contextmenu', onContextMenu);
+window.addEventListener('mousedown', onPress);
+window.addEventListener('mousemove', onMove);
+window.addEventListener('mouseup', onRelease);
+window.addEventListener('keydown', onKeyDown);
+requestAnimationFrame(onAnimationFrame);

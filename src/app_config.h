@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+
+namespace glintdeck::config {
+
+inline constexpr const char* kProductName = "Oxlen Glintdeck";
+inline constexpr const char* kVersion = "1.0.0";
+inline constexpr const char* kIdentifier = "com.oxlen.glintdeck";
+inline constexpr const char* kDescription =
+    "Cursor spotlight + click pulse + keystroke overlay for screen recording, teaching, and demos.";
+// Resource path of the default window icon, a 32 × 32 RGBA image; the tray icon is made from it.
+inline constexpr const char* kDefaultIconResource = ":/icons/32x32.png";
+
+struct WindowConfig {
+    const char* label;
+    const char* page;     // under glintdeck://app/
+    const char* title;
+    int width;            // points
+    int height;
+    bool decorations;
+    bool transparent;
+    bool shadow;
+    bool resizable;
+    bool alwaysOnTop;
+    bool skipTaskbar;
+    bool focusAtCreation; // no effect on a window created hidden
+    bool acceptFirstMouse;
+    bool centred;
+    bool visible;
+};
+
+// Created in this order before the setup step runs.
+inline constexpr std::array<WindowConfig, 3> kWindows = {{
+    {"main", "index.html", "Oxlen Glintdeck", 1440, 900,
+     /*decorations*/ false, /*transparent*/ true, /*shadow*/ false, /*resizable*/ false,
+     /*alwaysOnTop*/ true, /*skipTaskbar*/ true, /*focus*/ false, /*acceptFirstMouse*/ true,
+     /*centred*/ false, /*visible*/ true},
+    {"settings", "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
+     true, false, true, false, false, false, true, false, true, false},
+    {"onboarding", "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
+     true, false, true, false, true, false, true, false, true, false},
+}};
+
+} // namespace glintdeck::config

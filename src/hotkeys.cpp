@@ -1,0 +1,10 @@
+#include "hotkeys.h"
+
+namespace glintdeck {
+
+// Placeholder seams: filled by the hotkey work.
+Status registerHotkeys(GlobalShortcuts&) { return Status::success(); }
+void onHotkey(Shell&, const Shortcut&, ShortcutState) {}
+void settingsCloseGuard(Window&, WindowEvent&) {}
+
+} // namespace glintdeck

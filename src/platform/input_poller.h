@@ -1,0 +1,38 @@
+#pragma once
+
+#include <bitset>
+#include <functional>
+#include <memory>
+
+namespace glintdeck {
+
+constexpr int kKeyCount = 107;
+// Down state of every key of the key table, indexed by table position.
+using KeyStates = std::bitset<kKeyCount>;
+
+struct CursorLocation {
+    double x = 0;  // overlay logical pixels, before truncation
+    double y = 0;
+};
+
+// Reads the system-wide input state. One poller belongs to one thread: implementations may hold
+// a connection that must not be shared.
+class InputPoller {
+public:
+    virtual ~InputPoller() = default;
+    // The trust check: may global input be read at all? (macOS: accessibility trust, with the
+    // system prompt; X11: the server is reachable.)
+    virtual bool trusted() = 0;
+    // False once the input source has gone away for good (the X server died); the sampler then ends.
+    virtual bool cursor(CursorLocation& out) = 0;
+    // Button numbers: 0 left, 1 right, 2 middle.
+    virtual bool buttons(bool& left, bool& right, bool& middle) = 0;
+    virtual bool keys(KeyStates& out) = 0;
+};
+
+using InputPollerFactory = std::function<std::unique_ptr<InputPoller>()>;
+
+// The platform's poller; each call opens its own connection.
+std::unique_ptr<InputPoller> createInputPoller();
+
+} // namespace glintdeck

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "shell/status.h"
+
+#include <memory>
+#include <string>
+
+namespace glintdeck {
+
+// The registration that starts the program at login.
+class LoginItem {
+public:
+    virtual ~LoginItem() = default;
+    virtual Status enable() = 0;
+    virtual Status disable() = 0;
+    virtual Result<bool> isEnabled() = 0;
+};
+
+struct LoginItemSettings {
+    std::string name;        // the application's name; names the registration
+    std::string executable;  // canonical path of the running executable
+};
+
+// The platform's login item (XDG autostart entry here, a launch agent on macOS).
+std::unique_ptr<LoginItem> createLoginItem(const LoginItemSettings& settings);
+
+} // namespace glintdeck

@@ -1,0 +1,57 @@
+#include "shell/asset_scheme.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QUrl>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace glintdeck {
+
+void registerAssetScheme() {
+    QWebEngineUrlScheme scheme(kAssetScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+    // Secure and CORS-enabled so the three pages form one origin with the web features a secure
+    // context has (the broadcast channel among them).
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QString assetResourcePath(const QUrl& url) {
+    if (url.scheme() != QLatin1String(kAssetScheme) || url.host() != QLatin1String(kAssetHost)) return {};
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/index.html");
+    // Only files below pages/ are served; a dot-dot segment could climb into other resources.
+    const auto segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& s : segments)
+        if (s == QLatin1String("..") || s == QLatin1String(".")) return {};
+    return QStringLiteral(":/pages/") + segments.join(QLatin1Char('/'));
+}
+
+namespace {
+QByteArray mimeFor(const QString& path) {
+    if (path.endsWith(QLatin1String(".html"))) return "text/html";
+    if (path.endsWith(QLatin1String(".js"))) return "text/javascript";
+    if (path.endsWith(QLatin1String(".css"))) return "text/css";
+    if (path.endsWith(QLatin1String(".png"))) return "image/png";
+    if (path.endsWith(QLatin1String(".svg"))) return "image/svg+xml";
+    return "application/octet-stream";
+}
+} // namespace
+
+void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QString path = assetResourcePath(job->requestUrl());
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(file.readAll());
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(mimeFor(path), buffer);
+}
+
+} // namespace glintdeck

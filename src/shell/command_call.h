@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace glintdeck {
+
+// One page command call. The responder is one-shot: the first answer wins and later ones
+// are dropped, and a call dropped without an answer is rejected so the page never waits forever.
+class CommandCall {
+public:
+    using Responder = std::function<void(bool ok, const std::string& jsonOrText)>;
+
+    CommandCall(std::string name, QJsonObject args, std::string windowLabel, Responder responder);
+
+    const std::string& name() const { return name_; }
+    const QJsonObject& args() const { return args_; }
+    const std::string& windowLabel() const { return windowLabel_; }
+
+    // Argument decoding belongs to the shell: on a missing or mistyped member the call is
+    // rejected here with a message naming the argument and the command, and nullopt returned.
+    std::optional<std::string> stringArg(const char* key);
+    std::optional<bool> boolArg(const char* key);
+
+    void resolveJson(const std::string& json); // json: a complete JSON text ("null", "true")
+    void resolveNull() { resolveJson("null"); }
+    void resolveBool(bool v) { resolveJson(v ? "true" : "false"); }
+    void reject(const std::string& text);
+    bool answered() const;
+
+private:
+    struct Answer;
+    std::string name_;
+    QJsonObject args_;
+    std::string windowLabel_;
+    std::shared_ptr<Answer> answer_;
+};
+
+// Returns true when the call is one of the handler's commands (it then answers it exactly once);
+// false leaves the call to the shell, which rejects it as unknown.
+using CommandHandler = std::function<bool(CommandCall& call)>;
+
+// The shell's own rejection texts, shared by every shell so pages see one wording.
+std::string unknownCommandText(const std::string& name);
+std::string argumentErrorText(const std::string& command, const std::string& key, const std::string& problem);
+
+} // namespace glintdeck

@@ -1,0 +1,57 @@
+#include "shell/event_hub.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace glintdeck {
+
+EventHub::EventHub(QObject* parent) : QObject(parent) {}
+
+Status EventHub::emitEvent(const std::string& event, const std::string& payloadJson) {
+    if (!QCoreApplication::instance()) return Status::failure("no event loop");
+    const QString name = QString::fromStdString(event);
+    const QString payload = QString::fromStdString(payloadJson);
+    // Always queued, even on the main thread: an emitter never re-enters a page handler, and
+    // events keep the order in which they were emitted.
+    const bool queued = QMetaObject::invokeMethod(
+        this, [this, name, payload] { deliver(name, payload); }, Qt::QueuedConnection);
+    return queued ? Status::success() : Status::failure("event loop unavailable");
+}
+
+int EventHub::addSink(Sink sink) {
+    const int id = nextId_++;
+    sinks_[id].sink = std::move(sink);
+    return id;
+}
+
+void EventHub::removeSink(int id) { sinks_.erase(id); }
+
+void EventHub::subscribe(int sinkId, const QString& event) {
+    auto it = sinks_.find(sinkId);
+    if (it != sinks_.end()) ++it->second.listening[event];
+}
+
+void EventHub::unsubscribe(int sinkId, const QString& event) {
+    auto it = sinks_.find(sinkId);
+    if (it == sinks_.end()) return;
+    auto l = it->second.listening.find(event);
+    if (l != it->second.listening.end() && --l->second <= 0) it->second.listening.erase(l);
+}
+
+void EventHub::unsubscribeAll(int sinkId) {
+    auto it = sinks_.find(sinkId);
+    if (it != sinks_.end()) it->second.listening.clear();
+}
+
+void EventHub::deliver(const QString& event, const QString& payload) {
+    // A sink may close its window while handling; iterate over a snapshot of ids.
+    std::vector<int> ids;
+    for (const auto& [id, entry] : sinks_)
+        if (entry.listening.count(event)) ids.push_back(id);
+    for (int id : ids) {
+        auto it = sinks_.find(id);
+        if (it != sinks_.end()) it->second.sink(event, payload);
+    }
+}
+
+} // namespace glintdeck

@@ -1,0 +1,216 @@
+#include "shell/qt_shell.h"
+
+#include "shell/asset_scheme.h"
+#include "shell/event_hub.h"
+#include "shell/main_thread.h"
+#include "shell/page_bridge.h"
+#include "shell/web_window.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace glintdeck {
+
+void QtShell::prepareProcess() {
+    registerAssetScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine's start-up report is not ours to print; QT_LOGGING_RULES can still bring it back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // The engine's sandbox cannot start as root (containers, CI); ordinary users keep it.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+QtShell::QtShell() {
+    hub_ = new EventHub(qApp);
+    // Off the record: the pages keep nothing on disk, and all three share one profile so they
+    // share one origin and its broadcast channel.
+    profile_ = new QWebEngineProfile(qApp);
+    profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(profile_));
+}
+
+QtShell::~QtShell() = default;
+
+void QtShell::setWindowEventHook(WindowEventHook hook) { windowEventHook_ = std::move(hook); }
+void QtShell::setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+void QtShell::setSystemOpener(SystemOpener* opener) { opener_ = opener; }
+void QtShell::setSetup(std::function<Status()> setup) { setup_ = std::move(setup); }
+
+int QtShell::run() {
+    const QString bridge = PageBridge::pageScript();
+    if (bridge.isEmpty()) {
+        std::fprintf(stderr, "Oxlen Glintdeck cannot run: the page bridge script is missing from the build\n");
+        return EXIT_FAILURE;
+    }
+    QWebEngineScript script;
+    script.setName(QStringLiteral("glintdeck-bridge"));
+    script.setSourceCode(bridge);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    profile_->scripts()->insert(script);
+
+    QTimer::singleShot(0, qApp, [this] {
+        createWindows();
+        const Status s = setup_ ? setup_() : Status::success();
+        if (!s) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", s.error().c_str());
+            std::fflush(stderr);
+            // At once: no later step may run, and the windows already made go with the process.
+            std::_Exit(EXIT_FAILURE);
+        }
+    });
+    return QApplication::exec();
+}
+
+void QtShell::createWindows() {
+    for (const config::WindowConfig& cfg : config::kWindows) {
+        auto handle = std::make_unique<WebWindow>(*this, cfg);
+        std::lock_guard<std::mutex> lock(mutex_);
+        live_[cfg.label] = handle.get();
+        handles_.push_back(std::move(handle));
+    }
+}
+
+Status QtShell::emit(const std::string& event, const std::string& payloadJson) {
+    return hub_->emitEvent(event, payloadJson);
+}
+
+Window* QtShell::window(const std::string& label) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = live_.find(label);
+    return it == live_.end() ? nullptr : it->second;
+}
+
+void QtShell::windowDestroyed(WebWindow& window) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = live_.find(window.label());
+    if (it != live_.end() && it->second == &window) live_.erase(it);
+}
+
+DisplayQuery QtShell::primaryDisplay() {
+    return onMainThread<DisplayQuery>(
+        [] {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (!screen) return DisplayQuery::none();
+            const double dpr = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+            const QRect g = screen->geometry();
+            DisplayInfo d;
+            d.x = static_cast<int32_t>(std::lround(g.x() * dpr));
+            d.y = static_cast<int32_t>(std::lround(g.y() * dpr));
+            d.width = static_cast<uint32_t>(std::lround(g.width() * dpr));
+            d.height = static_cast<uint32_t>(std::lround(g.height() * dpr));
+            d.scaleFactor = dpr;
+            return DisplayQuery::found(d);
+        },
+        DisplayQuery::failure("no event loop to ask for the display"));
+}
+
+void QtShell::setState(const std::string& name, const std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_[name] = value;
+}
+
+std::optional<std::string> QtShell::state(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = state_.find(name);
+    if (it == state_.end()) return std::nullopt;
+    return it->second;
+}
+
+Status QtShell::buildTray(const TraySpec& spec, TrayHandler handler) {
+    return onMainThread<Status>(
+        [&]() -> Status {
+            if (spec.iconWidth <= 0 || spec.iconHeight <= 0 ||
+                spec.iconRgba.size() != static_cast<size_t>(spec.iconWidth) * spec.iconHeight * 4)
+                return Status::failure("tray icon image is not " + std::to_string(spec.iconWidth) + "x" +
+                                       std::to_string(spec.iconHeight) + " RGBA");
+            const QImage image = QImage(spec.iconRgba.data(), spec.iconWidth, spec.iconHeight,
+                                        spec.iconWidth * 4, QImage::Format_RGBA8888)
+                                     .copy();
+            // Menu and icon live until the process ends; nothing else holds them.
+            auto* menu = new QMenu();
+            for (const TrayMenuItem& item : spec.menu) {
+                if (item.separator()) {
+                    menu->addSeparator();
+                    continue;
+                }
+                QAction* action = menu->addAction(QString::fromStdString(item.label));
+                action->setEnabled(item.enabled);
+                const std::string id = item.id;
+                QObject::connect(action, &QAction::triggered, menu, [handler, id] {
+                    if (handler) handler(id);
+                });
+            }
+            auto* icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), qApp);
+            icon->setObjectName(QString::fromStdString(spec.id));
+            icon->setContextMenu(menu);
+            if (spec.menuOnLeftClick) {
+                QObject::connect(icon, &QSystemTrayIcon::activated, menu, [menu](QSystemTrayIcon::ActivationReason r) {
+                    if (r == QSystemTrayIcon::Trigger) menu->popup(QCursor::pos());
+                });
+            }
+            // Without a tray host yet the icon waits and appears when one starts.
+            icon->show();
+            return Status::success();
+        },
+        Status::failure("no event loop to build the tray"));
+}
+
+void QtShell::requestExit(int status) {
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool queued =
+        app && QMetaObject::invokeMethod(app, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+    if (!queued) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+}
+
+void QtShell::dispatchWindowEvent(Window& window, WindowEvent& event) {
+    if (windowEventHook_) windowEventHook_(window, event);
+}
+
+void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, const QString& argsJson) {
+    QPointer<PageBridge> bridge = from.bridge();
+    auto responder = [bridge, id](bool ok, const std::string& payload) {
+        const QString text = QString::fromStdString(payload);
+        QMetaObject::invokeMethod(
+            qApp, [bridge, id, ok, text] {
+                if (bridge) bridge->sendAnswer(id, ok, text);
+            },
+            Qt::AutoConnection);
+    };
+    const std::string name = command.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(argsJson.toUtf8(), &error);
+    CommandCall call(name, doc.object(), from.label(), responder);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        call.reject(argumentErrorText(name, "args", "expected an object"));
+        return;
+    }
+    const bool handled = commandHandler_ && commandHandler_(call);
+    if (!handled && !call.answered()) call.reject(unknownCommandText(name));
+}
+
+void QtShell::openExternally(const QString& address) {
+    if (opener_) opener_->open(address.toStdString());
+}
+
+} // namespace glintdeck

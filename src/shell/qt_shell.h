@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app_config.h"
+#include "platform/system_opener.h"
+#include "shell/shell.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QWebEngineProfile;
+
+namespace glintdeck {
+
+class EventHub;
+class WebWindow;
+
+// The window shell over Qt Widgets and Qt WebEngine. Construct after the QApplication.
+class QtShell : public Shell {
+public:
+    // Before the QApplication exists: schemes and engine settings are fixed at engine start.
+    static void prepareProcess();
+
+    QtShell();
+    ~QtShell() override;
+
+    // Registrations, made before run().
+    void setWindowEventHook(WindowEventHook hook);
+    void setCommandHandler(CommandHandler handler);
+    void setSystemOpener(SystemOpener* opener);  // receives every refused navigation
+    void setSetup(std::function<Status()> setup);
+
+    // Creates the configured windows, runs the setup step, then the event loop. Returns the exit
+    // status; a failed setup step ends the process itself with a failure status.
+    int run();
+
+    Status emit(const std::string& event, const std::string& payloadJson) override;
+    Window* window(const std::string& label) override;
+    DisplayQuery primaryDisplay() override;
+    void setState(const std::string& name, const std::string& value) override;
+    std::optional<std::string> state(const std::string& name) const override;
+    Status buildTray(const TraySpec& spec, TrayHandler handler) override;
+    void requestExit(int status) override;
+
+    // Used by the windows.
+    void dispatchWindowEvent(Window& window, WindowEvent& event);
+    void dispatchCommand(WebWindow& from, int id, const QString& command, const QString& argsJson);
+    void openExternally(const QString& address);
+    void windowDestroyed(WebWindow& window);
+    EventHub& hub() { return *hub_; }
+    QWebEngineProfile* profile() { return profile_; }
+
+private:
+    void createWindows();
+
+    EventHub* hub_ = nullptr;
+    QWebEngineProfile* profile_ = nullptr;
+    WindowEventHook windowEventHook_;
+    CommandHandler commandHandler_;
+    SystemOpener* opener_ = nullptr;
+    std::function<Status()> setup_;
+
+    mutable std::mutex mutex_;
+    std::map<std::string, WebWindow*> live_;
+    // Handles stay valid for the life of the shell even after their window is destroyed, since a
+    // background thread may still hold one; operations on them then fail.
+    std::vector<std::unique_ptr<WebWindow>> handles_;
+    std::map<std::string, std::string> state_;
+};
+
+} // namespace glintdeck

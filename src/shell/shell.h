@@ -1,0 +1,94 @@
+#pragma once
+
+#include "shell/command_call.h"
+#include "shell/status.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glintdeck {
+
+// Sends a named event with a JSON payload to every page that listens. Safe from any thread.
+class Emitter {
+public:
+    virtual ~Emitter() = default;
+    virtual Status emit(const std::string& event, const std::string& payloadJson) = 0;
+};
+
+struct DisplayInfo {
+    int32_t x = 0;           // top-left corner, physical pixels of the desktop
+    int32_t y = 0;
+    uint32_t width = 0;      // full size in physical pixels
+    uint32_t height = 0;
+    double scaleFactor = 1;  // physical pixels per point
+};
+
+// The display query's three outcomes: a display, none, or an error text.
+struct DisplayQuery {
+    enum class Kind { Found, None, Error };
+    Kind kind = Kind::None;
+    DisplayInfo display;
+    std::string error;
+
+    static DisplayQuery found(DisplayInfo d) { return {Kind::Found, d, {}}; }
+    static DisplayQuery none() { return {Kind::None, {}, {}}; }
+    static DisplayQuery failure(std::string e) { return {Kind::Error, {}, std::move(e)}; }
+};
+
+// A window by its label. Every operation is a request that reports success or failure and may be
+// called from any thread: the shell carries it out on the main thread.
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual std::string label() const = 0;
+    virtual Status show() = 0;   // visible and in front, without activating the application
+    virtual Status hide() = 0;
+    virtual Status focus() = 0;  // visible windows only: front, key window, application active
+    virtual Result<bool> isVisible() = 0;
+    virtual Status setSize(double width, double height) = 0;  // physical pixels
+    virtual Status setPosition(double x, double y) = 0;       // physical pixels, top-left corner
+    virtual Status setAlwaysOnTop(bool on) = 0;
+    virtual Status setIgnoreCursorEvents(bool ignore) = 0;
+};
+
+struct WindowEvent {
+    enum class Kind { CloseRequested, Destroyed, Focused, Unfocused, Moved, Resized };
+    Kind kind;
+    bool closePrevented = false;
+    void preventClose() { closePrevented = true; }
+};
+using WindowEventHook = std::function<void(Window& window, WindowEvent& event)>;
+
+struct TrayMenuItem {
+    std::string id;      // empty for a separator
+    std::string label;
+    bool enabled = true;
+    bool separator() const { return id.empty(); }
+};
+
+struct TraySpec {
+    std::string id;
+    std::vector<uint8_t> iconRgba;  // width × height × 4 bytes, straight alpha
+    int iconWidth = 0;
+    int iconHeight = 0;
+    bool iconIsTemplate = false;
+    bool menuOnLeftClick = true;
+    std::vector<TrayMenuItem> menu;  // display order
+};
+using TrayHandler = std::function<void(const std::string& itemId)>;
+
+// The window shell: windows by label, events to pages, command routing, shared state, tray, exit.
+class Shell : public Emitter {
+public:
+    virtual Window* window(const std::string& label) = 0;  // nullptr when there is none
+    virtual DisplayQuery primaryDisplay() = 0;
+    virtual void setState(const std::string& name, const std::string& value) = 0;
+    virtual std::optional<std::string> state(const std::string& name) const = 0;
+    virtual Status buildTray(const TraySpec& spec, TrayHandler handler) = 0;
+    virtual void requestExit(int status) = 0;
+};
+
+} // namespace glintdeck

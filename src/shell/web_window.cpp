@@ -1,0 +1,241 @@
+#include "shell/web_window.h"
+
+#include "shell/asset_scheme.h"
+#include "shell/event_hub.h"
+#include "shell/main_thread.h"
+#include "shell/page_bridge.h"
+#include "shell/qt_shell.h"
+#include "window_set.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QWindow>
+
+namespace glintdeck {
+
+namespace {
+
+// Keeps every page on our own origin: any other address is handed to the system instead.
+class GuardedPage : public QWebEnginePage {
+public:
+    GuardedPage(QWebEngineProfile* profile, QtShell& shell, QObject* parent)
+        : QWebEnginePage(profile, parent), shell_(shell) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (url.scheme() == QLatin1String(kAssetScheme) && url.host() == QLatin1String(kAssetHost)) return true;
+        shell_.openExternally(url.toString(QUrl::FullyEncoded));
+        return false;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {
+        // Page diagnostics stay in the page: standard error carries only the program's own lines.
+    }
+
+private:
+    QtShell& shell_;
+};
+
+} // namespace
+
+WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
+    : shell_(shell), label_(cfg.label), resizable_(cfg.resizable) {
+    auto* view = new QWebEngineView();
+    view_ = view;
+    auto* page = new GuardedPage(shell.profile(), shell, view);
+    view->setPage(page);
+
+    PageBridge::Hooks hooks;
+    hooks.invoke = [this](int id, const QString& command, const QString& args) {
+        shell_.dispatchCommand(*this, id, command, args);
+    };
+    hooks.listen = [this](const QString& event) { shell_.hub().subscribe(sinkId_, event); };
+    hooks.unlisten = [this](const QString& event) { shell_.hub().unsubscribe(sinkId_, event); };
+    hooks.closeWindow = [this](int id) {
+        if (view_) view_->close();
+        if (bridge_) bridge_->sendAnswer(id, true, QStringLiteral("null"));
+    };
+    bridge_ = new PageBridge(std::move(hooks), this);
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("glintdeck"), bridge_);
+    page->setWebChannel(channel);
+
+    sinkId_ = shell.hub().addSink([this](const QString& event, const QString& payload) {
+        if (bridge_) bridge_->sendEvent(event, payload);
+    });
+    // A reloaded document starts without listeners; the old document's must not linger.
+    QObject::connect(page, &QWebEnginePage::loadStarted, this, [this] { shell_.hub().unsubscribeAll(sinkId_); });
+    QObject::connect(page, &QWebEnginePage::windowCloseRequested, this, [this] {
+        if (view_) view_->close();
+    });
+
+    Qt::WindowFlags flags = cfg.skipTaskbar ? Qt::Tool : Qt::Window;
+    if (cfg.decorations) {
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint;
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (!cfg.shadow) flags |= Qt::NoDropShadowWindowHint;
+    if (cfg.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
+    view->setWindowFlags(flags);
+    if (cfg.transparent) {
+        view->setAttribute(Qt::WA_TranslucentBackground);
+        view->setAttribute(Qt::WA_NoSystemBackground);
+        page->setBackgroundColor(Qt::transparent);
+    }
+    view->setAttribute(Qt::WA_ShowWithoutActivating, !cfg.focusAtCreation);
+    view->setWindowTitle(QString::fromUtf8(cfg.title));
+    if (cfg.resizable)
+        view->resize(cfg.width, cfg.height);
+    else
+        view->setFixedSize(cfg.width, cfg.height);
+    if (cfg.centred) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = screen->availableGeometry();
+            view->move(area.x() + (area.width() - cfg.width) / 2, area.y() + (area.height() - cfg.height) / 2);
+        }
+    }
+    view->installEventFilter(this);
+    view->load(QUrl(QStringLiteral("%1://%2/%3")
+                        .arg(QLatin1String(kAssetScheme), QLatin1String(kAssetHost), QLatin1String(cfg.page))));
+    if (cfg.visible) {
+        view->show();
+        view->raise();
+    }
+}
+
+WebWindow::~WebWindow() { delete view_.data(); }
+
+Status WebWindow::withView(const std::function<Status(QWebEngineView&)>& op) {
+    return onMainThread<Status>(
+        [&]() -> Status {
+            if (!view_) return Status::failure("window " + label_ + " is closed");
+            return op(*view_);
+        },
+        Status::failure("no event loop to carry out the window request"));
+}
+
+Status WebWindow::show() {
+    return withView([](QWebEngineView& v) {
+        // Shown in front without making the program the active application.
+        const bool wasSet = v.testAttribute(Qt::WA_ShowWithoutActivating);
+        v.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        v.show();
+        v.raise();
+        v.setAttribute(Qt::WA_ShowWithoutActivating, wasSet);
+        return Status::success();
+    });
+}
+
+Status WebWindow::hide() {
+    return withView([](QWebEngineView& v) {
+        v.hide();
+        return Status::success();
+    });
+}
+
+Status WebWindow::focus() {
+    return withView([](QWebEngineView& v) {
+        if (!v.isVisible() || v.isMinimized()) return Status::success();
+        v.raise();
+        v.activateWindow();
+        return Status::success();
+    });
+}
+
+Result<bool> WebWindow::isVisible() {
+    return onMainThread<Result<bool>>(
+        [&]() -> Result<bool> {
+            if (!view_) return Result<bool>::failure("window " + label_ + " is closed");
+            return Result<bool>::value(view_->isVisible());
+        },
+        Result<bool>::failure("no event loop to answer the window request"));
+}
+
+double WebWindow::scaleFactor() const {
+    QScreen* screen = view_ && view_->screen() ? view_->screen() : QGuiApplication::primaryScreen();
+    const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+    return dpr > 0 ? dpr : 1.0;
+}
+
+Status WebWindow::setSize(double width, double height) {
+    const uint32_t w = saturateToU32(width);
+    const uint32_t h = saturateToU32(height);
+    return withView([&](QWebEngineView& v) {
+        const double dpr = scaleFactor();
+        const QSize size(static_cast<int>(std::min<double>(w / dpr, QWIDGETSIZE_MAX)),
+                         static_cast<int>(std::min<double>(h / dpr, QWIDGETSIZE_MAX)));
+        if (resizable_)
+            v.resize(size);
+        else
+            v.setFixedSize(size);
+        return Status::success();
+    });
+}
+
+Status WebWindow::setPosition(double x, double y) {
+    const int32_t px = saturateToI32(x);
+    const int32_t py = saturateToI32(y);
+    return withView([&](QWebEngineView& v) {
+        const double dpr = scaleFactor();
+        v.move(static_cast<int>(px / dpr), static_cast<int>(py / dpr));
+        return Status::success();
+    });
+}
+
+void WebWindow::setFlagLive(Qt::WindowType flag, bool on) {
+    Qt::WindowFlags flags = view_->windowFlags();
+    flags.setFlag(flag, on);
+    // QWidget::setWindowFlags would re-create and hide the native window; telling the widget and
+    // its native window separately changes the running window in place.
+    view_->overrideWindowFlags(flags);
+    if (QWindow* handle = view_->windowHandle()) handle->setFlags(flags);
+}
+
+Status WebWindow::setAlwaysOnTop(bool on) {
+    return withView([&](QWebEngineView&) {
+        setFlagLive(Qt::WindowStaysOnTopHint, on);
+        return Status::success();
+    });
+}
+
+Status WebWindow::setIgnoreCursorEvents(bool ignore) {
+    return withView([&](QWebEngineView&) {
+        setFlagLive(Qt::WindowTransparentForInput, ignore);
+        return Status::success();
+    });
+}
+
+bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Close) {
+        WindowEvent e{WindowEvent::Kind::CloseRequested};
+        shell_.dispatchWindowEvent(*this, e);
+        if (e.closePrevented) {
+            event->ignore();
+            return true;
+        }
+        // Closing destroys the window; its handle stays, answering every request with a failure.
+        QMetaObject::invokeMethod(this, [this] { destroyWindow(); }, Qt::QueuedConnection);
+        return false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WebWindow::destroyWindow() {
+    if (destroyed_.exchange(true) || !view_) return;
+    shell_.hub().removeSink(sinkId_);
+    shell_.windowDestroyed(*this);
+    view_->removeEventFilter(this);
+    view_->deleteLater();
+    view_ = nullptr;
+    WindowEvent e{WindowEvent::Kind::Destroyed};
+    shell_.dispatchWindowEvent(*this, e);
+}
+
+} // namespace glintdeck

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app_config.h"
+#include "shell/shell.h"
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+
+#include <QWebEngineView>
+
+namespace glintdeck {
+
+class PageBridge;
+class QtShell;
+
+// One configured window: a top-level web view showing one page, its bridge and its handle.
+class WebWindow : public QObject, public Window {
+    Q_OBJECT
+public:
+    WebWindow(QtShell& shell, const config::WindowConfig& config);
+    ~WebWindow() override;
+
+    std::string label() const override { return label_; }
+    Status show() override;
+    Status hide() override;
+    Status focus() override;
+    Result<bool> isVisible() override;
+    Status setSize(double width, double height) override;
+    Status setPosition(double x, double y) override;
+    Status setAlwaysOnTop(bool on) override;
+    Status setIgnoreCursorEvents(bool ignore) override;
+
+    PageBridge* bridge() { return bridge_; }
+    QWebEngineView* view() { return view_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Status withView(const std::function<Status(QWebEngineView&)>& op);
+    void setFlagLive(Qt::WindowType flag, bool on);
+    double scaleFactor() const;
+    void destroyWindow();
+
+    QtShell& shell_;
+    const std::string label_;
+    const bool resizable_;
+    QPointer<QWebEngineView> view_;
+    PageBridge* bridge_ = nullptr;
+    int sinkId_ = 0;
+    std::atomic<bool> destroyed_{false};
+};
+
+} // namespace glintdeck

@@ -1,0 +1,36 @@
+#include "startup.h"
+
+#include "app_data.h"
+#include "hotkeys.h"
+#include "key_sampler.h"
+#include "mouse_sampler.h"
+#include "tray.h"
+#include "window_set.h"
+
+namespace glintdeck {
+
+Status setupStep(Shell& shell, const SetupServices& services) {
+    const std::string appDir = resolveAppDataDir();
+    createAppDataDir(appDir);  // a folder that cannot be made only means the first-run window returns
+    shell.setState(kAppDirState, appDir);
+
+    Window* overlay = shell.window("main");
+    if (!overlay) return Status::failure("the main window of the configuration must exist");
+
+    placeOverlay(shell, *overlay);
+    overlay->setAlwaysOnTop(true);
+    if (Status s = overlay->setIgnoreCursorEvents(true); !s) return s;
+
+    if (!services.shortcuts) return Status::failure("no global shortcut service");
+    if (Status s = registerHotkeys(*services.shortcuts); !s) return s;
+
+    showOnboardingIfNeeded(shell, appDir);
+
+    if (Status s = buildTray(shell); !s) return s;
+
+    startMouseSampler(shell, services.makePoller);
+    startKeySampler(shell, services.makePoller);
+    return Status::success();
+}
+
+} // namespace glintdeck

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/global_shortcuts.h"
+#include "platform/input_poller.h"
+#include "shell/shell.h"
+
+namespace glintdeck {
+
+struct SetupServices {
+    GlobalShortcuts* shortcuts = nullptr;  // hotkey handler already attached, nothing registered
+    InputPollerFactory makePoller;         // one poller per sampler thread
+};
+
+// The one-time setup step, run on the main thread once the windows exist. A failure means
+// start-up must end: the caller prints it and exits with a failure status.
+Status setupStep(Shell& shell, const SetupServices& services);
+
+} // namespace glintdeck

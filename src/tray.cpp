@@ -1,0 +1,8 @@
+#include "tray.h"
+
+namespace glintdeck {
+
+// Placeholder seam: filled by the tray work.
+Status buildTray(Shell&) { return Status::success(); }
+
+} // namespace glintdeck

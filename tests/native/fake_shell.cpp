@@ -1,0 +1,151 @@
+#include "fake_shell.h"
+
+#include <chrono>
+
+namespace glintdeck::test {
+
+namespace {
+std::string num(double v) {
+    std::string s = std::to_string(v);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+const char* yesno(bool b) { return b ? "true" : "false"; }
+} // namespace
+
+Status FakeWindow::record(const std::string& op) {
+    const auto paren = op.find('(');
+    return shell_.record(label_ + "." + op, label_ + "." + op.substr(0, paren));
+}
+
+Status FakeWindow::show() {
+    Status s = record("show()");
+    if (s) visible = true;
+    return s;
+}
+Status FakeWindow::hide() {
+    Status s = record("hide()");
+    if (s) visible = false;
+    return s;
+}
+Status FakeWindow::focus() { return record("focus()"); }
+Result<bool> FakeWindow::isVisible() {
+    Status s = record("isVisible()");
+    if (!s) return Result<bool>::failure(s.error());
+    return Result<bool>::value(visible);
+}
+Status FakeWindow::setSize(double w, double h) { return record("setSize(" + num(w) + "," + num(h) + ")"); }
+Status FakeWindow::setPosition(double x, double y) { return record("setPosition(" + num(x) + "," + num(y) + ")"); }
+Status FakeWindow::setAlwaysOnTop(bool on) { return record(std::string("setAlwaysOnTop(") + yesno(on) + ")"); }
+Status FakeWindow::setIgnoreCursorEvents(bool ignore) {
+    return record(std::string("setIgnoreCursorEvents(") + yesno(ignore) + ")");
+}
+
+FakeShell::FakeShell() {
+    display = DisplayQuery::found(DisplayInfo{0, 0, 1440, 900, 1.0});
+    addWindow("main").visible = true;
+    addWindow("settings");
+    addWindow("onboarding");
+}
+
+FakeWindow& FakeShell::addWindow(const std::string& label) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& slot = windows_[label];
+    slot = std::make_unique<FakeWindow>(*this, label);
+    return *slot;
+}
+
+void FakeShell::removeWindow(const std::string& label) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    windows_.erase(label);
+}
+
+Status FakeShell::record(const std::string& entry, const std::string& failureKey) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.push_back(entry);
+    changed_.notify_all();
+    if (failing.count(failureKey)) return Status::failure(failureKey + " failed");
+    return Status::success();
+}
+
+Status FakeShell::emit(const std::string& event, const std::string& payloadJson) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        emissions_.emplace_back(event, payloadJson);
+    }
+    return record("emit " + event + " " + payloadJson, "emit");
+}
+
+Window* FakeShell::window(const std::string& label) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+DisplayQuery FakeShell::primaryDisplay() {
+    record("primaryDisplay()", "primaryDisplay");
+    return display;
+}
+
+void FakeShell::setState(const std::string& name, const std::string& value) {
+    record("setState(" + name + "," + value + ")", "setState");
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_[name] = value;
+}
+
+std::optional<std::string> FakeShell::state(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = state_.find(name);
+    if (it == state_.end()) return std::nullopt;
+    return it->second;
+}
+
+Status FakeShell::buildTray(const TraySpec& spec, TrayHandler handler) {
+    Status s = record("buildTray(" + spec.id + ")", "tray");
+    if (s) {
+        tray = spec;
+        trayHandler = std::move(handler);
+    }
+    return s;
+}
+
+void FakeShell::requestExit(int status) {
+    record("exit(" + std::to_string(status) + ")", "exit");
+    exitStatus = status;
+}
+
+std::vector<std::string> FakeShell::records() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+}
+
+void FakeShell::clearRecords() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.clear();
+    emissions_.clear();
+}
+
+std::vector<std::string> FakeShell::emitted(const std::string& event) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [name, payload] : emissions_)
+        if (name == event) out.push_back(payload);
+    return out;
+}
+
+std::vector<std::string> FakeShell::waitForEmissions(const std::string& event, size_t count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto have = [&] {
+        size_t n = 0;
+        for (const auto& e : emissions_) n += e.first == event;
+        return n >= count;
+    };
+    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), have);
+    std::vector<std::string> out;
+    for (const auto& [name, payload] : emissions_)
+        if (name == event) out.push_back(payload);
+    return out;
+}
+
+} // namespace glintdeck::test

@@ -1,0 +1,32 @@
+'use strict';
+// Opens the overlay page in its own browser context with the fake clock and (unless asked not
+// to) the fake bridge, and collects page errors so tests can assert there were none.
+const { FakeClock } = require('./fake_clock');
+const { FakeBridge } = require('./fake_bridge');
+const { postOnChannel } = require('./channel');
+
+async function openOverlay(browser, origin, { width = 800, height = 600, ratio = 1, bridge = true, clock = true } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(String(err)));
+  page.on('console', (msg) => {
+    // The static server has no favicon; the browser's request for it is not the page's fault.
+    if (msg.type() === 'error' && !msg.location().url.endsWith('/favicon.ico')) errors.push(msg.text());
+  });
+  const fakeClock = clock ? await FakeClock.install(page) : null;
+  const fakeBridge = bridge ? await FakeBridge.install(page) : null;
+  await page.goto(`${origin}/index.html`);
+  return {
+    context,
+    page,
+    clock: fakeClock,
+    bridge: fakeBridge,
+    errors,
+    state: (pick) => page.evaluate(pick || (() => state)),
+    settings: (messages) => postOnChannel(page, 'halocast-settings', messages),
+    close: () => context.close(),
+  };
+}
+
+module.exports = { openOverlay };

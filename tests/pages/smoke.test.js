@@ -1,0 +1,35 @@
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startStaticServer } = require('../lib/static_server');
+const { launchBrowser } = require('../lib/browser');
+
+let server;
+let browser;
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const PAGES = [
+  ['index.html', 'HalocastClone'],
+  ['settings.html', 'HalocastClone \u2014 Settings'],
+  ['onboarding.html', 'Ch\u00e0o m\u1eebng t\u1edbi Oxlen Glintdeck'],
+];
+
+for (const [page, title] of PAGES) {
+  test(`${page} loads with its title and no script error`, async () => {
+    const context = await browser.newContext();
+    const tab = await context.newPage();
+    const errors = [];
+    tab.on('pageerror', (e) => errors.push(String(e)));
+    await tab.goto(`${server.origin}/${page}`);
+    assert.equal(await tab.title(), title);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}

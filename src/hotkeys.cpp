@@ -6,5 +6,9 @@ namespace glintdeck {
 Status registerHotkeys(GlobalShortcuts&) { return Status::success(); }
 void onHotkey(Shell&, const Shortcut&, ShortcutState) {}
 void settingsCloseGuard(Window&, WindowEvent&) {}
+void toggleSpotlight(Shell&) {}
+void clearDrawings(Shell&) {}
+void toggleOverlayVisibility(Shell&) {}
+void openSettings(Shell&) {}
 
 } // namespace glintdeck

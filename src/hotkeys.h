@@ -14,4 +14,11 @@ void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state);
 // Window-event hook: closing the settings window only hides it.
 void settingsCloseGuard(Window& window, WindowEvent& event);
 
+// Overlay actions shared by the hotkeys and the tray. The first three act on window `main` and do
+// nothing when it does not exist; openSettings acts on `settings`.
+void toggleSpotlight(Shell& shell);
+void clearDrawings(Shell& shell);
+void toggleOverlayVisibility(Shell& shell);
+void openSettings(Shell& shell);
+
 } // namespace glintdeck

@@ -12,22 +12,27 @@ const T0 = 1000; // the fake clock's reading at page load
 
 let server;
 let browser;
+let shared;
 before(async () => {
   server = await startStaticServer();
   browser = await launchBrowser();
+  shared = await openOverlay(browser, server.origin);
 });
 after(async () => {
   await browser?.close();
   await server?.close();
 });
 
+// Runs body on a freshly loaded overlay: the shared 800x600 one unless a viewport is given.
 async function withOverlay(options, body) {
-  const overlay = await openOverlay(browser, server.origin, options);
+  const own = Object.keys(options).length > 0;
+  const overlay = own ? await openOverlay(browser, server.origin, options) : shared;
+  if (!own) await overlay.reset();
   try {
     await body(overlay);
     assert.deepEqual(overlay.errors, []);
   } finally {
-    await overlay.close();
+    if (own) await overlay.close();
   }
 }
 
@@ -349,10 +354,12 @@ describe('local drawing input', () => {
 });
 
 describe('settings messages', () => {
-  // Each case: messages posted in order, the field read back, its expected value.
+  const SAME = Symbol('unchanged');
+  // Each case: messages posted in order, the field read back, its expected value (SAME: as before).
   const CASES = [
     [[{ key: 'radius', value: '200' }], (s) => s.spotlightRadius, 200],
     [[{ key: 'radius', value: ' 75 ' }], (s) => s.spotlightRadius, 75],
+    [[{ key: 'radius', value: '200' }, { key: 'radius', value: '60' }], (s) => s.spotlightRadius, 60],
     [[{ key: 'dim', value: '0' }], (s) => s.dimAlpha, 0],
     [[{ key: 'dim', value: '80' }], (s) => s.dimAlpha, 0.8],
     [[{ key: 'blur', value: '100' }], (s) => s.edgeBlur, 1],
@@ -360,28 +367,34 @@ describe('settings messages', () => {
     [[{ key: 'rightColor', value: 'red' }], (s) => s.clickColors.right, 'red'],
     [[{ key: 'clickSize', value: '150' }], (s) => s.clickMaxSize, 150],
     [[{ key: 'keysOn', value: false }], (s) => s.keysOn, false],
-    [[{ key: 'keysOn', value: false }, { key: 'keysOn', value: 'yes' }], (s) => s.keysOn, true],
+    [[{ key: 'keysOn', value: 'yes' }], (s) => s.keysOn, true],
     [[{ key: 'keysOn', value: 0 }], (s) => s.keysOn, false],
+    [[{ key: 'keysOn', value: 3 }], (s) => s.keysOn, true],
+    // Ignored rather than read as a false switch: no value member.
+    [[{ key: 'keysOn' }], (s) => s.keysOn, SAME],
     [[{ key: 'keysOn', value: '' }], (s) => s.keysOn, false],
     [[{ key: 'keysFade', value: '500' }], (s) => s.keyFadeMs, 500],
     [[{ key: 'keysPos', value: 'top' }], (s) => s.keysPos, 'top'],
-    [[{ key: 'keysPos', value: 'top' }, { key: 'keysPos', value: 'TOP' }], (s) => s.keysPos, 'bottom'],
+    [[{ key: 'keysPos', value: 'TOP' }], (s) => s.keysPos, 'bottom'],
+    [[{ key: 'keysPos', value: 'top' }, { key: 'keysPos', value: 'left' }], (s) => s.keysPos, 'bottom'],
     [[{ key: 'paintWidth', value: '12' }], (s) => s.paintMaxWidth, 12],
-    [[{ key: 'radius', value: '200' }, { key: 'radius', value: '60' }], (s) => s.spotlightRadius, 60],
     // A value that is not a finite number leaves the field as it was.
-    [[{ key: 'radius', value: 'abc' }], (s) => s.spotlightRadius, 130],
-    [[{ key: 'dim', value: '' }], (s) => s.dimAlpha, 0.55],
-    [[{ key: 'keysFade', value: 'Infinity' }], (s) => s.keyFadeMs, 2000],
-    [[{ key: 'clickSize', value: null }], (s) => s.clickMaxSize, 100],
-    [[{ key: 'paintWidth' }], (s) => s.paintMaxWidth, 8],
-    [[{ key: 'leftColor' }], (s) => s.clickColors.left, LEFT],
+    [[{ key: 'radius', value: 'abc' }], (s) => s.spotlightRadius, SAME],
+    [[{ key: 'dim', value: '' }], (s) => s.dimAlpha, SAME],
+    [[{ key: 'keysFade', value: 'Infinity' }], (s) => s.keyFadeMs, SAME],
+    [[{ key: 'clickSize', value: null }], (s) => s.clickMaxSize, SAME],
+    [[{ key: 'blur', value: true }], (s) => s.edgeBlur, SAME],
+    // A message without a value member is ignored whatever its key.
+    [[{ key: 'paintWidth' }], (s) => s.paintMaxWidth, SAME],
+    [[{ key: 'leftColor' }], (s) => s.clickColors.left, SAME],
   ];
   test('each key sets its field with its conversion', () =>
-    withOverlay({}, async ({ page, settings }) => {
+    withOverlay({}, async ({ state, settings }) => {
       for (const [messages, read, expected] of CASES) {
-        await page.reload();
+        const before = read(await state());
         await settings(messages);
-        assert.equal(read(await page.evaluate(() => state)), expected, JSON.stringify(messages));
+        const after = read(await state());
+        assert.equal(after, expected === SAME ? before : expected, JSON.stringify(messages));
       }
     }));
 

@@ -1,6 +1,8 @@
 'use strict';
 // Opens the overlay page in its own browser context with the fake clock and (unless asked not
-// to) the fake bridge, and collects page errors so tests can assert there were none.
+// to) the fake bridge, and collects page errors so tests can assert there were none. A browser
+// context is slow to make, so tests share one per viewport and call reset() for a fresh page:
+// the reload runs the init scripts again, giving a new clock, a new bridge and default state.
 const { FakeClock } = require('./fake_clock');
 const { FakeBridge } = require('./fake_bridge');
 const { postOnChannel } = require('./channel');
@@ -25,6 +27,10 @@ async function openOverlay(browser, origin, { width = 800, height = 600, ratio =
     errors,
     state: (pick) => page.evaluate(pick || (() => state)),
     settings: (messages) => postOnChannel(page, 'halocast-settings', messages),
+    async reset() {
+      errors.length = 0;
+      await page.reload();
+    },
     close: () => context.close(),
   };
 }

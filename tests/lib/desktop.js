@@ -1,0 +1,283 @@
+'use strict';
+// A virtual desktop of Debian packages for end-to-end tests, benchmarks and the tour: Xvfb on a
+// display number the server picks itself, a solid grey root, a compositor, and optionally a window
+// manager (openbox) and a tray host (trayer). Every process it starts is ended by stop(), and by
+// the exit of the node process as a last resort.
+const { spawn, execFile } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { PNG } = require('pngjs');
+
+const ROOT = path.join(__dirname, '..', '..');
+const BINARY = path.join(ROOT, 'build', 'oxlen-glintdeck');
+const GREY = 128;
+
+const everyGroup = new Set();
+process.on('exit', () => {
+  for (const pid of everyGroup) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch {}
+  }
+});
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, check, { timeout = 10000, interval = 50 } = {}) {
+  const until = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await check();
+    if (last) return last;
+    if (Date.now() > until) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function run(cmd, args, env, { input } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = execFile(cmd, args, { env, encoding: 'buffer', maxBuffer: 64 << 20 }, (err, stdout, stderr) => {
+      if (err) {
+        err.message += `\n${stderr.toString()}`;
+        reject(err);
+      } else resolve(stdout);
+    });
+    if (input !== undefined) child.stdin.end(input);
+  });
+}
+
+// Starts a process in its own group, so stopping it also ends whatever it started.
+function startGroup(cmd, args, env, { stdio = ['ignore', 'ignore', 'ignore'] } = {}) {
+  const child = spawn(cmd, args, { env, stdio, detached: true });
+  everyGroup.add(child.pid);
+  child.exitInfo = new Promise((resolve) => {
+    child.on('exit', (code, signal) => {
+      everyGroup.delete(child.pid);
+      resolve({ code, signal });
+    });
+  });
+  return child;
+}
+
+async function endGroup(child, graceMs = 3000) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) {
+    if (child) killGroup(child.pid, 'SIGKILL');
+    return;
+  }
+  killGroup(child.pid, 'SIGTERM');
+  const ended = await Promise.race([child.exitInfo.then(() => true), sleep(graceMs).then(() => false)]);
+  killGroup(child.pid, 'SIGKILL');
+  if (!ended) await child.exitInfo;
+}
+
+function killGroup(pid, signal) {
+  try {
+    process.kill(-pid, signal);
+  } catch {}
+}
+
+class Screenshot {
+  constructor(png) {
+    this.width = png.width;
+    this.height = png.height;
+    this.data = png.data;
+  }
+  pixel(x, y) {
+    const i = (Math.round(y) * this.width + Math.round(x)) * 4;
+    return [this.data[i], this.data[i + 1], this.data[i + 2]];
+  }
+  // Mean of one channel over a square, to read colours without caring about one pixel's dither.
+  mean(x, y, half = 2, channel = 0) {
+    let sum = 0;
+    let n = 0;
+    for (let yy = y - half; yy <= y + half; yy++)
+      for (let xx = x - half; xx <= x + half; xx++) {
+        if (xx < 0 || yy < 0 || xx >= this.width || yy >= this.height) continue;
+        sum += this.pixel(xx, yy)[channel];
+        n++;
+      }
+    return sum / n;
+  }
+  save(file) {
+    const png = new PNG({ width: this.width, height: this.height });
+    this.data.copy(png.data);
+    fs.writeFileSync(file, PNG.sync.write(png));
+  }
+}
+
+class App {
+  constructor(desktop, child, home) {
+    this.desktop = desktop;
+    this.child = child;
+    this.home = home;
+    this.stderr = '';
+    this.stdout = '';
+    child.stderr.on('data', (d) => (this.stderr += d.toString()));
+    child.stdout.on('data', (d) => (this.stdout += d.toString()));
+    this.exited = child.exitInfo;
+  }
+  get pid() {
+    return this.child.pid;
+  }
+  get running() {
+    return this.child.exitCode === null && this.child.signalCode === null;
+  }
+  waitForStderr(pattern, timeout = 20000) {
+    return waitFor(`${pattern} on standard error`, () => pattern.test(this.stderr) && this.stderr, { timeout });
+  }
+  async waitForExit(timeout = 10000) {
+    return Promise.race([
+      this.exited,
+      sleep(timeout).then(() => {
+        throw new Error(`program still running after ${timeout} ms`);
+      }),
+    ]);
+  }
+  // The program's whole process tree (it and the web engine's helpers), for memory and CPU figures.
+  processTree() {
+    const children = new Map();
+    for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+        const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+        if (!children.has(ppid)) children.set(ppid, []);
+        children.get(ppid).push(Number(pid));
+      } catch {}
+    }
+    const out = [];
+    const walk = (pid) => {
+      out.push(pid);
+      for (const c of children.get(pid) || []) walk(c);
+    };
+    walk(this.pid);
+    return out;
+  }
+  async stop() {
+    await endGroup(this.child);
+  }
+}
+
+class Desktop {
+  constructor(display, env) {
+    this.display = display;
+    this.env = env;
+    this.children = [];
+    this.apps = [];
+    this.width = 1440;
+    this.height = 900;
+  }
+
+  // Runs an X client of the desktop to completion and returns its standard output as text.
+  async x(cmd, ...args) {
+    return (await run(cmd, args, this.env)).toString();
+  }
+  xdotool(...args) {
+    return this.x('xdotool', ...args);
+  }
+
+  async screenshot() {
+    const png = PNG.sync.read(await run('import', ['-window', 'root', 'png:-'], this.env));
+    return new Screenshot(png);
+  }
+
+  // Ids of mapped windows whose title matches exactly.
+  async windowsNamed(title) {
+    try {
+      const out = await this.x('xdotool', 'search', '--onlyvisible', '--name', `^${escapeRegExp(title)}$`);
+      return out.split('\n').filter(Boolean);
+    } catch {
+      return []; // xdotool exits 1 when nothing matches
+    }
+  }
+
+  async geometry(windowId) {
+    const out = await this.x('xwininfo', '-id', windowId);
+    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(out)[1]);
+    return {
+      x: num('Absolute upper-left X'),
+      y: num('Absolute upper-left Y'),
+      width: num('Width'),
+      height: num('Height'),
+      mapped: /Map State: IsViewable/.test(out),
+    };
+  }
+
+  // Starts build/oxlen-glintdeck with a fresh HOME and XDG folders (or the given home).
+  launchApp({ home, env = {}, binary = BINARY } = {}) {
+    home = home || fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+    const appEnv = {
+      ...this.env,
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, '.local', 'share'),
+      XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
+      XDG_RUNTIME_DIR: path.join(home, '.run'),
+      QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS || '--disable-gpu',
+      ...env,
+    };
+    fs.mkdirSync(appEnv.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+    const child = startGroup(binary, [], appEnv, { stdio: ['ignore', 'pipe', 'pipe'] });
+    const app = new App(this, child, home);
+    this.apps.push(app);
+    return app;
+  }
+
+  async stop() {
+    for (const app of this.apps) await app.stop();
+    for (const child of this.children.reverse()) await endGroup(child, 1000);
+  }
+}
+
+function escapeRegExp(s) {
+  return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+async function startDesktop({ wm = false, tray = false, compositor = true } = {}) {
+  // -displayfd lets the server choose a free display number and tell us which.
+  const xvfb = startGroup(
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', '1440x900x24', '-nolisten', 'tcp', '+extension', 'XTEST', '-noreset'],
+    process.env,
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] },
+  );
+  let number = '';
+  xvfb.stdio[3].on('data', (d) => (number += d.toString()));
+  await waitFor('Xvfb to report its display', () => /\n/.test(number), { timeout: 15000 });
+  const display = `:${number.trim()}`;
+  const env = { ...process.env, DISPLAY: display };
+  delete env.WAYLAND_DISPLAY;
+  const desktop = new Desktop(display, env);
+  desktop.children.push(xvfb);
+
+  await desktop.x('xsetroot', '-solid', `rgb:${GREY.toString(16)}/${GREY.toString(16)}/${GREY.toString(16)}`);
+  if (wm) {
+    desktop.children.push(startGroup('openbox', ['--sm-disable'], env));
+    await waitFor('the window manager', async () => {
+      try {
+        return /_NET_SUPPORTING_WM_CHECK\(WINDOW\)/.test(await desktop.x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK'));
+      } catch {
+        return false;
+      }
+    });
+  }
+  if (compositor) {
+    desktop.children.push(startGroup('xcompmgr', [], env));
+    // xcompmgr announces nothing a client can poll cheaply; it is up well within this pause.
+    await sleep(300);
+  }
+  if (tray) {
+    desktop.children.push(
+      startGroup(
+        'trayer',
+        ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '32', '--SetDockType', 'true',
+         '--transparent', 'false', '--tint', '0x202020', '--expand', 'true'],
+        env,
+      ),
+    );
+    await waitFor('the tray host', async () => (await desktop.windowsNamed('panel')).length > 0, { timeout: 10000 });
+  }
+  return desktop;
+}
+
+module.exports = { startDesktop, waitFor, sleep, BINARY, GREY, Screenshot };

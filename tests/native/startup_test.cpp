@@ -1,0 +1,149 @@
+#include "fake_shell.h"
+#include "startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace glintdeck;
+using glintdeck::test::FakeShell;
+
+namespace {
+
+// Registrations go into the shell's record so their place among the window requests shows.
+class RecordingShortcuts : public GlobalShortcuts {
+public:
+    explicit RecordingShortcuts(FakeShell& shell) : shell_(shell) {}
+    Status registerShortcut(const Shortcut& s) override {
+        shell_.record("register(" + s.key + "," + std::to_string(s.modifiers) + ")", "register");
+        if (s.key == refuse) return Status::failure(s.key + " is already taken");
+        return Status::success();
+    }
+    std::string refuse;
+
+private:
+    FakeShell& shell_;
+};
+
+// A poller without trust: the samplers it is handed to end at once.
+class UntrustedPoller : public InputPoller {
+public:
+    bool trusted() override { return false; }
+    bool cursor(CursorLocation&) override { return false; }
+    bool buttons(bool&, bool&, bool&) override { return false; }
+    bool keys(KeyStates&) override { return false; }
+};
+
+struct StartupRun {
+    QTemporaryDir home;
+    FakeShell shell;
+    RecordingShortcuts shortcuts{shell};
+    std::atomic<int> pollers{0};
+
+    StartupRun() {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    }
+    Status run() {
+        SetupServices services;
+        services.shortcuts = &shortcuts;
+        services.makePoller = [this] {
+            ++pollers;
+            return std::make_unique<UntrustedPoller>();
+        };
+        testing::internal::CaptureStderr();
+        Status s = setupStep(shell, services);
+        testing::internal::GetCapturedStderr();
+        return s;
+    }
+    std::vector<std::string> records() const {
+        auto r = shell.records();
+        // The folder path differs per run; its place in the order is what matters.
+        for (auto& e : r)
+            if (e.rfind("setState(appDir,", 0) == 0) e = "setState(appDir)";
+        return r;
+    }
+};
+
+bool has(const std::vector<std::string>& r, const std::string& e) { return std::find(r.begin(), r.end(), e) != r.end(); }
+
+} // namespace
+
+TEST(SetupStep, RunsItsStepsInOrderOnAFreshAccount) {
+    StartupRun s;
+    ASSERT_TRUE(s.run().ok());
+    const std::vector<std::string> expected = {
+        "setState(appDir)",
+        "primaryDisplay()",
+        "main.setSize(1440,900)",
+        "main.setPosition(0,0)",
+        "main.setAlwaysOnTop(true)",
+        "main.setIgnoreCursorEvents(true)",
+        "register(F1,0)", "register(F2,0)", "register(F3,0)", "register(F4,0)", "register(F5,0)", "register(F6,0)",
+        "onboarding.show()",
+        "onboarding.focus()",
+        "buildTray(main-tray)",
+    };
+    EXPECT_EQ(s.records(), expected);
+    EXPECT_EQ(s.shell.state("appDir").value_or(""), (s.home.path() + "/data/com.oxlen.glintdeck").toStdString());
+}
+
+TEST(SetupStep, AFailingStepEndsSetupWithItsErrorAndNothingAfterItRuns) {
+    struct Case {
+        const char* name;
+        std::set<std::string> failing;
+        std::string refuse;
+        std::string error;
+        const char* lastRecord;
+    };
+    const Case cases[] = {
+        {"click-through refused", {"main.setIgnoreCursorEvents"}, "", "main.setIgnoreCursorEvents failed",
+         "main.setIgnoreCursorEvents(true)"},
+        {"F1 taken", {}, "F1", "F1 is already taken", "register(F1,0)"},
+        {"F3 taken", {}, "F3", "F3 is already taken", "register(F3,0)"},
+        {"tray cannot be built", {"tray"}, "", "tray failed", "buildTray(main-tray)"},
+    };
+    for (const Case& c : cases) {
+        StartupRun s;
+        s.shell.failing = c.failing;
+        s.shortcuts.refuse = c.refuse;
+        const Status status = s.run();
+        EXPECT_FALSE(status.ok()) << c.name;
+        EXPECT_EQ(status.error(), c.error) << c.name;
+        EXPECT_EQ(s.records().back(), c.lastRecord) << c.name;
+        EXPECT_EQ(s.pollers.load(), 0) << c.name << ": no sampler may start";
+    }
+}
+
+TEST(SetupStep, IgnoredFailuresLetStartUpGoOn) {
+    StartupRun s;
+    s.shell.failing = {"main.setAlwaysOnTop", "onboarding.show", "onboarding.focus", "primaryDisplay"};
+    s.shell.display = DisplayQuery::failure("no screens");
+    ASSERT_TRUE(s.run().ok());
+    const auto r = s.records();
+    EXPECT_TRUE(has(r, "register(F6,0)"));
+    EXPECT_TRUE(has(r, "onboarding.focus()"));
+    EXPECT_EQ(r.back(), "buildTray(main-tray)");
+}
+
+TEST(SetupStep, WithTheFlagPresentNoFirstRunWindowAndWithoutMainNothingRuns) {
+    {
+        StartupRun s;
+        QDir().mkpath(s.home.path() + "/data/com.oxlen.glintdeck");
+        QFile flag(s.home.path() + "/data/com.oxlen.glintdeck/onboarded");
+        ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+        flag.close();
+        ASSERT_TRUE(s.run().ok());
+        EXPECT_FALSE(has(s.records(), "onboarding.show()"));
+    }
+    {
+        StartupRun s;
+        s.shell.removeWindow("main");
+        EXPECT_FALSE(s.run().ok());
+        EXPECT_EQ(s.records(), std::vector<std::string>{"setState(appDir)"});
+    }
+}

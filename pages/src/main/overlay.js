@@ -38,14 +38,15 @@ function createState() {
 var state = createState();
 var dpr = 1;
 
-// Failures go to the console once per distinct message: a fault that repeats every frame would
-// otherwise flood it sixty times a second.
+// Failures go to the console once per place and kind of error: a fault that repeats every frame
+// would otherwise flood it sixty times a second (its message often varies, e.g. with the age of a
+// pulse, so the message itself cannot be the key).
 var reportedFailures = new Set();
 function reportFailure(where, err) {
-  var text = where + ': ' + (err && err.message ? err.message : String(err));
-  if (reportedFailures.has(text)) return;
-  reportedFailures.add(text);
-  console.error('[overlay] ' + text);
+  var kind = where + ':' + (err && err.name ? err.name : typeof err);
+  if (reportedFailures.has(kind)) return;
+  reportedFailures.add(kind);
+  console.error('[overlay] ' + where + ': ' + (err && err.message ? err.message : String(err)));
 }
 
 // ---- surface sizing ----

@@ -2,11 +2,13 @@
 // A second page on the pages' origin that listens on the settings channel, as the overlay does,
 // and keeps every message it receives in arrival order.
 const CHANNEL = 'halocast-settings';
-// A plain style sheet: a document of the origin that runs no script of its own.
-const RECORDER_PATH = '/settings.css';
+const RECORDER_PATH = '/__channel_recorder';
 
 async function openChannelRecorder(context, origin) {
   const page = await context.newPage();
+  await page.route(`${origin}${RECORDER_PATH}`, (route) =>
+    route.fulfill({ contentType: 'text/html', body: '<!DOCTYPE html><title>recorder</title>' }),
+  );
   await page.goto(`${origin}${RECORDER_PATH}`);
   await page.evaluate((name) => {
     window.__received = [];

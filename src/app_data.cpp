@@ -1,10 +1,62 @@
 #include "app_data.h"
 
+#include "app_config.h"
+#include "platform/posix_file.h"
+
+#include <cstdlib>
+
 namespace glintdeck {
 
-// Placeholder seams: filled by the first-run flag work.
-std::string resolveAppDataDir() { return "/tmp/oxlen-glintdeck"; }
-void createAppDataDir(const std::string&) {}
-void showOnboardingIfNeeded(Shell&, const std::string&) {}
+namespace {
+
+constexpr mode_t kAppDirMode = 0777;
+constexpr const char* kTempFolderName = "oxlen-glintdeck";
+
+// An unset or empty variable counts as absent.
+const char* env(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+} // namespace
+
+std::string resolveAppDataDir() {
+    // A relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored.
+    if (const char* data = env("XDG_DATA_HOME"); data && data[0] == '/')
+        return posix_file::join(data, config::kIdentifier);
+    if (const char* home = env("HOME"))
+        return posix_file::join(posix_file::join(home, ".local/share"), config::kIdentifier);
+    const char* tmp = env("TMPDIR");
+    return posix_file::join(tmp ? tmp : "/tmp", kTempFolderName);
+}
+
+void createAppDataDir(const std::string& dir) { posix_file::makeDirectories(dir, kAppDirMode); }
+
+bool isOnboarded(const std::string& appDir) { return posix_file::exists(posix_file::join(appDir, kOnboardedFlag)); }
+
+Status completeOnboarding(const std::string& appDir) {
+    if (int err = posix_file::makeDirectories(appDir, kAppDirMode))
+        return Status::failure("create app data dir: " + posix_file::errorText(err));
+    if (int err = posix_file::replaceFile(posix_file::join(appDir, kOnboardedFlag), "1"))
+        return Status::failure("write onboarded flag: " + posix_file::errorText(err));
+    return Status::success();
+}
+
+void showOnboardingIfNeeded(Shell& shell, const std::string& appDir) {
+    if (isOnboarded(appDir)) return;
+    Window* onboarding = shell.window("onboarding");
+    if (!onboarding) return;
+    // Both requests are made whatever the first one answered: a failure here only costs the
+    // welcome window, never the start.
+    onboarding->show();
+    onboarding->focus();
+}
+
+Result<bool> autostartIsEnabled(LoginItem& loginItem) { return loginItem.isEnabled(); }
+
+Result<bool> autostartSet(LoginItem& loginItem, bool enabled) {
+    if (Status s = enabled ? loginItem.enable() : loginItem.disable(); !s) return Result<bool>::failure(s.error());
+    return loginItem.isEnabled();
+}
 
 } // namespace glintdeck

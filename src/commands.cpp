@@ -1,10 +1,49 @@
 #include "commands.h"
 
+#include "app_data.h"
+
 namespace glintdeck {
 
-// Placeholder seam: filled by the command work.
-CommandHandler makeCommandHandler(Shell&, LoginItem&, SystemOpener&) {
-    return [](CommandCall&) { return false; };
+namespace {
+
+void answer(CommandCall& call, const Status& s) {
+    if (s) call.resolveNull();
+    else call.reject(s.error());
+}
+
+void answer(CommandCall& call, const Result<bool>& r) {
+    if (r) call.resolveBool(r.value());
+    else call.reject(r.error());
+}
+
+// Start-up registers the folder before any page can call; should it be missing, the same rules
+// give the same folder.
+std::string appDir(const Shell& shell) {
+    if (std::optional<std::string> dir = shell.state(kAppDirState)) return *dir;
+    return resolveAppDataDir();
+}
+
+} // namespace
+
+CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpener& opener) {
+    return [&shell, &loginItem, &opener](CommandCall& call) -> bool {
+        const std::string& name = call.name();
+        // A failed decoding has already rejected the call, naming the argument and the command.
+        if (name == "open_external_url") {
+            if (std::optional<std::string> url = call.stringArg("url")) answer(call, opener.open(*url));
+        } else if (name == "is_onboarded") {
+            call.resolveBool(isOnboarded(appDir(shell)));
+        } else if (name == "complete_onboarding") {
+            answer(call, completeOnboarding(appDir(shell)));
+        } else if (name == "autostart_is_enabled") {
+            answer(call, autostartIsEnabled(loginItem));
+        } else if (name == "autostart_set") {
+            if (std::optional<bool> enabled = call.boolArg("enabled")) answer(call, autostartSet(loginItem, *enabled));
+        } else {
+            return false;
+        }
+        return true;
+    };
 }
 
 } // namespace glintdeck

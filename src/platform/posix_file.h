@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// Small POSIX file operations shared by the first-run flag and the login items. Each returns 0 or
+// the errno value of the step that failed, so callers can put their own prefix before its text.
+namespace glintdeck::posix_file {
+
+// "dir/name" with exactly one separator between the two.
+std::string join(const std::string& dir, const std::string& name);
+
+// The system's description of an errno value ("No such file or directory").
+std::string errorText(int err);
+
+// Creates `path` and every missing parent with `mode` (before the umask); an existing folder is
+// no error. A component that exists but is not a folder fails.
+int makeDirectories(const std::string& path, mode_t mode);
+
+// Replaces the file at `path` with `content` (created 0666 before the umask): written to a
+// temporary file in the same folder, flushed and renamed into place, so a reader sees the old
+// entry, the complete new file, or nothing, never a part of it.
+int replaceFile(const std::string& path, const std::string& content);
+
+// Removes the file at `path`; one that is already absent is no error.
+int removeFile(const std::string& path);
+
+// The user's home folder: $HOME, else the password database's entry; empty when neither has one.
+std::string homeDirectory();
+
+// Whether something exists at `path`, following symbolic links.
+bool exists(const std::string& path);
+
+} // namespace glintdeck::posix_file

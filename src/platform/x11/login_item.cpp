@@ -1,0 +1,173 @@
+#include "platform/login_item.h"
+
+#include "platform/posix_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace glintdeck {
+
+namespace {
+
+// New configuration folders are private to the user, as the base-directory rules ask.
+constexpr mode_t kFolderMode = 0700;
+
+// $XDG_CONFIG_HOME/autostart, else ~/.config/autostart; a relative XDG_CONFIG_HOME is invalid by
+// the base-directory rules and is ignored.
+std::string autostartFolder() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return posix_file::join(config, "autostart");
+    const std::string home = posix_file::homeDirectory();
+    if (home.empty()) return {};
+    return posix_file::join(home, ".config/autostart");
+}
+
+std::string entryPath(const std::string& name) {
+    const std::string folder = autostartFolder();
+    if (folder.empty()) return {};
+    std::string file = name;
+    // A slash in the name would place the entry in another folder.
+    for (char& c : file)
+        if (c == '/') c = '-';
+    return posix_file::join(folder, file + ".desktop");
+}
+
+// One argument of an Exec key: quoted when it holds a reserved character, with the double quote,
+// backtick, dollar and backslash escaped inside the quotes; every % doubled, as % starts a field code.
+std::string execArgument(const std::string& arg) {
+    static const std::string reserved = std::string(" \t\n\"'\\><~|&;$*?#()`");
+    std::string out;
+    const bool quote = arg.empty() || arg.find_first_of(reserved) != std::string::npos;
+    if (quote) out += '"';
+    for (char c : arg) {
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    if (quote) out += '"';
+    return out;
+}
+
+// The string escapes of a desktop-entry value, applied after (so outside) the Exec quoting.
+std::string valueEscape(const std::string& value) {
+    std::string out;
+    for (char c : value) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    if (!out.empty() && out.front() == ' ') out.replace(0, 1, "\\s");
+    return out;
+}
+
+std::string entryText(const LoginItemSettings& settings) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" + valueEscape(settings.name) + "\n"
+           "Exec=" + valueEscape(execArgument(settings.executable)) + "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// An entry switched off by the user's session settings (Hidden=true, or GNOME's
+// X-GNOME-Autostart-enabled=false) is present but does not start the program.
+bool entrySwitchedOff(const std::string& text) {
+    bool inMainGroup = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (!line.empty() && line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!inMainGroup || eq == std::string::npos) continue;
+        const std::string key = trim(line.substr(0, eq));
+        const std::string value = trim(line.substr(eq + 1));
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return true;
+    }
+    return false;
+}
+
+// 0 with the content, ENOENT when there is no entry, or the errno of the failed read.
+int readEntry(const std::string& path, std::string& content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOTDIR ? ENOENT : errno;
+    char buffer[4096];
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            content.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            err = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return err;
+}
+
+class XdgAutostartItem : public LoginItem {
+public:
+    explicit XdgAutostartItem(LoginItemSettings settings) : settings_(std::move(settings)) {}
+
+    Status enable() override {
+        if (settings_.executable.empty())
+            return Status::failure("write autostart entry: the program's path is unknown");
+        const std::string folder = autostartFolder();
+        if (folder.empty()) return Status::failure("write autostart entry: no home folder");
+        if (int err = posix_file::makeDirectories(folder, kFolderMode))
+            return Status::failure("create autostart folder: " + posix_file::errorText(err));
+        if (int err = posix_file::replaceFile(entryPath(settings_.name), entryText(settings_)))
+            return Status::failure("write autostart entry: " + posix_file::errorText(err));
+        return Status::success();
+    }
+
+    Status disable() override {
+        const std::string path = entryPath(settings_.name);
+        if (path.empty()) return Status::success();
+        if (int err = posix_file::removeFile(path))
+            return Status::failure("remove autostart entry: " + posix_file::errorText(err));
+        return Status::success();
+    }
+
+    Result<bool> isEnabled() override {
+        const std::string path = entryPath(settings_.name);
+        if (path.empty()) return Result<bool>::value(false);
+        std::string content;
+        const int err = readEntry(path, content);
+        if (err == ENOENT) return Result<bool>::value(false);
+        if (err != 0) return Result<bool>::failure("read autostart entry: " + posix_file::errorText(err));
+        return Result<bool>::value(!entrySwitchedOff(content));
+    }
+
+private:
+    LoginItemSettings settings_;
+};
+
+} // namespace
+
+std::unique_ptr<LoginItem> createLoginItem(const LoginItemSettings& settings) {
+    return std::make_unique<XdgAutostartItem>(settings);
+}
+
+} // namespace glintdeck

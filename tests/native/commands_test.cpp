@@ -1,0 +1,285 @@
+#include "app_data.h"
+#include "commands.h"
+#include "fake_shell.h"
+#include "temp_home.h"
+
+#include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace glintdeck::test {
+namespace {
+
+// Records every request; `state` is what isEnabled reports, and enable/disable move it unless
+// `stuck`. A non-empty failure text makes that operation fail with it.
+class FakeLoginItem : public LoginItem {
+public:
+    Status enable() override {
+        ops.push_back("enable");
+        if (!enableError.empty()) return Status::failure(enableError);
+        if (!stuck) state = true;
+        return Status::success();
+    }
+    Status disable() override {
+        ops.push_back("disable");
+        if (!disableError.empty()) return Status::failure(disableError);
+        if (!stuck) state = false;
+        return Status::success();
+    }
+    Result<bool> isEnabled() override {
+        ops.push_back("isEnabled");
+        if (!queryError.empty()) return Result<bool>::failure(queryError);
+        return Result<bool>::value(state);
+    }
+
+    bool state = false;
+    bool stuck = false;
+    std::string enableError, disableError, queryError;
+    std::vector<std::string> ops;
+};
+
+class FakeOpener : public SystemOpener {
+public:
+    Status open(const std::string& address) override {
+        opened.push_back(address);
+        if (!error.empty()) return Status::failure(error);
+        return Status::success();
+    }
+    std::string error;
+    std::vector<std::string> opened;
+};
+
+struct Outcome {
+    bool handled = false;
+    int answers = 0;         // answers given, counted after the call object is gone
+    bool answeredInCall = false;
+    bool ok = false;
+    std::string payload;
+};
+
+QJsonObject json(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
+
+class CommandsTest : public ::testing::Test {
+protected:
+    FakeShell shell;
+    FakeLoginItem loginItem;
+    FakeOpener opener;
+    CommandHandler handler = makeCommandHandler(shell, loginItem, opener);
+
+    Outcome call(const std::string& name, const QJsonObject& args = {}) {
+        Outcome out;
+        {
+            CommandCall c(name, args, "settings", [&out](bool ok, const std::string& payload) {
+                ++out.answers;
+                out.ok = ok;
+                out.payload = payload;
+            });
+            out.handled = handler(c);
+            out.answeredInCall = c.answered();
+        }
+        return out;
+    }
+};
+
+void expectResolved(const Outcome& o, const std::string& json, const std::string& what) {
+    EXPECT_TRUE(o.handled) << what;
+    EXPECT_TRUE(o.answeredInCall) << what << ": answered before the handler returns";
+    EXPECT_EQ(o.answers, 1) << what;
+    EXPECT_TRUE(o.ok) << what << ": " << o.payload;
+    EXPECT_EQ(o.payload, json) << what;
+}
+
+void expectRejected(const Outcome& o, const std::string& text, const std::string& what) {
+    EXPECT_TRUE(o.handled) << what;
+    EXPECT_TRUE(o.answeredInCall) << what;
+    EXPECT_EQ(o.answers, 1) << what;
+    EXPECT_FALSE(o.ok) << what;
+    EXPECT_EQ(o.payload, text) << what;
+}
+
+TEST_F(CommandsTest, NamesAreMatchedExactlyAndOthersAreLeftToTheShell) {
+    const char* unknown[] = {"Open_External_URL", "IS_ONBOARDED", "Complete_onboarding", "autostart_Set",
+                             "AUTOSTART_IS_ENABLED", "is_onboarded ", " is_onboarded", "complete-onboarding",
+                             "open_external", "", "quit", "autostart_set\n"};
+    for (const char* name : unknown) {
+        const Outcome o = call(name, json(R"({"url":"x","enabled":true})"));
+        EXPECT_FALSE(o.handled) << '"' << name << '"';
+        EXPECT_FALSE(o.answeredInCall) << '"' << name << "\": the shell answers with its own not-found text";
+    }
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(loginItem.ops.empty());
+    EXPECT_FALSE(shell.state(kAppDirState).has_value());
+}
+
+TEST_F(CommandsTest, OpenExternalUrlPassesTheTextUnchanged) {
+    const std::string urls[] = {
+        "https://example.com/",
+        "",
+        "not a url at all",
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
+        "https://example.com/a b?q=$HOME;rm -rf /&x=`id`|'\"",
+        "-h",
+        "https://ví-dụ.vn/đường",
+    };
+    for (const std::string& url : urls) {
+        opener.opened.clear();
+        QJsonObject args;
+        args.insert("url", QString::fromStdString(url));
+        expectResolved(call("open_external_url", args), "null", url);
+        EXPECT_EQ(opener.opened, std::vector<std::string>{url});
+    }
+}
+
+TEST_F(CommandsTest, OpenExternalUrlRejectsWithTheOpenersError) {
+    opener.error = std::strerror(ENOENT);
+    expectRejected(call("open_external_url", json(R"({"url":"https://example.com"})")), std::strerror(ENOENT), "no opener");
+    EXPECT_EQ(opener.opened.size(), 1u);
+    opener.error.clear();
+    expectResolved(call("open_external_url", json(R"({"url":"https://example.com"})")), "null", "a rejection changes nothing for the next call");
+}
+
+TEST_F(CommandsTest, ArgumentsOfTheWrongShapeAreRejectedByTheShellBeforeTheBody) {
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* key;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"open_external_url", R"({})", "url", "missing required key"},
+        {"open_external_url", R"({"URL":"x"})", "url", "missing required key"},
+        {"open_external_url", R"({"url":5})", "url", "expected a string"},
+        {"open_external_url", R"({"url":null})", "url", "expected a string"},
+        {"open_external_url", R"({"url":true})", "url", "expected a string"},
+        {"open_external_url", R"({"url":["x"]})", "url", "expected a string"},
+        {"open_external_url", R"({"url":{"href":"x"}})", "url", "expected a string"},
+        {"autostart_set", R"({})", "enabled", "missing required key"},
+        {"autostart_set", R"({"Enabled":true})", "enabled", "missing required key"},
+        {"autostart_set", R"({"enabled":"true"})", "enabled", "expected a boolean"},
+        {"autostart_set", R"({"enabled":1})", "enabled", "expected a boolean"},
+        {"autostart_set", R"({"enabled":0})", "enabled", "expected a boolean"},
+        {"autostart_set", R"({"enabled":null})", "enabled", "expected a boolean"},
+        {"autostart_set", R"({"enabled":[true]})", "enabled", "expected a boolean"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.name) + " " + c.args;
+        const Outcome o = call(c.name, json(c.args));
+        expectRejected(o, argumentErrorText(c.name, c.key, c.problem), what);
+        EXPECT_NE(o.payload.find(c.key), std::string::npos) << what << ": names the argument";
+        EXPECT_NE(o.payload.find(c.name), std::string::npos) << what << ": names the command";
+    }
+    EXPECT_TRUE(opener.opened.empty()) << "the body never ran";
+    EXPECT_TRUE(loginItem.ops.empty()) << "the login item was not touched";
+}
+
+TEST_F(CommandsTest, ExtraMembersAreIgnoredByEveryCommand) {
+    TempDir dir;
+    shell.setState(kAppDirState, dir.path());
+    const char* extra = R"("extra":1,"nested":{"a":[1,2]},"enabled2":"x","url2":null)";
+    auto with = [&](const std::string& members) { return json(("{" + members + extra + "}").c_str()); };
+
+    expectResolved(call("open_external_url", with(R"("url":"u",)")), "null", "open_external_url");
+    expectResolved(call("is_onboarded", with("")), "false", "is_onboarded");
+    expectResolved(call("complete_onboarding", with("")), "null", "complete_onboarding");
+    expectResolved(call("autostart_is_enabled", with("")), "false", "autostart_is_enabled");
+    expectResolved(call("autostart_set", with(R"("enabled":true,)")), "true", "autostart_set");
+    EXPECT_EQ(opener.opened, std::vector<std::string>{"u"});
+}
+
+TEST_F(CommandsTest, LoginItemCommandsAnswerTheStateReadBack) {
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* args;
+        bool stateBefore;
+        bool stuck;
+        std::string enableError, disableError, queryError;
+        bool ok;
+        std::string payload;
+        std::vector<std::string> ops;
+        bool stateAfter;
+    };
+    const Case cases[] = {
+        {"query off", "autostart_is_enabled", "{}", false, false, "", "", "", true, "false", {"isEnabled"}, false},
+        {"query on", "autostart_is_enabled", "{}", true, false, "", "", "", true, "true", {"isEnabled"}, true},
+        {"query fails", "autostart_is_enabled", "{}", true, false, "", "", "cannot read", false, "cannot read", {"isEnabled"}, true},
+        {"switch on", "autostart_set", R"({"enabled":true})", false, false, "", "", "", true, "true", {"enable", "isEnabled"}, true},
+        {"on when already on", "autostart_set", R"({"enabled":true})", true, false, "", "", "", true, "true", {"enable", "isEnabled"}, true},
+        {"switch off", "autostart_set", R"({"enabled":false})", true, false, "", "", "", true, "false", {"disable", "isEnabled"}, false},
+        {"off when already off", "autostart_set", R"({"enabled":false})", false, false, "", "", "", true, "false", {"disable", "isEnabled"}, false},
+        {"the read-back wins over the request", "autostart_set", R"({"enabled":true})", false, true, "", "", "", true, "false", {"enable", "isEnabled"}, false},
+        {"enable fails: no read-back", "autostart_set", R"({"enabled":true})", false, false, "write failed", "", "", false, "write failed", {"enable"}, false},
+        {"disable fails: no read-back", "autostart_set", R"({"enabled":false})", true, false, "", "remove failed", "", false, "remove failed", {"disable"}, true},
+        {"read-back fails", "autostart_set", R"({"enabled":true})", false, false, "", "", "cannot read", false, "cannot read", {"enable", "isEnabled"}, true},
+    };
+    for (const Case& c : cases) {
+        loginItem = FakeLoginItem{};
+        loginItem.state = c.stateBefore;
+        loginItem.stuck = c.stuck;
+        loginItem.enableError = c.enableError;
+        loginItem.disableError = c.disableError;
+        loginItem.queryError = c.queryError;
+        const Outcome o = call(c.command, json(c.args));
+        if (c.ok) expectResolved(o, c.payload, c.what);
+        else expectRejected(o, c.payload, c.what);
+        EXPECT_EQ(loginItem.ops, c.ops) << c.what;
+        EXPECT_EQ(loginItem.state, c.stateAfter) << c.what;
+    }
+}
+
+TEST_F(CommandsTest, FirstRunCommandsUseTheRegisteredFolder) {
+    TempDir root;
+    const std::string dir = root / "data/com.oxlen.glintdeck";
+    shell.setState(kAppDirState, dir);
+
+    expectResolved(call("is_onboarded"), "false", "fresh");
+    EXPECT_FALSE(std::filesystem::exists(dir)) << "asking creates nothing";
+    expectResolved(call("complete_onboarding"), "null", "first completion");
+    expectResolved(call("complete_onboarding"), "null", "second completion");
+    EXPECT_EQ(readFile(dir + "/onboarded"), "1");
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"onboarded"});
+    expectResolved(call("is_onboarded"), "true", "after completion");
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(loginItem.ops.empty());
+}
+
+TEST_F(CommandsTest, FirstRunFailuresRejectWithTheirPrefixAndIsOnboardedNeverRejects) {
+    TempDir root;
+    ASSERT_TRUE(writeFile(root / "file", "x"));
+    ASSERT_EQ(::mkdir((root / "app").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((root / "app/onboarded").c_str(), 0777), 0);
+
+    shell.setState(kAppDirState, root / "file/app");
+    expectRejected(call("complete_onboarding"), std::string("create app data dir: ") + std::strerror(ENOTDIR), "folder under a file");
+    expectResolved(call("is_onboarded"), "false", "unreadable folder");
+
+    shell.setState(kAppDirState, root / "app");
+    expectRejected(call("complete_onboarding"), std::string("write onboarded flag: ") + std::strerror(EISDIR), "folder named onboarded");
+    expectResolved(call("is_onboarded"), "true", "a folder named onboarded counts");
+}
+
+TEST_F(CommandsTest, WithoutHomeTheFolderIsInTheTemporaryFolder) {
+    TempDir tmp;
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", nullptr);
+    env.set("HOME", nullptr);
+    env.set("TMPDIR", tmp.path());
+
+    // As start-up registers it ...
+    shell.setState(kAppDirState, resolveAppDataDir());
+    expectResolved(call("complete_onboarding"), "null", "registered folder");
+    EXPECT_EQ(readFile(tmp / "oxlen-glintdeck/onboarded"), "1");
+
+    // ... and, should the registration be missing, by the same rules.
+    FakeShell bare;
+    CommandHandler bareHandler = makeCommandHandler(bare, loginItem, opener);
+    ASSERT_TRUE(std::filesystem::remove(tmp / "oxlen-glintdeck/onboarded"));
+    CommandCall c("complete_onboarding", {}, "onboarding", nullptr);
+    EXPECT_TRUE(bareHandler(c));
+    EXPECT_TRUE(c.answered());
+    EXPECT_EQ(readFile(tmp / "oxlen-glintdeck/onboarded"), "1");
+}
+
+} // namespace
+} // namespace glintdeck::test

@@ -38,8 +38,9 @@ function installFakeBridge(plan) {
   };
 }
 
-async function addFakeBridge(page, plan = {}) {
-  await page.addInitScript(installFakeBridge, plan);
+// target: a page, or a browser context to reach every page it opens (popups included).
+async function addFakeBridge(target, plan = {}) {
+  await target.addInitScript(installFakeBridge, plan);
 }
 
 function bridgeCalls(page) {

@@ -1,0 +1,127 @@
+'use strict';
+// The tray icon and its menu as a user meets them, in Debian's trayer.
+const { test, before, after, afterEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const { startDesktop, waitFor, sleep } = require('../lib/desktop');
+
+const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
+// Offset from the menu's top and bottom edge to the middle of its first and last item.
+const ITEM_CENTRE = 12;
+
+let desktop;
+let apps = [];
+before(async () => {
+  desktop = await startDesktop({ tray: true });
+});
+afterEach(async () => {
+  for (const a of apps) await a.stop();
+  apps = [];
+});
+after(async () => {
+  await desktop?.stop();
+});
+
+function launch(d = desktop) {
+  const app = d.launchApp({ onboarded: true });
+  apps.push(app);
+  return app;
+}
+
+// The program's icon inside the tray host's panel, as xwininfo's tree shows it: its absolute
+// geometry, or null while it is not embedded.
+async function embeddedIcon(d) {
+  const [panel] = await d.windowsNamed('panel');
+  if (!panel) return null;
+  const tree = await d.x('xwininfo', '-tree', '-id', panel);
+  const line = tree.split('\n').find((l) => l.includes('("oxlen-glintdeck" "Oxlen Glintdeck")'));
+  if (!line) return null;
+  const m = /(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)/.exec(line);
+  return m && { width: Number(m[1]), height: Number(m[2]), x: Number(m[3]), y: Number(m[4]) };
+}
+
+// Visible windows of the program other than the overlay and the icon: the menu when it is open.
+async function popups(app, known) {
+  let ids;
+  try {
+    ids = (await desktop.x('xdotool', 'search', '--onlyvisible', '--pid', String(app.pid))).split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+  const out = [];
+  for (const id of ids) {
+    if (known.includes(id)) continue;
+    const g = await desktop.geometry(id);
+    if (g.mapped) out.push({ id, ...g });
+  }
+  return out;
+}
+
+async function overlayMapped(d = desktop) {
+  for (const id of await d.windowsNamed('Oxlen Glintdeck')) {
+    const g = await d.geometry(id);
+    if (g.mapped && g.width === d.width && g.height === d.height) return true;
+  }
+  return false;
+}
+
+async function openMenu(app, icon, known) {
+  await desktop.click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+  const [menu] = await waitFor('the tray menu', async () => {
+    const p = await popups(app, known);
+    return p.length ? p : null;
+  });
+  return menu;
+}
+
+test('the icon appears in the tray; the product line does nothing; Quit ends the program with status 0', async () => {
+  const app = launch();
+  const icon = await waitFor('the icon in the tray', () => embeddedIcon(desktop), { timeout: 30000 });
+  assert.ok(icon.width > 0 && icon.height > 0);
+  assert.ok(await overlayMapped());
+  const known = (await desktop.x('xdotool', 'search', '--onlyvisible', '--pid', String(app.pid))).split('\n').filter(Boolean);
+
+  // A left click opens the menu; the greyed product line at its top cannot be chosen.
+  let menu = await openMenu(app, icon, known);
+  assert.ok(menu.height > 6 * 15, `a menu of six items and two separators, got ${menu.width}x${menu.height}`);
+  await desktop.click(menu.x + menu.width / 2, menu.y + ITEM_CENTRE);
+  await sleep(700);
+  assert.ok(app.running, 'still running');
+  assert.deepEqual(await desktop.windowsNamed(SETTINGS), [], 'no window opened');
+  assert.ok(await overlayMapped(), 'the overlay stays shown');
+  await desktop.xdotool('key', 'Escape');
+  await waitFor('the menu to close', async () => (await popups(app, known)).length === 0);
+
+  menu = await openMenu(app, icon, known);
+  await desktop.click(menu.x + menu.width / 2, menu.y + menu.height - ITEM_CENTRE);
+  const { code, signal } = await app.waitForExit(15000);
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+});
+
+test('started before any tray host, the icon appears once one starts', async () => {
+  const own = await startDesktop();
+  let trayer;
+  try {
+    const app = launch(own);
+    await app.waitForStderr(/monitor:/, 30000);
+    await sleep(1500);
+    assert.ok(app.running, 'a missing tray host is no start-up failure');
+    assert.doesNotMatch(app.stderr, /Failed to setup app/);
+
+    trayer = spawn('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '32'],
+      { env: own.env, stdio: 'ignore', detached: true });
+    const icon = await waitFor('the icon in the late tray', () => embeddedIcon(own), { timeout: 30000 });
+    assert.ok(icon.width > 0);
+    assert.ok(app.running);
+  } finally {
+    if (trayer) {
+      try {
+        process.kill(-trayer.pid, 'SIGKILL');
+      } catch {}
+    }
+    for (const a of apps) await a.stop();
+    apps = [];
+    await own.stop();
+  }
+});

@@ -112,32 +112,28 @@ describe('load', () => {
       });
     }));
 
+  const backingOf = (page) => page.evaluate(() => {
+    const c = document.getElementById('overlay');
+    return [c.width, c.height, c.clientWidth, c.clientHeight];
+  });
+
+  // viewport, ratio, backing store (each product truncated)
   const SIZES = [
-    // viewport, ratio, backing store
-    [{ width: 1440, height: 900 }, 2, [2880, 1800]],
     [{ width: 801, height: 601 }, 1.5, [1201, 901]],
-    [{ width: 640, height: 480 }, 1, [640, 480]],
+    [{ width: 1440, height: 900 }, 2, [2880, 1800]],
   ];
   for (const [viewport, ratio, backing] of SIZES) {
-    test(`surface of ${viewport.width}x${viewport.height} at ratio ${ratio} is ${backing.join('x')} device pixels`, () =>
+    test(`surface of ${viewport.width}x${viewport.height} at ratio ${ratio} is ${backing.join('x')} device pixels and follows resizes`, () =>
       withOverlay({ ...viewport, ratio }, async ({ page }) => {
-        const size = await page.evaluate(() => {
-          const c = document.getElementById('overlay');
-          return [c.width, c.height, c.clientWidth, c.clientHeight];
-        });
-        assert.deepEqual(size, [...backing, viewport.width, viewport.height]);
+        assert.deepEqual(await backingOf(page), [...backing, viewport.width, viewport.height]);
+        await page.setViewportSize({ width: 500, height: 301 });
+        await page.waitForFunction(() => document.getElementById('overlay').clientHeight === 301, null, { polling: 20 });
+        assert.deepEqual(await backingOf(page), [Math.trunc(500 * ratio), Math.trunc(301 * ratio), 500, 301]);
       }));
   }
-
-  test('a window resize resizes the backing store', () =>
-    withOverlay({ width: 800, height: 600, ratio: 2 }, async ({ page }) => {
-      await page.setViewportSize({ width: 500, height: 300 });
-      await page.waitForFunction(() => document.getElementById('overlay').width === 1000, null, { polling: 20 });
-      const size = await page.evaluate(() => {
-        const c = document.getElementById('overlay');
-        return [c.width, c.height, c.clientWidth, c.clientHeight];
-      });
-      assert.deepEqual(size, [1000, 600, 500, 300]);
+  test('surface at ratio 1 matches the viewport', () =>
+    withOverlay({}, async ({ page }) => {
+      assert.deepEqual(await backingOf(page), [800, 600, 800, 600]);
     }));
 });
 

@@ -8,6 +8,8 @@
 //          this is mostly the cost of issuing the commands.
 //   flush: drawFrame() followed by a one-pixel getImageData, which forces the recorded commands
 //          to be rasterised; closer to what a displayed frame costs.
+// The page's real clock ticks in steps of 0.1 ms (the browser coarsens it), so figures below
+// that are 0.00 or 0.10.
 //
 // Usage: node bench/overlay_frames.js [frames]
 // Without an argument each load times its own default number of frames (the heavy drawing load

@@ -1,0 +1,377 @@
+#include "hotkeys.h"
+#include "platform/x11/global_shortcuts.h"
+#include "xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <vector>
+
+#include "platform/x11/xlib.h"
+
+using namespace glintdeck;
+using glintdeck::test::Xvfb;
+
+namespace {
+
+using Heard = std::vector<std::string>;
+
+// Upper bound for conditions that should hold within milliseconds; reached only when a test fails.
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// What the shortcut service reported, as "F2 pressed" lines, from the service's thread.
+class Listener {
+public:
+    ShortcutHandler handler() {
+        return [this](const Shortcut& shortcut, ShortcutState state) {
+            std::string line = shortcut.key + (state == ShortcutState::Pressed ? " pressed" : " released");
+            if (shortcut.modifiers) line += " with " + std::to_string(shortcut.modifiers);
+            std::lock_guard<std::mutex> lock(mutex_);
+            heard_.push_back(line);
+            changed_.notify_all();
+        };
+    }
+    Heard waitFor(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, kPatience, [&] { return heard_.size() >= count; });
+        return heard_;
+    }
+    Heard heard() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return heard_;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        heard_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Heard heard_;
+};
+
+// Waits for an X event that satisfies `match`, dropping others; false when none comes in time.
+bool waitForEvent(Display* display, const std::function<bool(const XEvent&)>& match) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (match(event)) return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+}
+
+// The X error code a request of `display` caused (0 for none); process-wide handler, so only
+// used while no shortcut service is registering.
+thread_local int tLastError = 0;
+int keepError(Display*, XErrorEvent* error) {
+    tLastError = error->error_code;
+    return 0;
+}
+int errorOf(Display* display, const std::function<void()>& request) {
+    tLastError = 0;
+    XErrorHandler previous = XSetErrorHandler(keepError);
+    request();
+    XSync(display, x11::kFalse);
+    XSetErrorHandler(previous);
+    return tLastError;
+}
+
+class X11GlobalShortcutsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new Xvfb;
+        // Xvfb resets itself, refusing connections for a moment, whenever its last client
+        // leaves; one connection held for the whole suite keeps it from doing so between tests.
+        if (server_->running()) keeper_ = XOpenDisplay(server_->name().c_str());
+    }
+    static void TearDownTestSuite() {
+        if (keeper_) XCloseDisplay(keeper_);
+        keeper_ = nullptr;
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(server_->running());
+        tester_ = XOpenDisplay(server_->name().c_str());
+        ASSERT_NE(tester_, nullptr);
+        numLock_ = XkbKeysymToModifiers(tester_, XK_Num_Lock);
+        ASSERT_NE(numLock_, 0u) << "the test keymap has Num Lock on a modifier";
+        // A repeat arriving mid-test would briefly activate the grab again; only the repeat test wants it.
+        XAutoRepeatOff(tester_);
+        setLocks(0);
+    }
+
+    void TearDown() override {
+        if (tester_) XCloseDisplay(tester_);
+    }
+
+    std::unique_ptr<GlobalShortcuts> start(Listener& listener) {
+        auto created = createX11GlobalShortcuts(server_->name(), listener.handler());
+        EXPECT_TRUE(created.ok()) << created.error();
+        return created.ok() ? created.takeValue() : nullptr;
+    }
+
+    int keycode(KeySym keysym) { return XKeysymToKeycode(tester_, keysym); }
+    void key(KeySym keysym, bool down) {
+        XTestFakeKeyEvent(tester_, static_cast<unsigned>(keycode(keysym)), down ? x11::kTrue : x11::kFalse, 0);
+        XFlush(tester_);
+    }
+    void tap(KeySym keysym) {
+        key(keysym, true);
+        key(keysym, false);
+    }
+    void setLocks(unsigned locks) {
+        XkbLockModifiers(tester_, XkbUseCoreKbd, LockMask | numLock_, locks);
+        XSync(tester_, x11::kFalse);
+        XkbStateRec state{};
+        XkbGetState(tester_, XkbUseCoreKbd, &state);
+        ASSERT_EQ(state.locked_mods & (LockMask | numLock_), locks);
+    }
+
+    // Keys go in order over one connection and the service reads them in order, so once the
+    // F6 tap that follows a case is heard, everything the case caused has been heard too.
+    Heard heardThroughSentinel(Listener& listener, size_t expected) {
+        tap(XK_F6);
+        return listener.waitFor(expected + 2);
+    }
+
+    static Xvfb* server_;
+    static Display* keeper_;
+    Display* tester_ = nullptr;
+    unsigned numLock_ = 0;
+};
+
+Xvfb* X11GlobalShortcutsTest::server_ = nullptr;
+Display* X11GlobalShortcutsTest::keeper_ = nullptr;
+
+// A window of another client holding the keyboard focus, as the overlay does in a drawing mode.
+struct FocusedWindow {
+    explicit FocusedWindow(const std::string& displayName) {
+        display = XOpenDisplay(displayName.c_str());
+        if (!display) return;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
+        XSelectInput(display, window, KeyPressMask | FocusChangeMask | StructureNotifyMask);
+        XMapWindow(display, window);
+        mapped = waitForEvent(display, [](const XEvent& e) { return e.type == MapNotify; });
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        focused = mapped && waitForEvent(display, [](const XEvent& e) { return e.type == FocusIn; });
+    }
+    ~FocusedWindow() {
+        if (display) XCloseDisplay(display);
+    }
+    bool ready() const { return display && focused; }
+
+    Display* display = nullptr;
+    ::Window window = 0;
+    bool mapped = false;
+    bool focused = false;
+};
+
+} // namespace
+
+TEST_F(X11GlobalShortcutsTest, RegisteredKeysReportPressAndReleaseOnlyWithoutModifiers) {
+    struct Case {
+        const char* name;
+        unsigned locks;             // LockMask and/or the Num Lock modifier
+        std::vector<KeySym> held;   // modifier keys held around the tap
+        KeySym key;
+        Heard expected;
+    };
+    const unsigned caps = LockMask, num = numLock_;
+    const Case cases[] = {
+        {"F1", 0, {}, XK_F1, {"F1 pressed", "F1 released"}},
+        {"F2", 0, {}, XK_F2, {"F2 pressed", "F2 released"}},
+        {"F3", 0, {}, XK_F3, {"F3 pressed", "F3 released"}},
+        {"F4", 0, {}, XK_F4, {"F4 pressed", "F4 released"}},
+        {"F5", 0, {}, XK_F5, {"F5 pressed", "F5 released"}},
+        {"F6", 0, {}, XK_F6, {"F6 pressed", "F6 released"}},
+        {"Caps Lock on", caps, {}, XK_F2, {"F2 pressed", "F2 released"}},
+        {"Num Lock on", num, {}, XK_F2, {"F2 pressed", "F2 released"}},
+        {"Caps and Num Lock on", caps | num, {}, XK_F3, {"F3 pressed", "F3 released"}},
+        {"Shift+F1", 0, {XK_Shift_L}, XK_F1, {}},
+        {"Control+F2", 0, {XK_Control_L}, XK_F2, {}},
+        {"Alt+F3", 0, {XK_Alt_L}, XK_F3, {}},
+        {"Super+F4", 0, {XK_Super_L}, XK_F4, {}},
+        {"Shift+Control+F5", 0, {XK_Shift_L, XK_Control_L}, XK_F5, {}},
+        {"Shift+F1 under Num Lock", num, {XK_Shift_L}, XK_F1, {}},
+        {"F7 is not registered", 0, {}, XK_F7, {}},
+        {"Escape is not registered", 0, {}, XK_Escape, {}},
+    };
+
+    Listener listener;
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(registerHotkeys(*service).ok());
+
+    for (const Case& c : cases) {
+        listener.clear();
+        setLocks(c.locks);
+        for (KeySym modifier : c.held) key(modifier, true);
+        tap(c.key);
+        for (auto m = c.held.rbegin(); m != c.held.rend(); ++m) key(*m, false);
+        setLocks(0);
+        Heard expected = c.expected;
+        expected.insert(expected.end(), {"F6 pressed", "F6 released"});
+        EXPECT_EQ(heardThroughSentinel(listener, c.expected.size()), expected) << c.name;
+    }
+}
+
+TEST_F(X11GlobalShortcutsTest, HeldKeyRepeatsWithoutAnyReleaseUntilReallyReleased) {
+    FocusedWindow focus(server_->name());
+    ASSERT_TRUE(focus.ready());
+    Listener listener;
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(service->registerShortcut({"F2", ModNone}).ok());
+
+    XAutoRepeatOn(tester_);
+    XkbSetAutoRepeatRate(tester_, XkbUseCoreKbd, 30, 15);
+    XSync(tester_, x11::kFalse);
+
+    key(XK_F2, true);
+    ASSERT_EQ(listener.waitFor(1), Heard{"F2 pressed"});
+    // Every press, repeats included, activates the passive grab and the service ends it: the
+    // focused window sees that as a focus return. The first is the real press; more prove that
+    // repeats came and went through the service.
+    int focusReturns = 0;
+    EXPECT_TRUE(waitForEvent(focus.display, [&](const XEvent& e) {
+        return e.type == FocusIn && e.xfocus.mode == NotifyUngrab && ++focusReturns == 4;
+    })) << "repeats seen: " << focusReturns - 1;
+    EXPECT_EQ(listener.heard(), Heard{"F2 pressed"});
+
+    key(XK_F2, false);
+    EXPECT_EQ(listener.waitFor(2), (Heard{"F2 pressed", "F2 released"}));
+    XAutoRepeatOff(tester_);
+    XSync(tester_, x11::kFalse);
+}
+
+TEST_F(X11GlobalShortcutsTest, FocusedWindowKeepsTheKeyboardWhileTheKeyIsHeld) {
+    FocusedWindow focus(server_->name());
+    ASSERT_TRUE(focus.ready());
+    Listener listener;
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(registerHotkeys(*service).ok());
+
+    for (KeySym held : {XK_F2, XK_F3}) {
+        listener.clear();
+        key(held, true);
+        ASSERT_EQ(listener.waitFor(1).size(), 1u);
+        // The service ends the keyboard grab before it reports the press, so a key typed now
+        // reaches the focused window instead of the shortcut connection.
+        tap(XK_Escape);
+        const int escape = keycode(XK_Escape);
+        EXPECT_TRUE(waitForEvent(focus.display, [&](const XEvent& e) {
+            return e.type == KeyPress && static_cast<int>(e.xkey.keycode) == escape;
+        })) << "Escape while " << XKeysymToString(held) << " is held";
+        key(held, false);
+        const std::string name = XKeysymToString(held);
+        EXPECT_EQ(listener.waitFor(2), (Heard{name + " pressed", name + " released"}));
+    }
+}
+
+TEST_F(X11GlobalShortcutsTest, KeyHeldByAnotherClientUnderAnyLockStateRefusesRegistration) {
+    const unsigned lockStates[] = {0, LockMask, numLock_, LockMask | numLock_};
+    for (unsigned taken : lockStates) {
+        Display* other = XOpenDisplay(server_->name().c_str());
+        ASSERT_NE(other, nullptr);
+        const int f1 = keycode(XK_F1);
+        ASSERT_EQ(errorOf(other, [&] {
+                      XGrabKey(other, f1, taken, DefaultRootWindow(other), x11::kFalse, GrabModeAsync, GrabModeAsync);
+                  }),
+                  0);
+
+        Listener listener;
+        auto service = start(listener);
+        ASSERT_TRUE(service);
+        const Status refused = service->registerShortcut({"F1", ModNone});
+        EXPECT_FALSE(refused.ok()) << "taken under " << taken;
+        EXPECT_EQ(refused.error(), "F1 is already taken by another program") << "taken under " << taken;
+
+        // The refused key is not kept under the lock states that were free: a third client can
+        // have every one of them.
+        Display* third = XOpenDisplay(server_->name().c_str());
+        ASSERT_NE(third, nullptr);
+        for (unsigned locks : lockStates) {
+            if (locks == taken) continue;
+            EXPECT_EQ(errorOf(third, [&] {
+                          XGrabKey(third, f1, locks, DefaultRootWindow(third), x11::kFalse, GrabModeAsync, GrabModeAsync);
+                      }),
+                      0)
+                << "F1 under " << locks << " after a refusal under " << taken;
+        }
+        XCloseDisplay(third);
+        XCloseDisplay(other);
+
+        // Once the key is free again it can be had.
+        EXPECT_TRUE(service->registerShortcut({"F1", ModNone}).ok()) << "taken under " << taken;
+    }
+}
+
+TEST_F(X11GlobalShortcutsTest, RegistrationStopsAtTheFirstTakenKey) {
+    Display* other = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(other, nullptr);
+    XGrabKey(other, keycode(XK_F3), 0, DefaultRootWindow(other), x11::kFalse, GrabModeAsync, GrabModeAsync);
+    XSync(other, x11::kFalse);
+
+    Listener listener;
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    const Status s = registerHotkeys(*service);
+    EXPECT_EQ(s.error(), "F3 is already taken by another program");
+
+    // F1 and F2 were registered before the refusal, F4 to F6 never were.
+    for (KeySym k : {XK_F1, XK_F2, XK_F4, XK_F5}) tap(k);
+    XCloseDisplay(other);  // frees F3; the sentinel below must not depend on it
+    EXPECT_TRUE(service->registerShortcut({"F6", ModNone}).ok());
+    tap(XK_F6);
+    EXPECT_EQ(listener.waitFor(6),
+              (Heard{"F1 pressed", "F1 released", "F2 pressed", "F2 released", "F6 pressed", "F6 released"}));
+}
+
+TEST_F(X11GlobalShortcutsTest, UnknownKeyNamesAreRefusedWithTheirName) {
+    Listener listener;
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->registerShortcut({"F99x", ModNone}).error(), "F99x is not a key name");
+    EXPECT_EQ(service->registerShortcut({"", ModShift}).error(), "Shift+ is not a key name");
+    EXPECT_TRUE(service->registerShortcut({"F1", ModNone}).ok());
+    EXPECT_TRUE(service->registerShortcut({"F1", ModNone}).ok()) << "registering twice is harmless";
+}
+
+TEST(X11GlobalShortcuts, NoServerMeansNoService) {
+    const auto created = createX11GlobalShortcuts(":9876", [](const Shortcut&, ShortcutState) {});
+    EXPECT_FALSE(created.ok());
+    EXPECT_EQ(created.error(), "cannot open X display \":9876\"");
+}
+
+TEST(X11GlobalShortcuts, LosingTheServerEndsTheServiceQuietly) {
+    Xvfb server;
+    ASSERT_TRUE(server.running());
+    auto created = createX11GlobalShortcuts(server.name(), [](const Shortcut&, ShortcutState) {});
+    ASSERT_TRUE(created.ok()) << created.error();
+    auto service = created.takeValue();
+    ASSERT_TRUE(service->registerShortcut({"F1", ModNone}).ok());
+
+    testing::internal::CaptureStderr();
+    server.kill();
+    // Whether the service thread noticed the loss already or notices it now, the answer is the
+    // same and the process lives on.
+    EXPECT_EQ(service->registerShortcut({"F2", ModNone}).error(), "the connection to the X server is gone");
+    EXPECT_EQ(service->registerShortcut({"F3", ModNone}).error(), "the connection to the X server is gone");
+    service.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}

@@ -1,5 +1,5 @@
 'use strict';
-// Broadcast-channel helpers for page tests. Messages go out on a second channel object inside the
+// Posts messages on a broadcast channel from inside a page under test. Messages go out on a second channel object inside the
 // page; a probe channel opened after the page's own one receives each message after it (delivery
 // follows creation order), so when the probe has seen the last message the page has handled all.
 
@@ -25,21 +25,4 @@ async function postOnChannel(page, name, messages) {
   );
 }
 
-// Starts collecting what the page posts on a channel; read them back with takeChannelMessages.
-async function recordChannel(page, name) {
-  await page.evaluate((channelName) => {
-    window.__channelRecords = window.__channelRecords || {};
-    const list = [];
-    window.__channelRecords[channelName] = list;
-    new BroadcastChannel(channelName).onmessage = (event) => list.push(event.data);
-  }, name);
-}
-
-function takeChannelMessages(page, name) {
-  return page.evaluate((channelName) => {
-    const list = window.__channelRecords[channelName];
-    return list.splice(0, list.length);
-  }, name);
-}
-
-module.exports = { postOnChannel, recordChannel, takeChannelMessages };
+module.exports = { postOnChannel };

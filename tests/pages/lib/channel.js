@@ -1,7 +1,8 @@
 'use strict';
-// Posts messages on a broadcast channel from inside a page under test. Messages go out on a second channel object inside the
-// page; a probe channel opened after the page's own one receives each message after it (delivery
-// follows creation order), so when the probe has seen the last message the page has handled all.
+// Posts messages on a broadcast channel from inside a page under test, through a second channel
+// object in that page. A probe channel opened after the page's own one receives each message
+// after it (delivery follows creation order), so once the probe has seen the last message the
+// page has handled them all.
 
 async function postOnChannel(page, name, messages) {
   await page.evaluate(

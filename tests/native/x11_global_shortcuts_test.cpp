@@ -266,20 +266,28 @@ TEST_F(X11GlobalShortcutsTest, FocusedWindowKeepsTheKeyboardWhileTheKeyIsHeld) {
     ASSERT_TRUE(service);
     ASSERT_TRUE(registerHotkeys(*service).ok());
 
-    for (KeySym held : {XK_F2, XK_F3}) {
+    struct Case {
+        KeySym held;
+        bool typedBeforeThePressIsHeard;  // Escape sent while the grab may still be active
+    };
+    const Case cases[] = {{XK_F2, false}, {XK_F3, false}, {XK_F2, true}, {XK_F3, true}};
+    for (const Case& c : cases) {
+        const std::string name = XKeysymToString(c.held);
+        const std::string label = name + (c.typedBeforeThePressIsHeard ? ", Escape at once" : ", Escape after the press");
         listener.clear();
-        key(held, true);
-        ASSERT_EQ(listener.waitFor(1).size(), 1u);
-        // The service ends the keyboard grab before it reports the press, so a key typed now
-        // reaches the focused window instead of the shortcut connection.
+        key(c.held, true);
+        // Heard: the service has ended the grab, so a key typed now goes to the focused window.
+        // Not yet heard: the keyboard is frozen by the grab and the key waits for its end.
+        if (!c.typedBeforeThePressIsHeard) {
+            ASSERT_EQ(listener.waitFor(1), Heard{name + " pressed"}) << label;
+        }
         tap(XK_Escape);
         const int escape = keycode(XK_Escape);
         EXPECT_TRUE(waitForEvent(focus.display, [&](const XEvent& e) {
             return e.type == KeyPress && static_cast<int>(e.xkey.keycode) == escape;
-        })) << "Escape while " << XKeysymToString(held) << " is held";
-        key(held, false);
-        const std::string name = XKeysymToString(held);
-        EXPECT_EQ(listener.waitFor(2), (Heard{name + " pressed", name + " released"}));
+        })) << label;
+        key(c.held, false);
+        EXPECT_EQ(listener.waitFor(2), (Heard{name + " pressed", name + " released"})) << label;
     }
 }
 

@@ -296,9 +296,11 @@ Status X11GlobalShortcuts::grab(const Shortcut& shortcut) {
     int error = 0;
     {
         ErrorTrap trap(display_);
+        // The keyboard freezes when a grab activates, so keys typed before the service ends the
+        // grab wait in the server and then go to the focused window instead of to this connection.
         for (unsigned locks : lockCombinations_)
             XGrabKey(display_, static_cast<int>(keycode), modifiers | locks, root_, x11::kFalse, GrabModeAsync,
-                     GrabModeAsync);
+                     GrabModeSync);
         error = trap.sync();
         // A key is ours under every lock state or not at all.
         if (error != 0) {
@@ -343,10 +345,10 @@ void X11GlobalShortcuts::handle(XEvent& event) {
 }
 
 void X11GlobalShortcuts::press(const XKeyEvent& key) {
-    // The passive grab has just become an active grab of the whole keyboard, which would hold
-    // every key (Escape in a drawing mode among them) until this one is released. End it before
-    // anyone hears of the press, so the focused window keeps the keyboard; the release comes as
-    // a raw event.
+    // The passive grab has just become an active, frozen grab of the whole keyboard, which would
+    // hold every key (Escape in a drawing mode among them) until this one is released. End it,
+    // whatever the press turns out to be, before anyone hears of it: the keyboard thaws and the
+    // focused window keeps it. The release comes as a raw event.
     XUngrabKeyboard(display_, CurrentTime);
     XSync(display_, x11::kFalse);
     if (lost_) return;

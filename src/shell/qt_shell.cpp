@@ -52,6 +52,17 @@ void QtShell::setCommandHandler(CommandHandler handler) { commandHandler_ = std:
 void QtShell::setSystemOpener(SystemOpener* opener) { opener_ = opener; }
 void QtShell::setSetup(std::function<Status()> setup) { setup_ = std::move(setup); }
 
+void QtShell::setPageQuery(const std::string& label, const std::string& query) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pageQueries_[label] = query;
+}
+
+std::string QtShell::pageQuery(const std::string& label) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = pageQueries_.find(label);
+    return it == pageQueries_.end() ? std::string() : it->second;
+}
+
 int QtShell::run() {
     const QString bridge = PageBridge::pageScript();
     if (bridge.isEmpty()) {

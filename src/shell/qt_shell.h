@@ -32,6 +32,9 @@ public:
     void setCommandHandler(CommandHandler handler);
     void setSystemOpener(SystemOpener* opener);  // receives every refused navigation
     void setSetup(std::function<Status()> setup);
+    // A query added to one window's page address (the overlay's reference rendering switch).
+    void setPageQuery(const std::string& label, const std::string& query);
+    std::string pageQuery(const std::string& label) const;
 
     // Creates the configured windows, runs the setup step, then the event loop. Returns the exit
     // status; a failed setup step ends the process itself with a failure status.
@@ -69,6 +72,7 @@ private:
     // background thread may still hold one; operations on them then fail.
     std::vector<std::unique_ptr<WebWindow>> handles_;
     std::map<std::string, std::string> state_;
+    std::map<std::string, std::string> pageQueries_;
 };
 
 } // namespace glintdeck

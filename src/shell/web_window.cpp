@@ -102,8 +102,10 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
         }
     }
     view->installEventFilter(this);
-    view->load(QUrl(QStringLiteral("%1://%2/%3")
-                        .arg(QLatin1String(kAssetScheme), QLatin1String(kAssetHost), QLatin1String(cfg.page))));
+    QUrl address(QStringLiteral("%1://%2/%3")
+                     .arg(QLatin1String(kAssetScheme), QLatin1String(kAssetHost), QLatin1String(cfg.page)));
+    if (const std::string query = shell.pageQuery(label_); !query.empty()) address.setQuery(QString::fromStdString(query));
+    view->load(address);
     if (cfg.visible) {
         view->show();
         view->raise();

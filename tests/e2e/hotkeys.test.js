@@ -1,0 +1,100 @@
+'use strict';
+// The global hotkeys where the X server makes them hard: a drawing key held long enough for the
+// server's auto-repeat to run, and F1 with Caps Lock and Num Lock lit.
+const { test, before, after, afterEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
+
+const DIM = GREY * 0.45; // the grey root under the default dimming of 0.55
+const near = (value, expected, tolerance = 4) => Math.abs(value - expected) <= tolerance;
+const pink = ([r, g]) => r - g > 120; // the left-click colour of an arrow
+
+let desktop;
+let app;
+let witness;
+before(async () => {
+  desktop = await startDesktop({ wm: true });
+});
+afterEach(async () => {
+  witness?.kill();
+  witness = null;
+  await app?.stop();
+  app = null;
+});
+after(async () => {
+  await desktop?.stop();
+});
+
+async function start() {
+  await desktop.xdotool('mousemove', '1300', '820');
+  app = desktop.launchApp({ onboarded: true });
+  await app.waitForStderr(/keyboard thread up/);
+  await waitFor('the overlay page', async () => near((await desktop.screenshot()).mean(200, 200), DIM), { timeout: 30000 });
+}
+
+// A plain X client under the overlay that counts the button presses it receives.
+async function startWitness(geometry) {
+  witness = spawn('xev', ['-geometry', geometry, '-event', 'button'], { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  witness.presses = 0;
+  witness.stdout.on('data', (d) => (witness.presses += (d.toString().match(/ButtonPress event/g) || []).length));
+  await waitFor('the witness window', async () => (await desktop.windowsNamed('Event Tester')).length > 0);
+  await sleep(300);
+  return witness;
+}
+
+const line = (from, to, steps) =>
+  Array.from({ length: steps + 1 }, (_, i) => [
+    Math.round(from[0] + ((to[0] - from[0]) * i) / steps),
+    Math.round(from[1] + ((to[1] - from[1]) * i) / steps),
+  ]);
+
+// The curve of a 400 px arrow drawn left to right sags 40 px below its chord at the middle.
+const arrowShown = (shot) => pink(shot.pixel(500, 340)) && !pink(shot.pixel(500, 300));
+
+async function locks() {
+  const q = await desktop.x('xset', 'q');
+  return { caps: /Caps Lock:\s+on/.test(q), num: /Num Lock:\s+on/.test(q) };
+}
+
+test('F2 held while the key repeats: the drag draws, Escape reaches the overlay, the release gives the clicks back', async () => {
+  // Repeats begin 200 ms into a hold and come 30 times a second: each one activates the key grab
+  // again, and the overlay must keep the mouse and the keyboard through all of them. The desktop
+  // belongs to this file, so the setting stays for the rest of it.
+  await desktop.x('xset', 'r', 'on');
+  await desktop.x('xset', 'r', 'rate', '200', '30');
+  await start();
+  const xev = await startWitness('600x200+200+220');
+  const before = xev.presses;
+
+  await desktop.xdotool('keydown', 'F2');
+  await sleep(500);
+  await desktop.drag(line([300, 300], [700, 300], 20), 0.03);
+  await desktop.xdotool('mousemove', '1300', '820');
+  await sleep(700); // past any click pulse, with the key still repeating
+  assert.ok(arrowShown(await desktop.screenshot()), 'the arrow is drawn while F2 repeats');
+  assert.equal(xev.presses, before, 'the window below got no click while F2 was held');
+
+  await desktop.holdKey('Escape', 60);
+  await waitFor('Escape to clear while F2 is still held', async () => !arrowShown(await desktop.screenshot()));
+
+  await desktop.xdotool('keyup', 'F2');
+  await desktop.click(450, 320);
+  await waitFor('click-through again after F2 is released', () => xev.presses > before);
+});
+
+test('F1 works with Caps Lock and Num Lock lit', async () => {
+  await start();
+  await desktop.xdotool('key', 'Caps_Lock', 'Num_Lock');
+  try {
+    assert.deepEqual(await locks(), { caps: true, num: true });
+    await desktop.holdKey('F1');
+    await waitFor('the dimming to go', async () => near((await desktop.screenshot()).mean(200, 200), GREY));
+    await desktop.holdKey('F1');
+    await waitFor('the dimming to return', async () => near((await desktop.screenshot()).mean(200, 200), DIM));
+  } finally {
+    const lit = await locks();
+    if (lit.caps) await desktop.xdotool('key', 'Caps_Lock');
+    if (lit.num) await desktop.xdotool('key', 'Num_Lock');
+  }
+});

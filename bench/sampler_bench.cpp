@@ -1,0 +1,176 @@
+// Cost of the input samplers against a private Xvfb: one mouse pass, one key poll, and the CPU
+// share of both sampler threads over ten seconds at rest. Emissions go to a counting emitter, so
+// the figures are the samplers' own cost without the shell's delivery to pages.
+#include "key_sampler.h"
+#include "mouse_sampler.h"
+#include "platform/x11/input_poller.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <time.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace glintdeck;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct CountingEmitter : Emitter {
+    std::atomic<long> count{0};
+    Status emit(const std::string&, const std::string&) override {
+        ++count;
+        return Status::success();
+    }
+};
+
+// Xvfb picks a free display number itself and writes it to the pipe once it accepts connections.
+struct Server {
+    pid_t pid = -1;
+    std::string name;
+
+    Server() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1440x900x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buf[32] = {};
+        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        ::close(fds[0]);
+        if (n > 0) name = ":" + std::to_string(std::atoi(buf));
+    }
+    ~Server() { stop(); }
+    void stop() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    double cpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+};
+
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double threadCpuMicros() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Median wall time of one call, and the mean CPU time of this thread per call.
+template <typename Pass>
+std::pair<double, double> perCallMicros(int runs, Pass pass) {
+    const double cpuStart = threadCpuMicros();
+    std::vector<double> micros;
+    micros.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        pass();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    const double cpu = (threadCpuMicros() - cpuStart) / runs;
+    std::nth_element(micros.begin(), micros.begin() + runs / 2, micros.end());
+    return {micros[runs / 2], cpu};
+}
+
+} // namespace
+
+int main() {
+    Server server;
+    if (server.name.empty()) {
+        std::fprintf(stderr, "could not start Xvfb\n");
+        return 1;
+    }
+    const std::string display = server.name;
+
+    {
+        CountingEmitter emitter;
+        auto poller = createX11InputPoller(display.c_str());
+        if (!poller->trusted()) {
+            std::fprintf(stderr, "could not reach %s\n", display.c_str());
+            return 1;
+        }
+        constexpr int kRuns = 5000;
+        KeyStates previous;
+        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller); });
+        const auto keys = perCallMicros(kRuns, [&] { keyPoll(emitter, *poller, previous); });
+        std::printf("mouse pass (query pointer, convert, JSON, emit): %.1f us median of %d, %.1f us CPU each\n",
+                    mouse.first, kRuns, mouse.second);
+        std::printf("key poll (query keymap, 107 keys, new-key set):  %.1f us median of %d, %.1f us CPU each\n",
+                    keys.first, kRuns, keys.second);
+    }
+
+    // What the pace alone costs on this machine: two threads that only sleep as the samplers do.
+    // Under a loaded scheduler each wake-up has a price of its own, which no sampler can avoid.
+    {
+        constexpr double kBaselineSeconds = 5;
+        std::atomic<bool> stop{false};
+        const double before = processCpuSeconds();
+        std::thread mouseIdle([&] { while (!stop) std::this_thread::sleep_for(kMousePause); });
+        std::thread keysIdle([&] { while (!stop) std::this_thread::sleep_for(kKeyPause); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(kBaselineSeconds));
+        stop = true;
+        mouseIdle.join();
+        keysIdle.join();
+        std::printf("baseline, two threads only sleeping 16 ms and 33 ms: %.3f %% of one core\n",
+                    100 * (processCpuSeconds() - before) / kBaselineSeconds);
+    }
+
+    // The samplers' threads run for the life of the process, which ends with this benchmark.
+    static CountingEmitter sampled;
+    const InputPollerFactory factory = [display] { return createX11InputPoller(display.c_str()); };
+    startMouseSampler(sampled, factory);
+    startKeySampler(sampled, factory);
+    constexpr double kSeconds = 10;
+    const double cpuBefore = processCpuSeconds();
+    const double serverBefore = server.cpuSeconds();
+    const long emittedBefore = sampled.count;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double serverCpu = server.cpuSeconds() - serverBefore;
+    const long emitted = sampled.count - emittedBefore;
+    std::printf("both sampler threads at rest over %.0f s: %.3f %% of one core (%.1f ms CPU), %.1f emissions/s\n",
+                kSeconds, 100 * cpu / kSeconds, 1000 * cpu, emitted / kSeconds);
+    std::printf("X server answering them over the same time: %.3f %% of one core\n", 100 * serverCpu / kSeconds);
+    std::fflush(stdout);
+    // The samplers lose their server and end quietly; the process then ends without running static
+    // destructors under threads that may not have noticed yet.
+    server.stop();
+    std::_Exit(0);
+}

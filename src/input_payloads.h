@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glintdeck {
+
+// The payload of `mouse-update`; x and y always hold whole values.
+struct MouseUpdate {
+    double x = 0;
+    double y = 0;
+    bool left = false;
+    bool right = false;
+    bool middle = false;
+};
+
+// A root-window position in the overlay's logical pixels: the primary monitor's origin removed,
+// then divided by the overlay's device pixel ratio.
+void rootToOverlay(double rootX, double rootY, int32_t originX, int32_t originY, double pixelRatio, double& x,
+                   double& y);
+
+// Truncation toward zero to a 32-bit signed integer, saturating at both ends, NaN becoming 0.
+int32_t truncateCoordinate(double v);
+// The same truncation, back as the double the payload carries.
+double payloadCoordinate(double v);
+
+// A JSON number in the shortest form that reads back exactly, always with a fractional part
+// ("523.0", "-12.0", "0.5"). Non-finite values have no JSON form and are written null.
+std::string jsonNumber(double v);
+// A JSON string literal; UTF-8 passes through, quotes, backslashes and control characters are escaped.
+std::string jsonString(std::string_view text);
+
+// {"x":523.0,"y":-12.0,"left":true,"right":false,"middle":false}, members in this order.
+std::string mouseUpdateJson(const MouseUpdate& update);
+// {"keys":["⌘","C"]}
+std::string keysPressedJson(const std::vector<std::string_view>& labels);
+
+} // namespace glintdeck

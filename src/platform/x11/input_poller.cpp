@@ -1,0 +1,213 @@
+#include "platform/x11/input_poller.h"
+
+#include "input_payloads.h"
+#include "key_table.h"
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// Xrandr.h brings Xlib in with its macros; xlib.h, included right after, removes them again.
+#include <X11/extensions/Xrandr.h>
+
+#include "platform/x11/xlib.h"
+
+namespace glintdeck {
+
+namespace {
+
+// The RandR client library is looked up at run time rather than linked, so a machine without it
+// still gets a working poller, with the primary monitor taken to be at the origin.
+struct RandrApi {
+    decltype(&XRRQueryExtension) queryExtension = nullptr;
+    decltype(&XRRQueryVersion) queryVersion = nullptr;
+    decltype(&XRRSelectInput) selectInput = nullptr;
+    decltype(&XRRGetMonitors) getMonitors = nullptr;
+    decltype(&XRRFreeMonitors) freeMonitors = nullptr;
+};
+
+const RandrApi* randrApi() {
+    static std::once_flag once;
+    static RandrApi api;
+    static bool loaded = false;
+    std::call_once(once, [] {
+        void* lib = ::dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return;
+        auto bind = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            return fn != nullptr;
+        };
+        loaded = bind(api.queryExtension, "XRRQueryExtension") && bind(api.queryVersion, "XRRQueryVersion") &&
+                 bind(api.selectInput, "XRRSelectInput") && bind(api.getMonitors, "XRRGetMonitors") &&
+                 bind(api.freeMonitors, "XRRFreeMonitors");
+        // The library stays loaded for the life of the process: Xlib keeps hooks into it per display.
+    });
+    return loaded ? &api : nullptr;
+}
+
+// The IO error handler is one for the whole process. For the pollers' connections it stays quiet
+// (the sampler ends without a word); every other connection gets the handler installed before.
+std::mutex gQuietMutex;
+std::vector<Display*> gQuietDisplays;
+XIOErrorHandler gOuterIoHandler = nullptr;
+std::once_flag gIoHandlerOnce;
+
+int quietIoError(Display* display) {
+    {
+        std::lock_guard<std::mutex> lock(gQuietMutex);
+        if (std::find(gQuietDisplays.begin(), gQuietDisplays.end(), display) != gQuietDisplays.end()) return 0;
+    }
+    return gOuterIoHandler ? gOuterIoHandler(display) : 0;
+}
+
+void setQuiet(Display* display, bool quiet) {
+    std::lock_guard<std::mutex> lock(gQuietMutex);
+    auto it = std::find(gQuietDisplays.begin(), gQuietDisplays.end(), display);
+    if (quiet && it == gQuietDisplays.end()) gQuietDisplays.push_back(display);
+    if (!quiet && it != gQuietDisplays.end()) gQuietDisplays.erase(it);
+}
+
+class X11InputPoller final : public InputPoller {
+public:
+    X11InputPoller(const char* displayName, double pixelRatio) : pixelRatio_(pixelRatio) {
+        std::call_once(gIoHandlerOnce, [] { gOuterIoHandler = XSetIOErrorHandler(quietIoError); });
+        display_ = XOpenDisplay(displayName);
+        if (!display_) return;
+        setQuiet(display_, true);
+        // Xlib's default ends the whole process when the connection breaks; here it only ends
+        // this poller, and with it the sampler that uses it.
+        XSetIOErrorExitHandler(display_, onConnectionLost, this);
+        root_ = DefaultRootWindow(display_);
+        watchMonitors();
+    }
+
+    ~X11InputPoller() override {
+        if (!display_) return;
+        XCloseDisplay(display_);
+        setQuiet(display_, false);
+    }
+
+    X11InputPoller(const X11InputPoller&) = delete;
+    X11InputPoller& operator=(const X11InputPoller&) = delete;
+
+    // X11 has no permission for reading global input: whoever reaches the server may read it.
+    bool trusted() override { return display_ && !lost_; }
+
+    bool cursor(CursorLocation& out) override {
+        if (!trusted()) return false;
+        if (randr_ && XPending(display_) > 0) {
+            // Any RandR notification may have moved the primary monitor; the events themselves
+            // carry nothing else that is needed.
+            XEvent event;
+            while (!lost_ && XPending(display_) > 0) XNextEvent(display_, &event);
+            readPrimaryOrigin();
+        }
+        int rootX = 0, rootY = 0;
+        unsigned mask = 0;
+        if (!queryPointer(rootX, rootY, mask)) return false;
+        // One XQueryPointer answers both the position and the buttons; the buttons() call that
+        // follows a cursor() call in a pass takes the mask from here instead of a second round trip.
+        pendingMask_ = mask;
+        rootToOverlay(rootX, rootY, originX_, originY_, pixelRatio_, out.x, out.y);
+        return true;
+    }
+
+    bool buttons(bool& left, bool& right, bool& middle) override {
+        if (!trusted()) return false;
+        unsigned mask = 0;
+        if (pendingMask_) {
+            mask = *pendingMask_;
+            pendingMask_.reset();
+        } else {
+            int rootX = 0, rootY = 0;
+            if (!queryPointer(rootX, rootY, mask)) return false;
+        }
+        left = (mask & Button1Mask) != 0;
+        middle = (mask & Button2Mask) != 0;
+        right = (mask & Button3Mask) != 0;
+        return true;
+    }
+
+    bool keys(KeyStates& out) override {
+        if (!trusted()) return false;
+        // One round trip for the whole keyboard instead of one per key.
+        char map[32] = {};
+        XQueryKeymap(display_, map);
+        if (lost_) return false;
+        const auto& table = keyTable();
+        out.reset();
+        for (size_t i = 0; i < table.size(); ++i) {
+            const unsigned code = static_cast<unsigned>(table[i].evdevCode) + 8;
+            out[i] = (static_cast<unsigned char>(map[code / 8]) >> (code % 8)) & 1u;
+        }
+        return true;
+    }
+
+private:
+    static void onConnectionLost(Display*, void* self) { static_cast<X11InputPoller*>(self)->lost_ = true; }
+
+    bool queryPointer(int& rootX, int& rootY, unsigned& mask) {
+        ::Window rootReturn = 0, child = 0;
+        int winX = 0, winY = 0;
+        // False only means the pointer is on another screen of this display; the root position
+        // is still the pointer's.
+        XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask);
+        return !lost_;
+    }
+
+    void watchMonitors() {
+        const RandrApi* api = randrApi();
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (!api || !api->queryExtension(display_, &eventBase, &errorBase)) return;
+        // Monitors arrived with RandR 1.5; asking an older server for them is a protocol error,
+        // which Xlib's default error handler turns into the end of the process.
+        if (!api->queryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 5)) return;
+        api->selectInput(display_, root_,
+                         RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        randr_ = true;
+        readPrimaryOrigin();
+    }
+
+    // The monitor marked primary, else the first one listed (the one Qt then treats as primary,
+    // so it is where the overlay sits), else the origin of the root window.
+    void readPrimaryOrigin() {
+        const RandrApi* api = randrApi();
+        int count = 0;
+        XRRMonitorInfo* monitors = api->getMonitors(display_, root_, x11::kTrue, &count);
+        originX_ = 0;
+        originY_ = 0;
+        if (!monitors) return;
+        if (count > 0) {
+            const XRRMonitorInfo* chosen = &monitors[0];
+            for (int i = 0; i < count; ++i)
+                if (monitors[i].primary) {
+                    chosen = &monitors[i];
+                    break;
+                }
+            originX_ = chosen->x;
+            originY_ = chosen->y;
+        }
+        api->freeMonitors(monitors);
+    }
+
+    Display* display_ = nullptr;
+    ::Window root_ = 0;
+    double pixelRatio_ = 1.0;
+    bool lost_ = false;  // set by Xlib's exit handler, on the thread of the failing call
+    bool randr_ = false;
+    int32_t originX_ = 0;
+    int32_t originY_ = 0;
+    std::optional<unsigned> pendingMask_;
+};
+
+} // namespace
+
+std::unique_ptr<InputPoller> createX11InputPoller(const char* displayName, double pixelRatio) {
+    return std::make_unique<X11InputPoller>(displayName, pixelRatio);
+}
+
+std::unique_ptr<InputPoller> createInputPoller() { return createX11InputPoller(nullptr); }
+
+} // namespace glintdeck

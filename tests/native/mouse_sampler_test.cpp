@@ -1,0 +1,192 @@
+#include "fake_shell.h"
+#include "input_payloads.h"
+#include "mouse_sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <limits>
+#include <vector>
+
+namespace glintdeck {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(MouseCoordinates, TruncateTowardZeroSaturateAndTurnNaNIntoZero) {
+    const std::pair<double, int32_t> cases[] = {
+        {0.0, 0},
+        {100.7, 100},
+        {1023.99, 1023},
+        {-3.9, -3},
+        {-0.5, 0},
+        {-0.0, 0},
+        {kNaN, 0},
+        {2147483647.0, 2147483647},
+        {2147483647.9, 2147483647},
+        {3e9, 2147483647},
+        {kInf, 2147483647},
+        {-2147483648.0, -2147483647 - 1},
+        {-2147483648.9, -2147483647 - 1},
+        {-3e9, -2147483647 - 1},
+        {-kInf, -2147483647 - 1},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(truncateCoordinate(in), out) << in;
+        const double payload = payloadCoordinate(in);
+        EXPECT_EQ(payload, static_cast<double>(out)) << in;
+        // -0.5 must give 0.0, not -0.0, or the payload would read "-0.0".
+        EXPECT_FALSE(std::signbit(payload) && payload == 0) << in;
+    }
+}
+
+TEST(MouseCoordinates, RootPositionLosesThePrimaryOriginAndThePixelRatio) {
+    struct Case {
+        double rootX, rootY;
+        int32_t originX, originY;
+        double ratio;
+        double x, y;
+    };
+    const Case cases[] = {
+        {523, 12, 0, 0, 1, 523, 12},          // primary at the origin, no scaling: root coordinates
+        {100, 50, 1920, 0, 1, -1820, 50},     // primary right of another monitor
+        {2000, 1300, 1920, 1080, 1, 80, 220}, // on the primary, which sits below and right
+        {10, 10, 0, 300, 1, 10, -290},        // above the primary
+        {1001, 503, 0, 0, 2, 500.5, 251.5},   // device pixels to logical pixels
+        {300, 300, 0, 0, 0, 300, 300},        // a ratio that is no ratio leaves positions alone
+        {300, 300, 0, 0, kNaN, 300, 300},
+    };
+    for (const Case& c : cases) {
+        double x = 0, y = 0;
+        rootToOverlay(c.rootX, c.rootY, c.originX, c.originY, c.ratio, x, y);
+        EXPECT_EQ(x, c.x) << c.rootX << "," << c.rootY;
+        EXPECT_EQ(y, c.y) << c.rootX << "," << c.rootY;
+    }
+}
+
+TEST(MouseUpdatePayload, NumbersAreShortestWithAFractionalPart) {
+    const std::pair<double, const char*> cases[] = {
+        {523.0, "523.0"},
+        {-12.0, "-12.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1000000.0, "1000000.0"},
+        {2147483647.0, "2147483647.0"},
+        {-2147483648.0, "-2147483648.0"},
+        {1e21, "1000000000000000000000.0"},
+        {0.5, "0.5"},
+        {-3.25, "-3.25"},
+        {0.1, "0.1"},
+        {100.7, "100.7"},
+        {kNaN, "null"},
+        {kInf, "null"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(jsonNumber(value), text) << value;
+}
+
+TEST(MouseUpdatePayload, HasTheFiveMembersInOrder) {
+    EXPECT_EQ(mouseUpdateJson({523, -12, true, false, false}),
+              "{\"x\":523.0,\"y\":-12.0,\"left\":true,\"right\":false,\"middle\":false}");
+    EXPECT_EQ(mouseUpdateJson({0, 0, false, true, true}),
+              "{\"x\":0.0,\"y\":0.0,\"left\":false,\"right\":true,\"middle\":true}");
+    EXPECT_EQ(mouseUpdateJson({-2147483648.0, 2147483647.0, false, false, false}),
+              "{\"x\":-2147483648.0,\"y\":2147483647.0,\"left\":false,\"right\":false,\"middle\":false}");
+}
+
+struct Reading {
+    double x, y;
+    bool left, right, middle;
+};
+
+// Plays readings back in order, then reports its source gone; tells the test when the sampler
+// has dropped it, which is the last thing the sampler thread does.
+class ScriptedMouse : public InputPoller {
+public:
+    ScriptedMouse(std::vector<Reading> script, bool trust, std::shared_ptr<std::promise<void>> dropped)
+        : script_(std::move(script)), trust_(trust), dropped_(std::move(dropped)) {}
+    ~ScriptedMouse() override { dropped_->set_value(); }
+    bool trusted() override { return trust_; }
+    bool cursor(CursorLocation& out) override {
+        if (next_ >= script_.size()) return false;
+        out = {script_[next_].x, script_[next_].y};
+        return true;
+    }
+    bool buttons(bool& l, bool& r, bool& m) override {
+        const Reading& at = script_[next_++];
+        l = at.left;
+        r = at.right;
+        m = at.middle;
+        return true;
+    }
+    bool keys(KeyStates&) override { return false; }
+
+private:
+    std::vector<Reading> script_;
+    size_t next_ = 0;
+    bool trust_;
+    std::shared_ptr<std::promise<void>> dropped_;
+};
+
+// Runs the real detached sampler over a script and waits until the thread has let go of everything.
+struct MouseRun {
+    test::FakeShell shell;
+    std::string log;
+    bool ended = false;
+
+    void run(std::vector<Reading> script, bool trust = true) {
+        auto dropped = std::make_shared<std::promise<void>>();
+        std::future<void> done = dropped->get_future();
+        testing::internal::CaptureStderr();
+        startMouseSampler(shell, [script, trust, dropped] {
+            return std::make_unique<ScriptedMouse>(script, trust, dropped);
+        });
+        log = testing::internal::GetCapturedStderr();
+        ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
+};
+
+TEST(MouseSampler, EmitsEveryReadingConvertedEvenWhenNothingChanges) {
+    MouseRun r;
+    r.run({{100.7, -3.9, false, false, false},
+           {100.7, -3.9, false, false, false},
+           {-0.5, 1023.99, true, true, false},
+           {kNaN, 5, false, false, true}});
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.log, "[oxlen-glintdeck] mouse thread up, scale=1\n");
+    EXPECT_EQ(r.shell.emitted("mouse-update"),
+              (std::vector<std::string>{
+                  "{\"x\":100.0,\"y\":-3.0,\"left\":false,\"right\":false,\"middle\":false}",
+                  "{\"x\":100.0,\"y\":-3.0,\"left\":false,\"right\":false,\"middle\":false}",
+                  "{\"x\":0.0,\"y\":1023.0,\"left\":true,\"right\":true,\"middle\":false}",
+                  "{\"x\":0.0,\"y\":5.0,\"left\":false,\"right\":false,\"middle\":true}",
+              }));
+}
+
+TEST(MouseSampler, FailedEmissionsDoNotStopIt) {
+    MouseRun r;
+    r.shell.failing.insert("emit");
+    r.run({{1, 1, false, false, false}, {2, 2, false, false, false}, {3, 3, false, false, false}});
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.shell.emitted("mouse-update").size(), 3u);
+}
+
+TEST(MouseSampler, EndsQuietlyWithoutTrustOrWithoutAPoller) {
+    MouseRun r;
+    r.run({{1, 1, false, false, false}}, /*trust=*/false);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.log, "");
+    EXPECT_TRUE(r.shell.records().empty());
+
+    test::FakeShell shell;
+    testing::internal::CaptureStderr();
+    startMouseSampler(shell, [] { return std::unique_ptr<InputPoller>(); });
+    startMouseSampler(shell, InputPollerFactory());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(shell.records().empty());
+}
+
+} // namespace
+} // namespace glintdeck

@@ -1,0 +1,309 @@
+#include "fake_shell.h"
+#include "key_sampler.h"
+#include "key_table.h"
+#include "mouse_sampler.h"
+#include "platform/x11/input_poller.h"
+#include "xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "platform/x11/xlib.h"
+
+namespace glintdeck {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+size_t indexOf(std::string_view name) {
+    const auto& table = keyTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == name) return i;
+    ADD_FAILURE() << "no key " << name;
+    return 0;
+}
+
+unsigned keycodeOf(std::string_view name) { return static_cast<unsigned>(keyTable()[indexOf(name)].evdevCode) + 8; }
+
+// Wraps a real poller so a test can end the sampler that uses it, count its polls and learn when
+// the sampler thread has let go of it.
+struct Watch {
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    std::promise<void> dropped;
+    std::future<void> droppedSeen = dropped.get_future();
+    bool waitDropped() { return droppedSeen.wait_for(5s) == std::future_status::ready; }
+};
+
+class WatchedPoller : public InputPoller {
+public:
+    WatchedPoller(std::unique_ptr<InputPoller> inner, std::shared_ptr<Watch> watch)
+        : inner_(std::move(inner)), watch_(std::move(watch)) {}
+    ~WatchedPoller() override {
+        inner_.reset();
+        watch_->dropped.set_value();
+    }
+    bool trusted() override { return inner_->trusted(); }
+    bool cursor(CursorLocation& out) override { return count(inner_->cursor(out)); }
+    bool buttons(bool& l, bool& r, bool& m) override { return !watch_->stop && inner_->buttons(l, r, m); }
+    bool keys(KeyStates& out) override { return count(inner_->keys(out)); }
+
+private:
+    bool count(bool ok) {
+        ++watch_->polls;
+        return ok && !watch_->stop;
+    }
+    std::unique_ptr<InputPoller> inner_;
+    std::shared_ptr<Watch> watch_;
+};
+
+InputPollerFactory watchedFactory(const std::string& display, std::shared_ptr<Watch> watch) {
+    return [display, watch] {
+        return std::make_unique<WatchedPoller>(createX11InputPoller(display.c_str()), watch);
+    };
+}
+
+// One Xvfb for the suite; the test drives it with XTest through a connection of its own, while the
+// code under test reads it through the poller's.
+class X11InputPollerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new test::Xvfb(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(server_->running()) << "Xvfb did not start";
+        control_ = XOpenDisplay(server_->name().c_str());
+        ASSERT_NE(control_, nullptr);
+        poller_ = createX11InputPoller(server_->name().c_str());
+        ASSERT_TRUE(poller_->trusted());
+    }
+    void TearDown() override {
+        if (!control_) return;
+        for (unsigned button = 1; button <= 3; ++button) XTestFakeButtonEvent(control_, button, x11::kFalse, 0);
+        for (const KeyDef& key : keyTable())
+            XTestFakeKeyEvent(control_, static_cast<unsigned>(key.evdevCode) + 8, x11::kFalse, 0);
+        XSync(control_, x11::kFalse);
+        XCloseDisplay(control_);
+    }
+
+    void movePointer(int x, int y) {
+        XTestFakeMotionEvent(control_, -1, x, y, 0);
+        XSync(control_, x11::kFalse);
+    }
+    void button(unsigned number, bool down) {
+        XTestFakeButtonEvent(control_, number, down ? x11::kTrue : x11::kFalse, 0);
+        XSync(control_, x11::kFalse);
+    }
+    void key(unsigned keycode, bool down) {
+        XTestFakeKeyEvent(control_, keycode, down ? x11::kTrue : x11::kFalse, 0);
+        XSync(control_, x11::kFalse);
+    }
+
+    static test::Xvfb* server_;
+    Display* control_ = nullptr;
+    std::unique_ptr<InputPoller> poller_;
+};
+
+test::Xvfb* X11InputPollerTest::server_ = nullptr;
+
+TEST_F(X11InputPollerTest, CursorIsTheRootPositionWhenThePrimaryMonitorIsAtTheOrigin) {
+    const std::pair<int, int> positions[] = {{0, 0}, {523, 12}, {1439, 899}, {720, 450}, {1, 898}};
+    for (const auto& [x, y] : positions) {
+        movePointer(x, y);
+        CursorLocation at;
+        ASSERT_TRUE(poller_->cursor(at));
+        EXPECT_EQ(at.x, x);
+        EXPECT_EQ(at.y, y);
+    }
+}
+
+TEST_F(X11InputPollerTest, ButtonsComeFromThePointerMaskByButtonNumber) {
+    struct Case {
+        std::vector<unsigned> pressed;  // X button numbers
+        bool left, right, middle;
+    };
+    const Case cases[] = {
+        {{}, false, false, false},      {{1}, true, false, false},  {{3}, false, true, false},
+        {{2}, false, false, true},      {{1, 3}, true, true, false}, {{1, 2, 3}, true, true, true},
+        {{4, 5}, false, false, false},  // wheel steps are no buttons of ours
+    };
+    for (const Case& c : cases) {
+        for (unsigned b : c.pressed) button(b, true);
+        bool l = false, r = false, m = false;
+        // Alone and after a cursor reading, which lends its pointer mask to the button reading.
+        ASSERT_TRUE(poller_->buttons(l, r, m));
+        EXPECT_EQ(std::make_tuple(l, r, m), std::make_tuple(c.left, c.right, c.middle)) << c.pressed.size();
+        CursorLocation at;
+        ASSERT_TRUE(poller_->cursor(at));
+        ASSERT_TRUE(poller_->buttons(l, r, m));
+        EXPECT_EQ(std::make_tuple(l, r, m), std::make_tuple(c.left, c.right, c.middle)) << c.pressed.size();
+        for (unsigned b : c.pressed) button(b, false);
+    }
+}
+
+TEST_F(X11InputPollerTest, EveryTableKeyIsReadAtItsOwnPositionAndNoOther) {
+    KeyStates states;
+    ASSERT_TRUE(poller_->keys(states));
+    EXPECT_TRUE(states.none());
+    for (size_t i = 0; i < keyTable().size(); ++i) {
+        const unsigned code = static_cast<unsigned>(keyTable()[i].evdevCode) + 8;
+        key(code, true);
+        ASSERT_TRUE(poller_->keys(states));
+        KeyStates only;
+        only.set(i);
+        EXPECT_EQ(states, only) << keyTable()[i].name;
+        key(code, false);
+    }
+    // Right Super (the right Command key), the ISO key beside left Shift, and mute and volume.
+    for (unsigned outside : {134u, 94u, 122u, 123u, 121u}) {
+        key(outside, true);
+        ASSERT_TRUE(poller_->keys(states));
+        EXPECT_TRUE(states.none()) << outside;
+        key(outside, false);
+    }
+}
+
+TEST_F(X11InputPollerTest, TableCodesSitWhereTheUsLayoutHasTheirLegends) {
+    const std::pair<const char*, KeySym> cases[] = {
+        {"A", XK_a},           {"Q", XK_q},           {"Z", XK_z},          {"Key1", XK_1},
+        {"Key0", XK_0},        {"F1", XK_F1},         {"F12", XK_F12},      {"Numpad7", XK_KP_Home},
+        {"NumpadEquals", XK_KP_Equal}, {"NumpadEnter", XK_KP_Enter}, {"Escape", XK_Escape},
+        {"Command", XK_Super_L}, {"LOption", XK_Alt_L}, {"ROption", XK_Alt_R},   {"RControl", XK_Control_R},
+        {"RShift", XK_Shift_R}, {"Insert", XK_Insert}, {"Delete", XK_Delete}, {"BackSlash", XK_backslash},
+        {"Grave", XK_grave},   {"Apostrophe", XK_apostrophe}, {"Dot", XK_period}, {"Up", XK_Up},
+    };
+    for (const auto& [name, keysym] : cases)
+        EXPECT_EQ(XkbKeycodeToKeysym(control_, static_cast<KeyCode>(keycodeOf(name)), 0, 0), keysym) << name;
+}
+
+TEST_F(X11InputPollerTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
+    test::FakeShell shell;
+    auto watch = std::make_shared<Watch>();
+    movePointer(300, 200);
+    startMouseSampler(shell, watchedFactory(server_->name(), watch));
+    auto emittedSoon = [&](const std::string& payload) {
+        return waitUntil([&] {
+            for (const std::string& p : shell.emitted("mouse-update"))
+                if (p == payload) return true;
+            return false;
+        });
+    };
+    EXPECT_TRUE(emittedSoon("{\"x\":300.0,\"y\":200.0,\"left\":false,\"right\":false,\"middle\":false}"));
+    button(1, true);
+    button(3, true);
+    EXPECT_TRUE(emittedSoon("{\"x\":300.0,\"y\":200.0,\"left\":true,\"right\":true,\"middle\":false}"));
+    movePointer(12, 34);
+    button(1, false);
+    button(3, false);
+    button(2, true);
+    EXPECT_TRUE(emittedSoon("{\"x\":12.0,\"y\":34.0,\"left\":false,\"right\":false,\"middle\":true}"));
+    watch->stop = true;
+    ASSERT_TRUE(watch->waitDropped());
+}
+
+TEST_F(X11InputPollerTest, KeySamplerReportsAKeyHeldAtStartOnceAndLaterKeysAsTheyComeDown) {
+    test::FakeShell shell;
+    auto watch = std::make_shared<Watch>();
+    key(keycodeOf("LShift"), true);
+    startKeySampler(shell, watchedFactory(server_->name(), watch));
+    EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Shift\"]}"});
+    key(keycodeOf("RShift"), true);
+    shell.waitForEmissions("keys-pressed", 2, 3000);
+    key(keycodeOf("Command"), true);
+    shell.waitForEmissions("keys-pressed", 3, 3000);
+    key(keycodeOf("C"), true);
+    shell.waitForEmissions("keys-pressed", 4, 3000);
+    // Several more polls with everything still held must add nothing.
+    const int seen = watch->polls;
+    ASSERT_TRUE(waitUntil([&] { return watch->polls >= seen + 4; }));
+    watch->stop = true;
+    ASSERT_TRUE(watch->waitDropped());
+    EXPECT_EQ(shell.emitted("keys-pressed"),
+              (std::vector<std::string>{"{\"keys\":[\"Shift\"]}", "{\"keys\":[\"Shift\"]}",
+                                        "{\"keys\":[\"\u2318\"]}", "{\"keys\":[\"C\"]}"}));
+}
+
+TEST_F(X11InputPollerTest, KeysAreNamedByPositionUnderAFrenchLayout) {
+    const std::string display = server_->name();
+    auto setLayout = [&](const char* layout) {
+        return std::system(("setxkbmap -display " + display + " " + layout).c_str());
+    };
+    ASSERT_EQ(setLayout("fr"), 0);
+    struct RestoreUs {
+        std::function<int(const char*)> set;
+        ~RestoreUs() { set("us"); }
+    } restore{setLayout};
+
+    // A connection opened after the change sees the French map: the key marked A is at US Q.
+    Display* french = XOpenDisplay(display.c_str());
+    ASSERT_NE(french, nullptr);
+    const unsigned markedA = XKeysymToKeycode(french, XK_a);
+    XCloseDisplay(french);
+    ASSERT_EQ(markedA, keycodeOf("Q"));
+
+    test::FakeShell shell;
+    auto watch = std::make_shared<Watch>();
+    startKeySampler(shell, watchedFactory(display, watch));
+    key(markedA, true);
+    EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Q\"]}"});
+    watch->stop = true;
+    ASSERT_TRUE(watch->waitDropped());
+}
+
+TEST(X11InputPollerTrust, AnUnreachableServerIsNotTrustedAndTheSamplersStaySilent) {
+    // No server listens on this display number: Xvfb's helper starts at 200.
+    const std::string nowhere = ":199";
+    EXPECT_FALSE(createX11InputPoller(nowhere.c_str())->trusted());
+
+    test::FakeShell shell;
+    auto mouse = std::make_shared<Watch>();
+    auto keys = std::make_shared<Watch>();
+    testing::internal::CaptureStderr();
+    startMouseSampler(shell, watchedFactory(nowhere, mouse));
+    startKeySampler(shell, watchedFactory(nowhere, keys));
+    EXPECT_TRUE(mouse->waitDropped());
+    EXPECT_TRUE(keys->waitDropped());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(shell.records().empty());
+}
+
+TEST(X11InputPollerServerGone, SamplersEndQuietlyAndTheProcessGoesOn) {
+    test::Xvfb server;
+    ASSERT_TRUE(server.running());
+    test::FakeShell shell;
+    auto mouse = std::make_shared<Watch>();
+    auto keys = std::make_shared<Watch>();
+    testing::internal::CaptureStderr();
+    startMouseSampler(shell, watchedFactory(server.name(), mouse));
+    startKeySampler(shell, watchedFactory(server.name(), keys));
+    ASSERT_TRUE(waitUntil([&] { return mouse->polls >= 2 && keys->polls >= 2; }));
+    server.kill();
+    const bool mouseEnded = mouse->waitDropped();
+    const bool keysEnded = keys->waitDropped();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(mouseEnded);
+    EXPECT_TRUE(keysEnded);
+    EXPECT_EQ(log, "[oxlen-glintdeck] mouse thread up, scale=1\n[oxlen-glintdeck] keyboard thread up\n");
+    EXPECT_FALSE(shell.emitted("mouse-update").empty());
+}
+
+} // namespace
+} // namespace glintdeck

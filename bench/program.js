@@ -1,0 +1,122 @@
+#!/usr/bin/env node
+'use strict';
+// The whole program's cost on the virtual desktop at 1440×900: CPU seconds of its process tree
+// (the program and the web engine's helpers) per 10 s at rest, with the pointer circling, and
+// with 200 strokes on screen while it circles; peak and steady PSS of the tree. Each figure is
+// measured for the optimised overlay and for the reference drawing in the same run, so the ratio
+// holds on a noisy machine.
+const fs = require('node:fs');
+const { startDesktop, waitFor, sleep, GREY } = require('../tests/lib/desktop');
+
+const WINDOW_S = Number(process.env.BENCH_WINDOW_S || 10);
+const TICK = 100; // clock ticks per second on Linux
+
+function treeCpuSeconds(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
+    } catch {}
+  }
+  return ticks / TICK;
+}
+
+function treePssMiB(pids) {
+  let kb = 0;
+  for (const pid of pids) {
+    try {
+      const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (m) kb += Number(m[1]);
+    } catch {}
+  }
+  return kb / 1024;
+}
+
+// Circles of radius 250 around the centre, one move per 16 ms, for the given time, in one xdotool run.
+function circleArgs(seconds, phase = 0) {
+  const args = [];
+  const steps = Math.round((seconds * 1000) / 16);
+  for (let i = 0; i < steps; i++) {
+    const a = phase + (i / 60) * 2 * Math.PI;
+    args.push('mousemove', String(Math.round(720 + 250 * Math.cos(a))), String(Math.round(450 + 250 * Math.sin(a))), 'sleep', '0.016');
+  }
+  return args;
+}
+
+async function measure(desktop, app, during) {
+  const pids = app.processTree();
+  const before = treeCpuSeconds(pids);
+  const started = Date.now();
+  await during();
+  const elapsed = (Date.now() - started) / 1000;
+  return ((treeCpuSeconds(app.processTree()) - before) * 10) / elapsed; // CPU seconds per 10 s
+}
+
+async function runMode(desktop, reference) {
+  await desktop.xdotool('mousemove', '720', '450');
+  const app = desktop.launchApp({ onboarded: true, env: reference ? { GLINTDECK_REFERENCE_RENDERING: '1' } : {} });
+  let peak = 0;
+  const sampler = setInterval(() => (peak = Math.max(peak, treePssMiB(app.processTree()))), 500);
+  try {
+    await app.waitForStderr(/keyboard thread up/, 60000);
+    await waitFor('the overlay page', async () => Math.abs((await desktop.screenshot()).mean(100, 100) - GREY * 0.45) < 4, { timeout: 60000 });
+    await sleep(3000);
+
+    const rest = await measure(desktop, app, () => sleep(WINDOW_S * 1000));
+    const steady = treePssMiB(app.processTree());
+    const moving = await measure(desktop, app, () => desktop.xdotool(...circleArgs(WINDOW_S)));
+
+    // 200 strokes of 20 points each, drawn quickly with F3 held, spread over the screen.
+    await desktop.xdotool('keydown', 'F3');
+    await sleep(200);
+    for (let s = 0; s < 200; s += 10) {
+      const args = [];
+      for (let k = s; k < s + 10; k++) {
+        const y = 60 + (k % 40) * 20;
+        const x0 = 80 + Math.floor(k / 40) * 260;
+        args.push('mousemove', String(x0), String(y), 'mousedown', '1');
+        for (let p = 1; p < 20; p++) args.push('sleep', '0.004', 'mousemove', String(x0 + p * 11), String(y + (p % 2) * 6));
+        args.push('mouseup', '1');
+      }
+      await desktop.xdotool(...args);
+    }
+    await desktop.xdotool('keyup', 'F3');
+    await sleep(1000);
+    const strokes = await measure(desktop, app, () => desktop.xdotool(...circleArgs(WINDOW_S, 1)));
+    return { rest, moving, strokes, steady, peak: Math.max(peak, treePssMiB(app.processTree())) };
+  } finally {
+    clearInterval(sampler);
+    await app.stop();
+  }
+}
+
+async function main() {
+  const desktop = await startDesktop();
+  try {
+    const optimised = await runMode(desktop, false);
+    const reference = await runMode(desktop, true);
+    const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    const row = (name, key, unit, digits = 2) => {
+      const o = optimised[key];
+      const r = reference[key];
+      console.log(`${name.padEnd(34)} ${o.toFixed(digits).padStart(9)} ${r.toFixed(digits).padStart(10)} ${(o / r).toFixed(3).padStart(7)}  ${unit}`);
+    };
+    console.log(`whole program at 1440x900, ${WINDOW_S} s windows, load average ${load}`);
+    console.log(`${'figure'.padEnd(34)} ${'optimised'.padStart(9)} ${'reference'.padStart(10)} ${'ratio'.padStart(7)}`);
+    row('CPU at rest', 'rest', 'CPU s per 10 s');
+    row('CPU pointer circling', 'moving', 'CPU s per 10 s');
+    row('CPU circling over 200 strokes', 'strokes', 'CPU s per 10 s');
+    row('PSS steady (at rest)', 'steady', 'MiB', 0);
+    row('PSS peak', 'peak', 'MiB', 0);
+    console.log(`at rest the optimised tree uses ${(optimised.rest * 10).toFixed(1)} % of one core`);
+  } finally {
+    await desktop.stop();
+  }
+}
+
+main().catch((e) => {
+  console.error(e.stack || String(e));
+  process.exit(1);
+});

@@ -79,18 +79,23 @@ InputPollerFactory watchedFactory(const std::string& display, std::shared_ptr<Wa
 }
 
 // One Xvfb for the suite; the test drives it with XTest through a connection of its own, while the
-// code under test reads it through the poller's.
+// code under test reads it through the poller's. That connection stays open for the whole suite:
+// Xvfb resets itself whenever its last client leaves, and refuses connections while it does.
 class X11InputPollerTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new test::Xvfb(); }
+    static void SetUpTestSuite() {
+        server_ = new test::Xvfb();
+        if (server_->running()) control_ = XOpenDisplay(server_->name().c_str());
+    }
     static void TearDownTestSuite() {
+        if (control_) XCloseDisplay(control_);
+        control_ = nullptr;
         delete server_;
         server_ = nullptr;
     }
 
     void SetUp() override {
         ASSERT_TRUE(server_->running()) << "Xvfb did not start";
-        control_ = XOpenDisplay(server_->name().c_str());
         ASSERT_NE(control_, nullptr);
         poller_ = createX11InputPoller(server_->name().c_str());
         ASSERT_TRUE(poller_->trusted());
@@ -101,7 +106,6 @@ protected:
         for (const KeyDef& key : keyTable())
             XTestFakeKeyEvent(control_, static_cast<unsigned>(key.evdevCode) + 8, x11::kFalse, 0);
         XSync(control_, x11::kFalse);
-        XCloseDisplay(control_);
     }
 
     void movePointer(int x, int y) {
@@ -118,11 +122,12 @@ protected:
     }
 
     static test::Xvfb* server_;
-    Display* control_ = nullptr;
+    static Display* control_;
     std::unique_ptr<InputPoller> poller_;
 };
 
 test::Xvfb* X11InputPollerTest::server_ = nullptr;
+Display* X11InputPollerTest::control_ = nullptr;
 
 TEST_F(X11InputPollerTest, CursorIsTheRootPositionWhenThePrimaryMonitorIsAtTheOrigin) {
     const std::pair<int, int> positions[] = {{0, 0}, {523, 12}, {1439, 899}, {720, 450}, {1, 898}};

@@ -80,7 +80,6 @@ public:
         // this poller, and with it the sampler that uses it.
         XSetIOErrorExitHandler(display_, onConnectionLost, this);
         root_ = DefaultRootWindow(display_);
-        watchMonitors();
     }
 
     ~X11InputPoller() override {
@@ -97,13 +96,16 @@ public:
 
     bool cursor(CursorLocation& out) override {
         if (!trusted()) return false;
-        if (randr_ && XPending(display_) > 0) {
+        // Watched from the first reading on, so a poller that only reads keys never hears of monitors.
+        if (!monitorsWatched_) {
+            monitorsWatched_ = true;
+            watchMonitors();
+        } else if (drainEvents() && randr_) {
             // Any RandR notification may have moved the primary monitor; the events themselves
             // carry nothing else that is needed.
-            XEvent event;
-            while (!lost_ && XPending(display_) > 0) XNextEvent(display_, &event);
             readPrimaryOrigin();
         }
+        if (lost_) return false;
         int rootX = 0, rootY = 0;
         unsigned mask = 0;
         if (!queryPointer(rootX, rootY, mask)) return false;
@@ -132,6 +134,7 @@ public:
 
     bool keys(KeyStates& out) override {
         if (!trusted()) return false;
+        drainEvents();
         // One round trip for the whole keyboard instead of one per key.
         char map[32] = {};
         XQueryKeymap(display_, map);
@@ -147,6 +150,18 @@ public:
 
 private:
     static void onConnectionLost(Display*, void* self) { static_cast<X11InputPoller*>(self)->lost_ = true; }
+
+    // Some events reach every client unasked (core keyboard and pointer mapping changes); nobody else reads this
+    // connection's queue, so it is emptied here or it would grow for the life of the process.
+    bool drainEvents() {
+        bool any = false;
+        XEvent event;
+        while (!lost_ && XPending(display_) > 0) {
+            XNextEvent(display_, &event);
+            any = true;
+        }
+        return any;
+    }
 
     bool queryPointer(int& rootX, int& rootY, unsigned& mask) {
         ::Window rootReturn = 0, child = 0;
@@ -196,6 +211,7 @@ private:
     ::Window root_ = 0;
     double pixelRatio_ = 1.0;
     bool lost_ = false;  // set by Xlib's exit handler, on the thread of the failing call
+    bool monitorsWatched_ = false;
     bool randr_ = false;
     int32_t originX_ = 0;
     int32_t originY_ = 0;

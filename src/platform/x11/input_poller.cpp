@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 // Xrandr.h brings Xlib in with its macros; xlib.h, included right after, removes them again.

@@ -20,14 +20,8 @@ async function main() {
     shots.push([file, caption]);
   };
   const x = (...args) => desktop.xdotool(...args);
-  // Presses are held as a hand would: the program samples input, it does not hook it.
-  const hold = (key, ms = 80) => x('keydown', key, 'sleep', String(ms / 1000), 'keyup', key);
-  const drag = (points, stepSeconds) => {
-    const args = ['mousemove', String(points[0][0]), String(points[0][1]), 'mousedown', '1'];
-    for (const [px, py] of points.slice(1)) args.push('sleep', String(stepSeconds), 'mousemove', String(px), String(py));
-    args.push('sleep', '0.05', 'mouseup', '1');
-    return x(...args);
-  };
+  const hold = (key, ms) => desktop.holdKey(key, ms);
+  const drag = (points, step) => desktop.drag(points, step);
 
   try {
     await x('mousemove', '720', '450');
@@ -48,7 +42,7 @@ async function main() {
     }
     await snap('spotlight', 'The spotlight follows the cursor');
 
-    await x('mousemove', '500', '380', 'mousedown', '1', 'sleep', '0.08', 'mouseup', '1');
+    await desktop.click(500, 380);
     await sleep(60);
     await snap('click-pulse', 'A left click pulses in the left-click colour');
 

@@ -106,6 +106,36 @@ class Screenshot {
   }
 }
 
+// A 24-bit TrueColor ZPixmap dump, as xwd writes it for the root window, into RGBA.
+function decodeXwd(buf) {
+  const u32 = (i) => buf.readUInt32BE(i * 4);
+  const headerSize = u32(0);
+  const [width, height] = [u32(4), u32(5)];
+  const byteOrder = u32(7);
+  const bitsPerPixel = u32(11);
+  const bytesPerLine = u32(12);
+  const masks = [u32(14), u32(15), u32(16)];
+  const ncolors = u32(19);
+  if (u32(3) !== 24 || (bitsPerPixel !== 32 && bitsPerPixel !== 24))
+    throw new Error(`unexpected xwd depth ${u32(3)}/${bitsPerPixel}`);
+  const bytes = bitsPerPixel / 8;
+  const shifts = masks.map((m) => Math.log2(m & -m));
+  const offset = headerSize + ncolors * 12;
+  const data = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = offset + y * bytesPerLine + x * bytes;
+      const v = byteOrder === 0 ? buf.readUIntLE(at, bytes) : buf.readUIntBE(at, bytes);
+      const o = (y * width + x) * 4;
+      data[o] = (v >>> shifts[0]) & 255;
+      data[o + 1] = (v >>> shifts[1]) & 255;
+      data[o + 2] = (v >>> shifts[2]) & 255;
+      data[o + 3] = 255;
+    }
+  }
+  return { width, height, data };
+}
+
 class App {
   constructor(desktop, child, home) {
     this.desktop = desktop;
@@ -176,9 +206,27 @@ class Desktop {
     return this.x('xdotool', ...args);
   }
 
+  // Input as a hand gives it: every press is held long enough for the samplers, which poll every
+  // 16 ms (buttons) and 33 ms (keys), to see it down.
+  holdKey(key, ms = 80) {
+    return this.xdotool('keydown', key, 'sleep', String(ms / 1000), 'keyup', key);
+  }
+  click(x, y, button = 1, ms = 80) {
+    return this.xdotool('mousemove', String(x), String(y), 'mousedown', String(button), 'sleep', String(ms / 1000),
+      'mouseup', String(button));
+  }
+  // A drag through the points with a fixed pause between moves, in one xdotool run so the pace holds.
+  drag(points, stepSeconds, button = 1) {
+    const args = ['mousemove', String(points[0][0]), String(points[0][1]), 'mousedown', String(button)];
+    for (const [px, py] of points.slice(1)) args.push('sleep', String(stepSeconds), 'mousemove', String(px), String(py));
+    args.push('sleep', '0.05', 'mouseup', String(button));
+    return this.xdotool(...args);
+  }
+
+  // The root window as the user sees it. xwd captures in a few milliseconds where ImageMagick's
+  // import needs a second, which matters for anything that lives half a second.
   async screenshot() {
-    const png = PNG.sync.read(await run('import', ['-window', 'root', 'png:-'], this.env));
-    return new Screenshot(png);
+    return new Screenshot(decodeXwd(await run('xwd', ['-root', '-silent'], this.env)));
   }
 
   // Ids of mapped windows whose title matches exactly.
@@ -204,7 +252,8 @@ class Desktop {
   }
 
   // Starts build/oxlen-glintdeck with a fresh HOME and XDG folders (or the given home).
-  launchApp({ home, env = {}, binary = BINARY } = {}) {
+  // With onboarded, the first-run flag is already set, so no first-run window covers the screen.
+  launchApp({ home, env = {}, binary = BINARY, onboarded = false } = {}) {
     home = home || fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
     const appEnv = {
       ...this.env,
@@ -217,6 +266,11 @@ class Desktop {
       ...env,
     };
     fs.mkdirSync(appEnv.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+    if (onboarded) {
+      const dir = path.join(appEnv.XDG_DATA_HOME, 'com.oxlen.glintdeck');
+      fs.mkdirSync(dir, { recursive: true });
+      fs.writeFileSync(path.join(dir, 'onboarded'), '1');
+    }
     const child = startGroup(binary, [], appEnv, { stdio: ['ignore', 'pipe', 'pipe'] });
     const app = new App(this, child, home);
     this.apps.push(app);

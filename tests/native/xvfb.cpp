@@ -30,7 +30,7 @@ Xvfb::Xvfb() {
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
             ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1440x900x24", "-nolisten", "tcp",
-                     "+extension", "XTEST", static_cast<char*>(nullptr));
+                     "+extension", "XTEST", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         if (pid < 0) return;

@@ -1,0 +1,47 @@
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startDesktop, waitFor, GREY } = require('../lib/desktop');
+
+const DIM = GREY * 0.45;
+const near = (value, expected, tolerance = 4) => Math.abs(value - expected) <= tolerance;
+
+let desktop;
+before(async () => {
+  desktop = await startDesktop();
+});
+after(async () => {
+  await desktop?.stop();
+});
+
+test('a second instance fails at the F1 grab and the first keeps working', async () => {
+  await desktop.xdotool('mousemove', '100', '100');
+  const first = desktop.launchApp({ onboarded: true });
+  await first.waitForStderr(/keyboard thread up/);
+  await waitFor('the overlay page', async () => near((await desktop.screenshot()).mean(700, 500), DIM), { timeout: 30000 });
+
+  const second = desktop.launchApp({ onboarded: true });
+  const { code, signal } = await second.waitForExit(30000);
+  assert.equal(signal, null, 'no crash');
+  assert.notEqual(code, 0);
+  assert.match(second.stderr, /^Failed to setup app: .*F1.*$/m);
+  assert.doesNotMatch(second.stderr, /mouse thread up/, 'nothing after the failed step ran');
+
+  assert.ok(first.running);
+  await desktop.holdKey('F1');
+  await waitFor('F1 still reaches the first instance', async () => near((await desktop.screenshot()).mean(700, 500), GREY));
+  await first.stop();
+});
+
+test('when the X server goes away the program ends without a crash or a hang', async () => {
+  const own = await require('../lib/desktop').startDesktop();
+  try {
+    const app = own.launchApp({ onboarded: true });
+    await app.waitForStderr(/keyboard thread up/);
+    await own.children[0].kill('SIGKILL'); // Xvfb
+    const { signal } = await app.waitForExit(15000);
+    assert.ok(!['SIGSEGV', 'SIGABRT', 'SIGBUS', 'SIGILL'].includes(signal), `ended by ${signal}`);
+  } finally {
+    await own.stop();
+  }
+});

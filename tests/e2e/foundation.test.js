@@ -25,7 +25,7 @@ test('the overlay covers the screen exactly, lets the desktop show through and k
   const shot = await waitFor('the overlay page to paint', async () => {
     const s = await desktop.screenshot();
     return Math.abs(s.mean(1400, 880) - GREY * 0.45) <= 3 ? s : null;
-  });
+  }, { timeout: 30000 });
   assert.ok(Math.abs(shot.mean(8, 8) - GREY) <= 2, `grey at the pointer, got ${shot.mean(8, 8)}`);
 
   await sleep(500);

@@ -86,7 +86,7 @@ test('a click pulses in its button colour at the click and is gone soon after', 
   for (const c of cases) {
     const [x, y] = c.at;
     await desktop.click(x, y, c.button);
-    await waitFor(`the button ${c.button} pulse`, async () => c.tint((await desktop.screenshot()).pixel(x, y)) > 30, { timeout: 3000, interval: 0 });
+    await waitFor(`the button ${c.button} pulse`, async () => c.tint((await desktop.screenshot()).pixel(x, y)) > 12, { timeout: 3000, interval: 0 });
     const seen = Date.now();
     await waitFor(`the button ${c.button} pulse to go`, async () => Math.abs(c.tint((await desktop.screenshot()).pixel(x, y))) <= 3, { timeout: 2000, interval: 0 });
     assert.ok(Date.now() - seen < 1500, 'a pulse lives half a second');

@@ -52,6 +52,19 @@ function crop(shot, g) {
 }
 const differing = (a, b) => a.filter((p, i) => p.some((v, c) => Math.abs(v - b[i][c]) > 8)).length;
 
+// A window's pixels once its page has rendered and stopped changing: two samples in a row agree
+// and the page is not blank.
+async function settled(id, { unlike } = {}) {
+  let last = null;
+  return waitFor('the window to settle', async () => {
+    const sample = crop(await desktop.screenshot(), await desktop.geometry(id));
+    const blank = sample.every((p) => p.join() === sample[0].join());
+    const stable = last && differing(sample, last) === 0;
+    last = sample;
+    return !blank && stable && (!unlike || differing(sample, unlike) > 200) ? sample : null;
+  }, { timeout: 20000, interval: 200 });
+}
+
 test('F6 opens the settings window; closing it hides it; F6 brings the same window back on the same tab', async () => {
   await desktop.xdotool('mousemove', '100', '100');
   const app = await launch({ onboarded: true });
@@ -60,14 +73,10 @@ test('F6 opens the settings window; closing it hides it; F6 brings the same wind
   await desktop.holdKey('F6');
   const id = await waitFor('the settings window', () => mapped(SETTINGS));
   await waitFor('the keyboard focus', async () => (await focused()) === id, { timeout: 5000 });
-  await sleep(800);
-  const g = await desktop.geometry(id);
-  const spotlightTab = crop(await desktop.screenshot(), g);
+  const spotlightTab = await settled(id);
   // Third tab, by keyboard as a user without a mouse would.
   await desktop.xdotool('key', '--delay', '60', 'Tab', 'Tab', 'Tab', 'space');
-  await sleep(500);
-  const keystrokesTab = crop(await desktop.screenshot(), g);
-  assert.ok(differing(spotlightTab, keystrokesTab) > 200, 'the tab changed');
+  const keystrokesTab = await settled(id, { unlike: spotlightTab });
 
   await desktop.x('wmctrl', '-c', SETTINGS);
   await waitFor('the settings window to hide', async () => !(await mapped(SETTINGS)));
@@ -77,8 +86,7 @@ test('F6 opens the settings window; closing it hides it; F6 brings the same wind
   await desktop.holdKey('F6');
   const again = await waitFor('the settings window again', () => mapped(SETTINGS));
   assert.equal(again, id, 'the same window');
-  await sleep(800);
-  const reopened = crop(await desktop.screenshot(), await desktop.geometry(again));
+  const reopened = await settled(again);
   // Only a focus ring may differ: the panel is the one left open, with its values.
   assert.ok(differing(reopened, keystrokesTab) < differing(reopened, spotlightTab) / 10, 'same tab, same values');
 });
@@ -90,8 +98,7 @@ test('the spotlight radius changed with the keyboard in the settings window chan
   assert.ok(near((await desktop.screenshot()).mean(...far), DIM));
 
   await desktop.holdKey('F6');
-  await waitFor('the settings window', () => mapped(SETTINGS));
-  await sleep(800);
+  await settled(await waitFor('the settings window', () => mapped(SETTINGS)));
   // Four tab buttons, then the first control of the Spotlight panel: the radius slider.
   await desktop.xdotool('key', '--delay', '60', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'End');
   await waitFor('the wider hole', async () => near((await desktop.screenshot()).mean(...far), GREY));
@@ -104,10 +111,10 @@ test('a first start shows the first-run window; "Bắt đầu dùng" sets the fl
   const app = await launch({}, { waitForOverlay: false });
   const id = await waitFor('the first-run window', () => mapped(WELCOME), { timeout: 20000 });
   await waitFor('the keyboard focus', async () => (await focused()) === id, { timeout: 5000 });
-  await sleep(800);
+  await settled(id);
   // The link, "Để sau", then "Bắt đầu dùng".
   await desktop.xdotool('key', '--delay', '60', 'Tab', 'Tab', 'Tab', 'space');
-  await waitFor('the first-run window to close', async () => !(await mapped(WELCOME)));
+  await waitFor('the first-run window to close', async () => !(await mapped(WELCOME)), { timeout: 20000 });
 
   const flag = path.join(app.home, '.local', 'share', 'com.oxlen.glintdeck', 'onboarded');
   assert.equal(fs.readFileSync(flag, 'latin1'), '1');

@@ -77,15 +77,16 @@ function killGroup(pid, signal) {
   } catch {}
 }
 
+// A root window capture. Pixels are read straight from the capture on demand: decoding a whole
+// screen takes longer than some of what the tests look at lives.
 class Screenshot {
-  constructor(png) {
-    this.width = png.width;
-    this.height = png.height;
-    this.data = png.data;
+  constructor({ width, height, pixel }) {
+    this.width = width;
+    this.height = height;
+    this.read = pixel;
   }
   pixel(x, y) {
-    const i = (Math.round(y) * this.width + Math.round(x)) * 4;
-    return [this.data[i], this.data[i + 1], this.data[i + 2]];
+    return this.read(Math.round(x), Math.round(y));
   }
   // Mean of one channel over a square, to read colours without caring about one pixel's dither.
   mean(x, y, half = 2, channel = 0) {
@@ -101,12 +102,20 @@ class Screenshot {
   }
   save(file) {
     const png = new PNG({ width: this.width, height: this.height });
-    this.data.copy(png.data);
+    for (let y = 0; y < this.height; y++)
+      for (let x = 0; x < this.width; x++) {
+        const [r, g, b] = this.pixel(x, y);
+        const o = (y * this.width + x) * 4;
+        png.data[o] = r;
+        png.data[o + 1] = g;
+        png.data[o + 2] = b;
+        png.data[o + 3] = 255;
+      }
     fs.writeFileSync(file, PNG.sync.write(png));
   }
 }
 
-// A 24-bit TrueColor ZPixmap dump, as xwd writes it for the root window, into RGBA.
+// A 24-bit TrueColor ZPixmap dump, as xwd writes it for the root window.
 function decodeXwd(buf) {
   const u32 = (i) => buf.readUInt32BE(i * 4);
   const headerSize = u32(0);
@@ -121,19 +130,12 @@ function decodeXwd(buf) {
   const bytes = bitsPerPixel / 8;
   const shifts = masks.map((m) => Math.log2(m & -m));
   const offset = headerSize + ncolors * 12;
-  const data = Buffer.alloc(width * height * 4);
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const at = offset + y * bytesPerLine + x * bytes;
-      const v = byteOrder === 0 ? buf.readUIntLE(at, bytes) : buf.readUIntBE(at, bytes);
-      const o = (y * width + x) * 4;
-      data[o] = (v >>> shifts[0]) & 255;
-      data[o + 1] = (v >>> shifts[1]) & 255;
-      data[o + 2] = (v >>> shifts[2]) & 255;
-      data[o + 3] = 255;
-    }
-  }
-  return { width, height, data };
+  const pixel = (x, y) => {
+    const at = offset + y * bytesPerLine + x * bytes;
+    const v = byteOrder === 0 ? buf.readUIntLE(at, bytes) : buf.readUIntBE(at, bytes);
+    return [(v >>> shifts[0]) & 255, (v >>> shifts[1]) & 255, (v >>> shifts[2]) & 255];
+  };
+  return { width, height, pixel };
 }
 
 class App {

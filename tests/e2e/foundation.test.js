@@ -14,7 +14,9 @@ after(async () => {
 
 test('the overlay covers the screen exactly, lets the desktop show through and keeps running', async () => {
   await desktop.xdotool('mousemove', '0', '0');
-  const app = desktop.launchApp();
+  // Onboarded: under xcompmgr any window above the full-screen overlay blacks it out, and the
+  // first-run window would be one.
+  const app = desktop.launchApp({ onboarded: true });
   await app.waitForStderr(/\[oxlen-glintdeck\] monitor: pos=\(0,0\) size=\(1440x900\) scale=1\n/);
 
   const [overlay] = await waitFor('the overlay window', () => desktop.windowsNamed('Oxlen Glintdeck'));

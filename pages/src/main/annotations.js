@@ -80,7 +80,10 @@ function paintWidthFor(a, b) {
   return state.paintMaxWidth - tNorm * (state.paintMaxWidth - state.paintMinWidth);
 }
 
-function drawPaintStroke(stroke) {
+// firstPiece and lastPiece (optional) limit the drawing to pieces firstPiece..lastPiece, piece i
+// joining points i-1 and i; each piece is drawn exactly as in the whole stroke, so a repaint of
+// part of the surface can draw only the pieces that reach it. A one-point stroke is its dot.
+function drawPaintStroke(stroke, firstPiece, lastPiece) {
   var p = stroke.points;
   var n = p.length;
   if (n === 0) return;
@@ -105,7 +108,9 @@ function drawPaintStroke(stroke) {
     ctx.shadowOffsetX = 0;
     ctx.shadowOffsetY = 0;
     // Each piece is its own path so it can carry its own width; round caps hide the seams.
-    for (var i = 1; i < n; i++) {
+    var from = firstPiece === undefined ? 1 : Math.max(1, firstPiece);
+    var to = lastPiece === undefined ? n - 1 : Math.min(n - 1, lastPiece);
+    for (var i = from; i <= to; i++) {
       var a = p[i - 1];
       var b = p[i];
       ctx.lineWidth = paintWidthFor(a, b);

@@ -3,6 +3,11 @@
 // Input handlers only record values and append to lists; drawing and expiry happen in the frame.
 // Globals shared with the drawing scripts (declared with var so they are window properties):
 // canvas, ctx, state, dpr.
+//
+// Two ways to paint a frame. The reference way (page address with the query parameter
+// `reference`) clears and redraws everything every frame. The default way (repaint.js) draws only
+// what changed and must give the same pixels; the reference stays so that the saving can be
+// measured and checked against it.
 
 var canvas = document.getElementById('overlay');
 var ctx = canvas.getContext('2d');
@@ -37,6 +42,7 @@ function createState() {
 
 var state = createState();
 var dpr = 1;
+var referenceRendering = new URLSearchParams(window.location.search).has('reference');
 
 // Failures go to the console once per place and kind of error: a fault that repeats every frame
 // would otherwise flood it sixty times a second (its message often varies, e.g. with the age of a
@@ -264,15 +270,21 @@ function onKeyDown(event) {
 
 // A drawing step that throws is reported and skipped for this frame; the later steps still run.
 // The steps restore their own drawing state on the way out, so nothing leaks into the next step.
-function runStep(step, a, b) {
+function runStep(step, a, b, c) {
   try {
-    step(a, b);
+    step(a, b, c);
   } catch (err) {
     reportFailure(step.name, err);
   }
 }
 
 function drawFrame() {
+  if (referenceRendering) drawWholeFrame();
+  else drawChangedFrame();
+}
+
+// The reference frame: clear everything, then every step in layer order.
+function drawWholeFrame() {
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.clearRect(0, 0, canvas.width, canvas.height);
   ctx.save();

@@ -3,18 +3,21 @@
 // has already scaled by the device pixel ratio) and read `state` afresh every frame.
 
 var PULSE_LIFE_MS = 500;
+var PULSE_GLOW_BLUR = 18;
 var PULSE_FALLBACK_RGB = '255,61,167';
 var HEX_COLOUR = /^#?([0-9a-fA-F]{6})$/;
 
 function drawSpotlight(cssW, cssH) {
+  fillDimming(ctx, cssW, cssH);
+  cutSpotlightHole();
+}
+
+// destination-out erases the dimming in proportion to the gradient's opacity; compositing must be
+// back to source-over for the next step even when the gradient throws (a negative radius).
+function cutSpotlightHole() {
   var mx = state.mouse.x;
   var my = state.mouse.y;
   var r = state.spotlightRadius;
-  ctx.globalCompositeOperation = 'source-over';
-  ctx.fillStyle = 'rgba(0,0,0,' + state.dimAlpha + ')';
-  ctx.fillRect(0, 0, cssW, cssH);
-  // destination-out erases the dimming in proportion to the gradient's opacity; compositing must
-  // be back to source-over for the next step even when the gradient throws (a negative radius).
   ctx.globalCompositeOperation = 'destination-out';
   try {
     var inner = Math.max(0, 1 - state.edgeBlur);
@@ -30,6 +33,14 @@ function drawSpotlight(cssW, cssH) {
   } finally {
     ctx.globalCompositeOperation = 'source-over';
   }
+}
+
+// The dimming before the hole is cut; also the background of the cached picture of finished
+// drawings (repaint.js), which must match it bit for bit.
+function fillDimming(surface, cssW, cssH) {
+  surface.globalCompositeOperation = 'source-over';
+  surface.fillStyle = 'rgba(0,0,0,' + state.dimAlpha + ')';
+  surface.fillRect(0, 0, cssW, cssH);
 }
 
 function drawClicks() {
@@ -49,7 +60,7 @@ function drawClicks() {
       ctx.fillStyle = hexToRgba(pulse.color, alpha);
       // No offset: the shadow is a glow around the disc and the ring. Blur is in backing-store pixels.
       ctx.shadowColor = hexToRgba(pulse.color, 0.6);
-      ctx.shadowBlur = 18;
+      ctx.shadowBlur = PULSE_GLOW_BLUR;
       ctx.shadowOffsetX = 0;
       ctx.shadowOffsetY = 0;
       ctx.beginPath();

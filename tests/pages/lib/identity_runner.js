@@ -1,0 +1,393 @@
+'use strict';
+// Runs inside the parent document of two overlay frames: #reference (index.html?reference) and
+// #optimised (index.html), each with its own fake clock and fake bridge. A seeded random scenario
+// is applied identically to both (native events, settings messages, local pointer and key input,
+// direct writes to `state`, clock steps, resizes); after every frame the two canvases are compared
+// pixel by pixel. Loaded into the parent with page.addScriptTag.
+
+(function () {
+  // mulberry32: small, fast and the same on every run for a given seed.
+  function makeRandom(seed) {
+    let a = seed >>> 0;
+    return function () {
+      a = (a + 0x6d2b79f5) >>> 0;
+      let t = a;
+      t = Math.imul(t ^ (t >>> 15), t | 1);
+      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+  }
+
+  const frames = () => ['reference', 'optimised'].map((id) => document.getElementById(id));
+  const windows = () => frames().map((f) => f.contentWindow);
+
+  function sleep(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+  }
+
+  // Largest difference of any channel of any pixel between two canvases, with the first pixel
+  // where it occurs. Channels are compared premultiplied by alpha, as the canvas stores them and as
+  // they are composited onto the screen: getImageData divides colour by alpha, which turns a
+  // one-level rounding difference of a faint pixel (alpha 5) into fifty levels of colour.
+  function compareCanvases(a, b) {
+    if (a.width !== b.width || a.height !== b.height) {
+      return { max: Infinity, size: [[a.width, a.height], [b.width, b.height]] };
+    }
+    const w = a.width;
+    const h = a.height;
+    const da = a.getContext('2d').getImageData(0, 0, w, h).data;
+    const db = b.getContext('2d').getImageData(0, 0, w, h).data;
+    let max = 0;
+    let at = -1;
+    let over = 0;
+    for (let i = 0; i < da.length; i++) {
+      const alpha = i - (i % 4) + 3;
+      const d = i === alpha ? Math.abs(da[i] - db[i]) : Math.abs(da[i] * da[alpha] - db[i] * db[alpha]) / 255;
+      if (d > max) {
+        max = d;
+        at = i;
+      }
+      if (d > 2) over++;
+    }
+    if (at < 0) return { max: 0 };
+    const p = at - (at % 4);
+    return {
+      max,
+      over,
+      x: (p / 4) % w,
+      y: Math.floor(p / 4 / w),
+      reference: Array.from(da.slice(p, p + 4)),
+      optimised: Array.from(db.slice(p, p + 4)),
+    };
+  }
+
+  function canvasOf(win) {
+    return win.document.getElementById('overlay');
+  }
+
+  // Posts settings messages once; both frames receive them. A probe channel opened after the
+  // pages' own channels receives each message after them, so its last delivery means both applied.
+  function postSettings(messages) {
+    return new Promise((resolve) => {
+      const sender = new BroadcastChannel('halocast-settings');
+      const probe = new BroadcastChannel('halocast-settings');
+      let seen = 0;
+      probe.onmessage = () => {
+        if (++seen === messages.length) {
+          sender.close();
+          probe.close();
+          resolve();
+        }
+      };
+      for (const m of messages) sender.postMessage(m);
+    });
+  }
+
+  async function resizeFrames(width, height) {
+    for (const f of frames()) {
+      f.style.width = `${width}px`;
+      f.style.height = `${height}px`;
+    }
+    for (let i = 0; i < 200; i++) {
+      const done = windows().every((w) => canvasOf(w).width === Math.trunc(width * (w.devicePixelRatio || 1)) &&
+        canvasOf(w).height === Math.trunc(height * (w.devicePixelRatio || 1)));
+      if (done) return;
+      await sleep(10);
+    }
+    throw new Error(`frames did not resize to ${width}x${height}`);
+  }
+
+  const LABELS = ['Esc', 'W', 'Shift', '\u2318', 'Key1', 'i', 'Space', 'Tab', 'F'];
+  const SETTING_VALUES = {
+    radius: (r) => String(40 + Math.round(r() * 260)),
+    dim: (r) => String(Math.round(r() * 100)),
+    blur: (r) => String(Math.round(r() * 100)),
+    clickSize: (r) => String(40 + Math.round(r() * 160)),
+    keysOn: (r) => r() < 0.7,
+    keysFade: (r) => String(500 + Math.round(r() * 4500)),
+    keysPos: (r) => (r() < 0.5 ? 'top' : 'bottom'),
+    paintWidth: (r) => String(3 + Math.round(r() * 13)),
+    leftColor: (r) => randomColour(r),
+    rightColor: (r) => randomColour(r),
+  };
+  function randomColour(r) {
+    return `#${Math.floor(r() * 0x1000000).toString(16).padStart(6, '0')}`;
+  }
+
+  async function runScenario({ seed, bursts, width, height }) {
+    const random = makeRandom(seed);
+    const pick = (list) => list[Math.floor(random() * list.length)];
+    const between = (lo, hi) => lo + random() * (hi - lo);
+    let view = { width, height };
+    // Positions mostly on the surface, sometimes just off it.
+    const px = () => Math.round(between(-40, view.width + 40));
+    const py = () => Math.round(between(-40, view.height + 40));
+    const wins = windows();
+    const log = [];
+    const note = (entry) => {
+      log.push(entry);
+      if (log.length > 12) log.shift();
+    };
+    let framesCompared = 0;
+    let worst = { max: 0 };
+    let cursor = { x: Math.round(width / 2), y: Math.round(height / 2) };
+    let buttons = { left: false, right: false, middle: false };
+    let pointerDown = false;
+
+    const emit = (event, payload) => {
+      note([event, payload]);
+      for (const w of wins) w.__fakeBridge.emit(event, payload === undefined ? null : JSON.parse(JSON.stringify(payload)));
+    };
+    const mouseUpdate = () => emit('mouse-update', { x: cursor.x, y: cursor.y, ...buttons });
+    const pointer = (type, x, y, button) => {
+      note([type, x, y, button]);
+      for (const w of wins) w.dispatchEvent(new w.MouseEvent(type, { clientX: x, clientY: y, button, bubbles: true, cancelable: true }));
+    };
+    const key = (name) => {
+      note(['keydown', name]);
+      for (const w of wins) w.dispatchEvent(new w.KeyboardEvent('keydown', { key: name, bubbles: true }));
+    };
+    const advance = (ms) => {
+      for (const w of wins) w.__fakeClock.advance(ms);
+    };
+    // Applies a change to each page's own state; make builds fresh objects for each page.
+    const mutate = (name, change) => {
+      note(['state', name]);
+      for (const w of wins) change(w.state, w);
+    };
+    const randomArrow = () => {
+      const x1 = px();
+      const y1 = py();
+      const length = random() < 0.1 ? random() * 5 : between(20, 300);
+      const angle = random() * Math.PI * 2;
+      return { x1, y1, x2: x1 + Math.cos(angle) * length, y2: y1 + Math.sin(angle) * length, color: randomColour(random), bornAt: 1 };
+    };
+    const randomStroke = () => {
+      const n = random() < 0.15 ? 1 : 2 + Math.floor(random() * 40);
+      let x = px();
+      let y = py();
+      let t = 0;
+      const points = [];
+      for (let i = 0; i < n; i++) {
+        points.push({ x, y, t });
+        x += between(-15, 15);
+        y += between(-15, 15);
+        t += Math.floor(between(0, 20));
+      }
+      return { points, color: randomColour(random) };
+    };
+    const copy = (value) => JSON.parse(JSON.stringify(value));
+
+    async function frame() {
+      const [ref, opt] = wins;
+      const a = ref.__fakeClock.frame();
+      const b = opt.__fakeClock.frame();
+      if (a.errors.length || b.errors.length) throw new Error(`frame callback failed: ${a.errors} ${b.errors}`);
+      const result = compareCanvases(canvasOf(ref), canvasOf(opt));
+      framesCompared++;
+      if (result.max > worst.max) {
+        worst = { ...result, frame: framesCompared, recent: log.slice() };
+        if (result.max > 2 && window.identityDebug) worst.states = wins.map((w) => JSON.stringify(w.state));
+      }
+      return result.max <= 2;
+    }
+
+    const BURSTS = [
+      // Only the cursor moves, nothing alive: the squares around the spotlight are repainted.
+      [6, 'cursor', async () => {
+        for (let i = 0, n = 2 + Math.floor(random() * 6); i < n; i++) {
+          cursor = random() < 0.2 ? { x: px(), y: py() } : { x: cursor.x + Math.round(between(-40, 40)), y: cursor.y + Math.round(between(-40, 40)) };
+          mouseUpdate();
+          advance(16);
+          if (!(await frame())) return false;
+        }
+        return true;
+      }],
+      // Nothing changes: frames that draw nothing.
+      [3, 'still', async () => {
+        for (let i = 0, n = 1 + Math.floor(random() * 3); i < n; i++) {
+          advance(16);
+          if (random() < 0.5) mouseUpdate();
+          if (!(await frame())) return false;
+        }
+        return true;
+      }],
+      // Presses make pulses; they are drawn while alive and then expire.
+      [3, 'press', async () => {
+        const which = pick(['left', 'right', 'middle']);
+        buttons = { ...buttons, [which]: true };
+        mouseUpdate();
+        advance(between(0, 40));
+        if (!(await frame())) return false;
+        buttons = { ...buttons, [which]: false };
+        mouseUpdate();
+        advance(random() < 0.5 ? between(0, 200) : between(450, 700));
+        return frame();
+      }],
+      [2, 'keys', async () => {
+        const keys = [];
+        for (let i = 0, n = 1 + Math.floor(random() * 4); i < n; i++) keys.push(pick(LABELS));
+        emit('keys-pressed', { keys });
+        advance(random() < 0.6 ? between(0, 300) : between(1500, 5500));
+        return frame();
+      }],
+      [2, 'settings', async () => {
+        const messages = [];
+        for (let i = 0, n = 1 + Math.floor(random() * 2); i < n; i++) {
+          const name = pick(Object.keys(SETTING_VALUES));
+          messages.push({ key: name, value: SETTING_VALUES[name](random) });
+        }
+        note(['settings', messages]);
+        await postSettings(messages);
+        advance(16);
+        return frame();
+      }],
+      [1, 'spotlight', async () => {
+        emit('toggle-spotlight');
+        advance(16);
+        return frame();
+      }],
+      // A paint drag or an arrow drag through local pointer input, with frames in between.
+      [4, 'drag', async () => {
+        const paint = random() < 0.55;
+        emit(paint ? 'paint-mode' : 'annotation-mode', true);
+        const button = pick([0, 0, 1, 2]);
+        let x = px();
+        let y = py();
+        pointer('mousedown', x, y, button);
+        pointerDown = true;
+        for (let i = 0, n = Math.floor(random() * 12); i < n; i++) {
+          for (let k = 0, m = 1 + Math.floor(random() * 3); k < m; k++) {
+            x += Math.round(between(-30, 30));
+            y += Math.round(between(-30, 30));
+            advance(Math.floor(between(0, 12)));
+            pointer('mousemove', x, y, button);
+          }
+          if (random() < 0.5 && !(await frame())) return false;
+        }
+        const end = random();
+        if (end < 0.75) {
+          pointer('mouseup', x, y, button);
+          pointerDown = false;
+        } else if (end < 0.9) {
+          emit(paint ? 'paint-mode' : 'annotation-mode', false);
+        } else {
+          key('Escape');
+        }
+        if (random() < 0.7) emit(paint ? 'paint-mode' : 'annotation-mode', false);
+        advance(16);
+        return frame();
+      }],
+      [1, 'clear', async () => {
+        if (random() < 0.5) {
+          emit('clear-annotations');
+        } else {
+          emit('annotation-mode', true);
+          key('Escape');
+          emit('annotation-mode', false);
+        }
+        if (pointerDown) {
+          pointer('mouseup', cursor.x, cursor.y, 0);
+          pointerDown = false;
+        }
+        advance(16);
+        return frame();
+      }],
+      // Writes to `state` that bypass every handler.
+      [4, 'state', async () => {
+        const CHANGES = [
+          ['push an arrow', () => { const a = randomArrow(); return (s) => s.arrows.push(copy(a)); }],
+          ['push a stroke', () => { const k = randomStroke(); return (s) => s.paintStrokes.push(copy(k)); }],
+          ['same arrows in a new list', () => (s) => { s.arrows = s.arrows.slice(); }],
+          ['drop the oldest stroke', () => (s) => { s.paintStrokes = s.paintStrokes.slice(1); }],
+          ['move an arrow end in place', () => {
+            const f = random();
+            const d = between(-30, 30);
+            return (s) => {
+              if (s.arrows.length) s.arrows[Math.floor(f * s.arrows.length)].x2 += d;
+            };
+          }],
+          ['recolour a stroke in place', () => {
+            const f = random();
+            const c = randomColour(random);
+            return (s) => {
+              if (s.paintStrokes.length) s.paintStrokes[Math.floor(f * s.paintStrokes.length)].color = c;
+            };
+          }],
+          ['move a point of a finished stroke in place', () => {
+            const f = random();
+            const g = random();
+            const d = between(-10, 10);
+            return (s) => {
+              if (!s.paintStrokes.length) return;
+              const points = s.paintStrokes[Math.floor(f * s.paintStrokes.length)].points;
+              points[Math.floor(g * points.length)].y += d;
+            };
+          }],
+          ['add a point to a finished stroke', () => {
+            const f = random();
+            const x = px();
+            const y = py();
+            return (s) => {
+              if (!s.paintStrokes.length) return;
+              const points = s.paintStrokes[Math.floor(f * s.paintStrokes.length)].points;
+              points.push({ x, y, t: points[points.length - 1].t + 5 });
+            };
+          }],
+          ['set paintMaxWidth', () => { const v = between(3, 16); return (s) => { s.paintMaxWidth = v; }; }],
+          ['set spotlightRadius', () => { const v = between(40, 300); return (s) => { s.spotlightRadius = v; }; }],
+          ['replace the cursor record', () => {
+            cursor = { x: px(), y: py() };
+            const m = { ...cursor, ...buttons };
+            return (s) => { s.mouse = { ...m }; };
+          }],
+          ['set a stroke in progress', () => { const k = randomStroke(); return (s) => { s.paintCurrent = copy(k); }; }],
+          ['set an arrow being dragged', () => { const a = randomArrow(); return (s) => { s.drawing = copy(a); }; }],
+          ['end what is in progress', () => (s) => { s.paintCurrent = null; s.drawing = null; }],
+          ['push a pulse', () => {
+            const p = { x: px(), y: py(), color: randomColour(random) };
+            return (s, w) => s.clicks.push({ ...p, bornAt: w.performance.now() });
+          }],
+          ['reset the surface at the same size', () => (s, w) => w.dispatchEvent(new w.Event('resize'))],
+        ];
+        const [name, make] = pick(CHANGES);
+        mutate(name, make());
+        advance(16);
+        return frame();
+      }],
+      // Rare, slow: the surface changes size.
+      [0.3, 'resize', async () => {
+        view = { width: Math.round(between(0.6, 1) * width), height: Math.round(between(0.6, 1) * height) };
+        note(['resize', view]);
+        await resizeFrames(view.width, view.height);
+        advance(16);
+        return frame();
+      }],
+    ];
+    const total = BURSTS.reduce((sum, [weight]) => sum + weight, 0);
+    const kinds = {};
+    for (let b = 0; b < bursts; b++) {
+      let r = random() * total;
+      let chosen = BURSTS[BURSTS.length - 1];
+      for (const entry of BURSTS) {
+        r -= entry[0];
+        if (r < 0) {
+          chosen = entry;
+          break;
+        }
+      }
+      kinds[chosen[1]] = (kinds[chosen[1]] || 0) + 1;
+      if (!(await chosen[2]())) break;
+    }
+    await resizeFrames(width, height);
+    return {
+      framesCompared,
+      worst,
+      kinds,
+      counts: { reference: { ...wins[0].repaintCounts }, optimised: { ...wins[1].repaintCounts } },
+      errors: wins.map((w) => w.__pageErrors || []),
+    };
+  }
+
+  window.identity = { runScenario, compareCanvases };
+})();

@@ -3,12 +3,8 @@
 // server's auto-repeat to run, and F1 with Caps Lock and Num Lock lit.
 const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
-
-const DIM = GREY * 0.45; // the grey root under the default dimming of 0.55
-const near = (value, expected, tolerance = 4) => Math.abs(value - expected) <= tolerance;
-const pink = ([r, g]) => r - g > 120; // the left-click colour of an arrow
+const { DIM, near, line, arrowShown, startOverlay, startWitness: witnessOn } = require('./lib/scene');
 
 let desktop;
 let app;
@@ -27,30 +23,13 @@ after(async () => {
 });
 
 async function start() {
-  await desktop.xdotool('mousemove', '1300', '820');
-  app = desktop.launchApp({ onboarded: true });
-  await app.waitForStderr(/keyboard thread up/);
-  await waitFor('the overlay page', async () => near((await desktop.screenshot()).mean(200, 200), DIM), { timeout: 30000 });
+  app = await startOverlay(desktop);
 }
 
-// A plain X client under the overlay that counts the button presses it receives.
 async function startWitness(geometry) {
-  witness = spawn('xev', ['-geometry', geometry, '-event', 'button'], { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
-  witness.presses = 0;
-  witness.stdout.on('data', (d) => (witness.presses += (d.toString().match(/ButtonPress event/g) || []).length));
-  await waitFor('the witness window', async () => (await desktop.windowsNamed('Event Tester')).length > 0);
-  await sleep(300);
+  witness = await witnessOn(desktop, geometry);
   return witness;
 }
-
-const line = (from, to, steps) =>
-  Array.from({ length: steps + 1 }, (_, i) => [
-    Math.round(from[0] + ((to[0] - from[0]) * i) / steps),
-    Math.round(from[1] + ((to[1] - from[1]) * i) / steps),
-  ]);
-
-// The curve of a 400 px arrow drawn left to right sags 40 px below its chord at the middle.
-const arrowShown = (shot) => pink(shot.pixel(500, 340)) && !pink(shot.pixel(500, 300));
 
 async function locks() {
   const q = await desktop.x('xset', 'q');

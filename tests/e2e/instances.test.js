@@ -2,9 +2,8 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startDesktop, waitFor, GREY } = require('../lib/desktop');
+const { DIM, near } = require('./lib/scene');
 
-const DIM = GREY * 0.45;
-const near = (value, expected, tolerance = 4) => Math.abs(value - expected) <= tolerance;
 
 let desktop;
 before(async () => {

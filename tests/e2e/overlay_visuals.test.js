@@ -4,8 +4,8 @@
 const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
+const { DIM, near } = require('./lib/scene');
 
-const DIM = GREY * 0.45; // the grey root under the default dimming of 0.55
 
 let desktop;
 let app;
@@ -20,7 +20,6 @@ after(async () => {
   await desktop?.stop();
 });
 
-const near = (value, expected, tolerance = 4) => Math.abs(value - expected) <= tolerance;
 
 async function startWithPointerAt(x, y) {
   await desktop.xdotool('mousemove', String(x), String(y));

@@ -5,11 +5,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
+const { DIM, near } = require('./lib/scene');
 
-const DIM = GREY * 0.45;
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
 const WELCOME = 'Welcome to Oxlen Glintdeck';
-const near = (value, expected, tolerance = 4) => Math.abs(value - expected) <= tolerance;
 
 let desktop;
 let apps = [];

@@ -3,7 +3,8 @@
 const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
-const { startDesktop, waitFor, sleep } = require('../lib/desktop');
+const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
+const { DIM, near, line, arrowShown } = require('./lib/scene');
 
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
 // Offset from the menu's top and bottom edge to the middle of its first and last item.
@@ -51,8 +52,11 @@ async function popups(app, known) {
   const out = [];
   for (const id of ids) {
     if (known.includes(id)) continue;
-    const g = await desktop.geometry(id);
-    if (g.mapped) out.push({ id, ...g });
+    try {
+      const g = await desktop.geometry(id);
+      if (g.mapped) out.push({ id, ...g });
+    } catch {} // gone between the search and the look
+
   }
   return out;
 }
@@ -97,6 +101,47 @@ test('the icon appears in the tray; the product line does nothing; Quit ends the
   const { code, signal } = await app.waitForExit(15000);
   assert.equal(signal, null);
   assert.equal(code, 0);
+});
+
+test('the menu items act as their hotkeys: show/hide, spotlight, clear and settings', async () => {
+  await desktop.xdotool('mousemove', '200', '200');
+  const app = launch();
+  const icon = await waitFor('the icon in the tray', () => embeddedIcon(desktop), { timeout: 30000 });
+  await waitFor('the overlay page', async () => near((await desktop.screenshot()).mean(400, 400), DIM), { timeout: 30000 });
+  const known = (await desktop.x('xdotool', 'search', '--onlyvisible', '--pid', String(app.pid))).split('\n').filter(Boolean);
+  // Six items of one height and two separators that share what is left: show/hide, spotlight,
+  // clear and settings are the second to the fifth item, right after the first separator.
+  const choose = async (nth) => {
+    const menu = await openMenu(app, icon, known);
+    const item = 2 * ITEM_CENTRE;
+    const separator = (menu.height - 6 * item) / 2;
+    await desktop.click(menu.x + menu.width / 2, menu.y + item + separator + (nth - 1) * item + ITEM_CENTRE);
+    await waitFor('the menu to close', async () => (await popups(app, known)).length === 0);
+  };
+  const dimAt = async () => (await desktop.screenshot()).mean(400, 400);
+
+  await choose(1);
+  await waitFor('the overlay to hide', async () => !(await overlayMapped()));
+  await choose(1);
+  await waitFor('the overlay to return', async () => near(await dimAt(), DIM));
+
+  await choose(2);
+  await waitFor('the spotlight to go', async () => near(await dimAt(), GREY));
+  await choose(2);
+  await waitFor('the spotlight to return', async () => near(await dimAt(), DIM));
+
+  await desktop.xdotool('keydown', 'F2');
+  await sleep(150);
+  await desktop.drag(line([300, 300], [700, 300], 20), 0.015);
+  await desktop.xdotool('keyup', 'F2');
+  await desktop.xdotool('mousemove', '200', '600');
+  await waitFor('the arrow', async () => arrowShown(await desktop.screenshot()));
+  await choose(3);
+  await waitFor('the arrow to be cleared', async () => !arrowShown(await desktop.screenshot()));
+
+  await choose(4);
+  await waitFor('the settings window', async () => (await desktop.windowsNamed(SETTINGS)).length > 0);
+  assert.ok(app.running);
 });
 
 test('started before any tray host, the icon appears once one starts', async () => {

@@ -1,0 +1,113 @@
+'use strict';
+// A minute of what a careless hand does, in random order, then the checks that matter: still
+// running, click-through with no F key held, and memory back where it was after a clear.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { startDesktop, waitFor, sleep } = require('../lib/desktop');
+const { startOverlay, startWitness } = require('./lib/scene');
+
+const SECONDS = 60;
+
+let desktop;
+before(async () => {
+  desktop = await startDesktop();
+});
+after(async () => {
+  await desktop?.stop();
+});
+
+// Seeded, so a failing run can be played again.
+function random(seed) {
+  return () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function treePssKiB(app) {
+  let kb = 0;
+  for (const pid of app.processTree()) {
+    try {
+      const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (m) kb += Number(m[1]);
+    } catch {}
+  }
+  return kb;
+}
+
+async function clearedPss(app) {
+  await desktop.holdKey('F4');
+  await sleep(3000);
+  return treePssKiB(app);
+}
+
+test(`${SECONDS} s of random input leave the program running, click-through and no larger`, async () => {
+  const seed = Number(process.env.ROBUSTNESS_SEED || 20261215);
+  const rnd = random(seed);
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  const app = await startOverlay(desktop);
+  // Every feature used once first, so the baseline includes what first use loads for good (the
+  // settings page's renderer, fonts, caches) and the comparison sees only growth with use.
+  for (const key of ['F6', 'F1', 'F1', 'F5', 'F5', 'a']) await desktop.holdKey(key);
+  for (const mode of ['F2', 'F3']) {
+    await desktop.xdotool('keydown', mode);
+    await sleep(150);
+    await desktop.drag([[300, 300], [400, 350], [500, 320]], 0.02);
+    await desktop.xdotool('keyup', mode);
+  }
+  const baseline = await clearedPss(app);
+
+  const held = new Set();
+  const until = Date.now() + SECONDS * 1000;
+  while (Date.now() < until) {
+    const args = [];
+    for (let i = 0; i < 12; i++) {
+      const x = String(Math.floor(rnd() * 1440));
+      const y = String(Math.floor(rnd() * 900));
+      const pause = (rnd() * 0.08 + 0.01).toFixed(3);
+      const kind = rnd();
+      if (kind < 0.35) args.push('mousemove', x, y);
+      else if (kind < 0.5) args.push('mousemove', x, y, 'mousedown', pick(['1', '3', '2']), 'sleep', pause, 'mouseup', '1', 'mouseup', '2', 'mouseup', '3');
+      else if (kind < 0.62) {
+        args.push('mousemove', x, y, 'mousedown', '1');
+        for (let k = 0; k < 6; k++) args.push('sleep', '0.01', 'mousemove_relative', '--', String(Math.floor(rnd() * 60 - 30)), String(Math.floor(rnd() * 60 - 30)));
+        args.push('mouseup', '1');
+      } else if (kind < 0.8) {
+        const key = pick(['a', 'b', 'x', 'Escape', 'space', 'shift', 'ctrl', 'Return', 'BackSpace', 'Up', 'Tab']);
+        args.push('keydown', key, 'sleep', pause, 'keyup', key);
+      } else {
+        const f = pick(['F1', 'F2', 'F3', 'F4', 'F5', 'F6']);
+        if (held.has(f)) {
+          args.push('keyup', f);
+          held.delete(f);
+        } else if (rnd() < 0.5) {
+          args.push('keydown', f);
+          held.add(f);
+        } else args.push('keydown', f, 'sleep', pause, 'keyup', f);
+      }
+      args.push('sleep', pause);
+    }
+    await desktop.xdotool(...args);
+  }
+  for (const f of held) await desktop.xdotool('keyup', f);
+  await desktop.xdotool('mouseup', '1', 'mouseup', '2', 'mouseup', '3');
+  await sleep(500);
+  assert.ok(app.running, `still running (seed ${seed})`);
+
+  // Whatever the overlay shows now, with no F key held it must let a click through.
+  const witness = await startWitness(desktop, '300x200+600+350');
+  try {
+    const before = witness.presses;
+    await desktop.click(750, 450);
+    await waitFor('the click to reach the window below', () => witness.presses > before);
+  } finally {
+    witness.kill();
+  }
+
+  const now = await clearedPss(app);
+  assert.ok(now <= baseline * 1.1, `PSS of the process tree ${Math.round(now / 1024)} MiB, was ${Math.round(baseline / 1024)} MiB (seed ${seed})`);
+  await app.stop();
+});

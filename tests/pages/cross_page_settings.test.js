@@ -2,23 +2,13 @@
 // The settings page and the overlay page side by side on one origin, in one browser context, as
 // the program shows them: a slider moved on one changes the other's state and, from its next
 // frame, its pixels. The overlay runs on a fake clock, so a frame happens only when asked for.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 const { openOverlay } = require('./lib/overlay_harness');
 const { readPixels } = require('./lib/pixels');
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 const CURSOR = { x: 400, y: 300 };
 // Probes on a horizontal line through the cursor, at these distances from it. With the default
@@ -33,7 +23,7 @@ async function dimming(page) {
 }
 
 test('moving the radius slider resizes the overlay spotlight at the next frame', async () => {
-  const overlay = await openOverlay(browser, server.origin, { width: 800, height: 600 });
+  const overlay = await openOverlay(pages.browser, pages.server.origin, { width: 800, height: 600 });
   try {
     assert.equal(await overlay.bridge.emit('mouse-update', { ...CURSOR, left: false, right: false, middle: false }), 1);
     await overlay.clock.tick(16);
@@ -42,7 +32,7 @@ test('moving the radius slider resizes the overlay spotlight at the next frame',
     const settings = await overlay.context.newPage();
     const settingsErrors = [];
     settings.on('pageerror', (e) => settingsErrors.push(String(e)));
-    await settings.goto(`${server.origin}/settings.html`);
+    await settings.goto(`${pages.server.origin}/settings.html`);
 
     // [slider value, probes before the next frame, probes after it]
     const STEPS = [
@@ -68,7 +58,7 @@ test('moving the radius slider resizes the overlay spotlight at the next frame',
 });
 
 test('loading the settings page brings every tuned overlay field back to the defaults', async () => {
-  const overlay = await openOverlay(browser, server.origin, { width: 800, height: 600 });
+  const overlay = await openOverlay(pages.browser, pages.server.origin, { width: 800, height: 600 });
   const tuned = () =>
     overlay.state(() => ({
       spotlightRadius: state.spotlightRadius,
@@ -111,7 +101,7 @@ test('loading the settings page brings every tuned overlay field back to the def
     }
 
     const settings = await overlay.context.newPage();
-    await settings.goto(`${server.origin}/settings.html`);
+    await settings.goto(`${pages.server.origin}/settings.html`);
     // paintWidth is bound last, so once it is back every earlier message has arrived too.
     await overlay.page.waitForFunction(() => state.paintMaxWidth === 8, null, { polling: 20 });
     assert.deepEqual(await tuned(), DEFAULTS);

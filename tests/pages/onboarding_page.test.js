@@ -1,22 +1,12 @@
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 const { addFakeBridge, bridgeCalls, settleBridgeCall } = require('../lib/fake_bridge');
 
 const ACCESSIBILITY_URL = 'x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility';
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 // Records, inside the page and at the moment they happen, every navigation the document starts
 // (the Navigation API reports external schemes too) and whether the page cancelled the link's
@@ -36,7 +26,7 @@ function watchNavigation() {
 // script close only a window that a script opened, which is how the web view's own close can be
 // observed here.
 async function openOnboarding(plan) {
-  const context = await browser.newContext({ viewport: { width: 480, height: 760 } });
+  const context = await pages.browser.newContext({ viewport: { width: 480, height: 760 } });
   const lines = [];
   const errors = [];
   // Only the page's own lines: the browser also logs things like a missing favicon.
@@ -47,10 +37,10 @@ async function openOnboarding(plan) {
   if (plan) await addFakeBridge(context, plan);
   await context.addInitScript(watchNavigation);
   const opener = await context.newPage();
-  await opener.route(`${server.origin}/__opener`, (route) =>
+  await opener.route(`${pages.server.origin}/__opener`, (route) =>
     route.fulfill({ contentType: 'text/html', body: '<!DOCTYPE html><title>opener</title>' }),
   );
-  await opener.goto(`${server.origin}/__opener`);
+  await opener.goto(`${pages.server.origin}/__opener`);
   const [page] = await Promise.all([
     context.waitForEvent('page'),
     opener.evaluate(() => { window.open('/onboarding.html', '_blank', 'popup,width=480,height=760'); }),
@@ -72,7 +62,7 @@ test('the link asks the native side to open the Accessibility settings and stays
   ]);
   assert.equal(await page.evaluate(() => window.__linkDefaultPrevented), true);
   assert.deepEqual(await navigations(page), []);
-  assert.equal(page.url(), `${server.origin}/onboarding.html`);
+  assert.equal(page.url(), `${pages.server.origin}/onboarding.html`);
   assert.deepEqual(lines, []);
   assert.deepEqual(errors, []);
   await context.close();

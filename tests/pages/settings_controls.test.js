@@ -1,21 +1,11 @@
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 const { openChannelRecorder } = require('../lib/channel_recorder');
 const { addFakeBridge } = require('../lib/fake_bridge');
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 const LOAD_MESSAGES = [
   { key: 'radius', value: '130' },
@@ -32,13 +22,13 @@ const LOAD_MESSAGES = [
 
 // Opens the settings page with a recorder already listening, and waits for the load-time posts.
 async function openSettings({ bridge = true } = {}) {
-  const context = await browser.newContext({ viewport: { width: 560, height: 620 } });
-  const recorder = await openChannelRecorder(context, server.origin);
+  const context = await pages.browser.newContext({ viewport: { width: 560, height: 620 } });
+  const recorder = await openChannelRecorder(context, pages.server.origin);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   if (bridge) await addFakeBridge(page);
-  await page.goto(`${server.origin}/settings.html`);
+  await page.goto(`${pages.server.origin}/settings.html`);
   const loaded = await recorder.settle(page, LOAD_MESSAGES.length);
   return { context, page, recorder, loaded, errors };
 }

@@ -1,28 +1,18 @@
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 const { openChannelRecorder } = require('../lib/channel_recorder');
 const { addFakeBridge, bridgeCalls, settleBridgeCall } = require('../lib/fake_bridge');
 
 const PREFIX = 'Không thể đổi trạng thái autostart: ';
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 // Opens the settings page on the Misc tab. `plan` is the fake bridge's plan, or null for a page
 // without any bridge. Dialogs are accepted and recorded, and so are the page script's console lines.
 async function openMisc(plan) {
-  const context = await browser.newContext({ viewport: { width: 560, height: 620 } });
+  const context = await pages.browser.newContext({ viewport: { width: 560, height: 620 } });
   const page = await context.newPage();
   const dialogs = [];
   const console_ = [];
@@ -40,7 +30,7 @@ async function openMisc(plan) {
   });
   page.on('pageerror', (e) => errors.push(String(e)));
   if (plan) await addFakeBridge(page, plan);
-  await page.goto(`${server.origin}/settings.html`);
+  await page.goto(`${pages.server.origin}/settings.html`);
   if (plan) await page.waitForFunction(() => window.__bridgeCalls.length >= 1);
   await page.click('.tabs .tab[data-tab="misc"]');
   return { context, page, dialogs, console_, errors, nextDialog };
@@ -131,12 +121,12 @@ test('clicks are not blocked while a change is pending, and answers apply in arr
 });
 
 test('without the page bridge the login-item row is disabled and dimmed and the rest still posts', async () => {
-  const context = await browser.newContext({ viewport: { width: 560, height: 620 } });
-  const recorder = await openChannelRecorder(context, server.origin);
+  const context = await pages.browser.newContext({ viewport: { width: 560, height: 620 } });
+  const recorder = await openChannelRecorder(context, pages.server.origin);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${server.origin}/settings.html`);
+  await page.goto(`${pages.server.origin}/settings.html`);
   await recorder.settle(page, 10);
 
   const row = await page.$eval('#autostart', (box) => {

@@ -1,19 +1,9 @@
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 const PAGES = [
   ['index.html', 'HalocastClone'],
@@ -23,11 +13,11 @@ const PAGES = [
 
 for (const [page, title] of PAGES) {
   test(`${page} loads with its title and no script error`, async () => {
-    const context = await browser.newContext();
+    const context = await pages.browser.newContext();
     const tab = await context.newPage();
     const errors = [];
     tab.on('pageerror', (e) => errors.push(String(e)));
-    await tab.goto(`${server.origin}/${page}`);
+    await tab.goto(`${pages.server.origin}/${page}`);
     assert.equal(await tab.title(), title);
     assert.deepEqual(errors, []);
     await context.close();

@@ -1,19 +1,26 @@
 'use strict';
 // Times drawFrame() of the overlay page in headless Chromium at 1440 x 900, device pixel ratio 2,
-// for three loads, and prints the median and 95th percentile of each.
+// for three loads, in the default (optimised) way and in the reference way (index.html?reference)
+// in the same run, and prints the median and 95th percentile of each with the ratio between them.
 //
+// Each load is timed in two conditions:
+//   still:  nothing changes between frames (the optimised frame draws nothing when it can);
+//   moving: the cursor moves along a circle every frame, so the spotlight moves.
 // The page clock is frozen (fake clock) so pulses and chips stay alive while frames are timed
-// with the real clock. Two figures per load:
+// with the real clock. Two figures per row:
 //   call:  drawFrame() alone. Chromium records canvas commands and may rasterise them later, so
 //          this is mostly the cost of issuing the commands.
 //   flush: drawFrame() followed by a one-pixel getImageData, which forces the recorded commands
 //          to be rasterised; closer to what a displayed frame costs.
 // The page's real clock ticks in steps of 0.1 ms (the browser coarsens it), so figures below
-// that are 0.00 or 0.10.
+// that are 0.00 or 0.10. The optimised page's first frame of a load builds its cache of finished
+// drawings; that one-time cost is printed separately and kept out of the timed frames.
+// The machine is shared: the load average is printed before and after.
 //
 // Usage: node bench/overlay_frames.js [frames]
-// Without an argument each load times its own default number of frames (the heavy drawing load
-// takes seconds per rasterised frame here, so it gets fewer); an argument sets all of them.
+// Without an argument each row times its own default number of frames (the reference drawing of
+// the heavy load takes seconds per frame here, so it gets fewer); an argument sets all of them.
+const os = require('node:os');
 const path = require('node:path');
 const { startStaticServer } = require(path.join(__dirname, '..', 'tests', 'lib', 'static_server'));
 const { launchBrowser } = require(path.join(__dirname, '..', 'tests', 'lib', 'browser'));
@@ -23,7 +30,7 @@ const { FakeBridge } = require(path.join(__dirname, '..', 'tests', 'pages', 'lib
 const FRAMES_ARG = Number(process.argv[2]) || 0;
 
 // Each load fills `state` inside the page; it runs there, so it gets only its own arguments.
-// [name, fill, timed frames, warm-up frames]
+// [name, fill, timed frames for the reference way, warm-up frames]
 const LOADS = [
   ['spotlight only', () => {
     state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
@@ -76,19 +83,34 @@ const LOADS = [
         color: a % 2 ? state.clickColors.right : state.clickColors.left, bornAt: 1,
       });
     }
-  }, 15, 3],
+  }, 10, 2],
+];
+
+const MODES = [
+  ['optimised', 'index.html'],
+  ['reference', 'index.html?reference'],
 ];
 
 // Runs inside the page (handed to page.evaluate), so it reaches only page globals and its argument.
-function timeFrames({ frames, warmup, flush }) {
+// A moving cursor goes round a circle of 200 px about the centre, 6 degrees a frame, as a hand does.
+function timeFrames({ frames, warmup, flush, moving }) {
   const now = window.__fakeClock.realNow;
   const probe = flush ? () => ctx.getImageData(0, 0, 1, 1) : () => {};
+  let step = 0;
+  const move = moving
+    ? () => {
+      step++;
+      state.mouse = { x: 720 + 200 * Math.cos(step / 10), y: 450 + 200 * Math.sin(step / 10), left: false, right: false, middle: false };
+    }
+    : () => {};
   for (let i = 0; i < warmup; i++) {
+    move();
     drawFrame();
     probe();
   }
   const times = [];
   for (let i = 0; i < frames; i++) {
+    move();
     const t0 = now();
     drawFrame();
     probe();
@@ -97,10 +119,26 @@ function timeFrames({ frames, warmup, flush }) {
   return times;
 }
 
+// The first frame after a load is filled in, rasterised: for the optimised page it builds the
+// cache of finished drawings.
+function timeFirstFrame() {
+  const now = window.__fakeClock.realNow;
+  const t0 = now();
+  drawFrame();
+  ctx.getImageData(0, 0, 1, 1);
+  return now() - t0;
+}
+
 function percentile(sorted, p) {
   const at = Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1);
   return sorted[Math.max(0, at)];
 }
+
+const loadAverage = () => os.loadavg().map((v) => v.toFixed(2)).join(' ');
+const cell = (v, width = 8) => v.toFixed(2).padStart(width);
+// The optimised figure over the reference one; '-' when the reference figure is below the clock's
+// resolution.
+const ratio = (a, b) => (b > 0 ? (a / b).toFixed(4) : '-').padStart(8);
 
 async function main() {
   const server = await startStaticServer();
@@ -110,20 +148,41 @@ async function main() {
     const page = await context.newPage();
     await FakeClock.install(page);
     await FakeBridge.install(page);
-    console.log('overlay drawFrame() at 1440x900, ratio 2 (backing 2880x1800), times in ms');
-    console.log('load                                   frames | call median    p95 | flush median    p95');
-    for (const [name, fill, defaultFrames, warmup] of LOADS) {
-      const frames = FRAMES_ARG || defaultFrames;
-      await page.goto(`${server.origin}/index.html`);
-      await page.evaluate(fill);
-      const row = [];
-      for (const flush of [false, true]) {
-        const times = (await page.evaluate(timeFrames, { frames, warmup, flush })).sort((a, b) => a - b);
-        row.push(percentile(times, 50), percentile(times, 95));
+    console.log(`overlay drawFrame() at 1440x900, ratio 2 (backing 2880x1800), times in ms; ${os.cpus().length} cores`);
+    console.log(`load average at start: ${loadAverage()}`);
+    console.log('load                                   condition mode       frames | call median     p95 | flush median     p95');
+    const results = [];
+    for (const [name, fill, referenceFrames, warmup] of LOADS) {
+      for (const moving of [false, true]) {
+        const rows = {};
+        for (const [mode, address] of MODES) {
+          // The optimised frames are cheap enough to time many of them.
+          const frames = FRAMES_ARG || (mode === 'optimised' ? Math.max(referenceFrames, 60) : referenceFrames);
+          await page.goto(`${server.origin}/${address}`);
+          await page.evaluate(fill);
+          const first = await page.evaluate(timeFirstFrame);
+          const row = [];
+          for (const flush of [false, true]) {
+            const times = (await page.evaluate(timeFrames, { frames, warmup, flush, moving })).sort((a, b) => a - b);
+            row.push(percentile(times, 50), percentile(times, 95));
+          }
+          rows[mode] = { frames, row, first };
+          const condition = moving ? 'moving' : 'still';
+          console.log(`${name.padEnd(38)} ${condition.padEnd(9)} ${mode.padEnd(10)} ${String(frames).padStart(6)} | ` +
+            `${cell(row[0])} ${cell(row[1])} | ${cell(row[2], 12)} ${cell(row[3])}`);
+        }
+        results.push([name, moving, rows]);
       }
-      const cells = row.map((v) => v.toFixed(2).padStart(8));
-      console.log(`${name.padEnd(38)} ${String(frames).padStart(6)} | ${cells[0]} ${cells[1]} | ${cells[2]} ${cells[3]}`);
     }
+    console.log('\noptimised / reference (lower is better)');
+    console.log('load                                   condition | call median     p95 | flush median     p95 | first frame ms (optimised, reference)');
+    for (const [name, moving, rows] of results) {
+      const o = rows.optimised.row;
+      const r = rows.reference.row;
+      console.log(`${name.padEnd(38)} ${(moving ? 'moving' : 'still').padEnd(9)} | ${ratio(o[0], r[0])} ${ratio(o[1], r[1])} | ` +
+        `${ratio(o[2], r[2]).padStart(12)} ${ratio(o[3], r[3])} | ${cell(rows.optimised.first)} ${cell(rows.reference.first)}`);
+    }
+    console.log(`load average at end: ${loadAverage()}`);
     await context.close();
   } finally {
     await browser.close();

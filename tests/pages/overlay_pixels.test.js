@@ -1,7 +1,9 @@
 'use strict';
 // What the overlay paints, read back from the canvas at device pixel ratio 1 and 2: spotlight,
-// click pulses, arrows, paint strokes and keystroke chips. Positions are CSS pixels; each sample
-// is the backing-store pixel under the CSS point, and expectations use that pixel's centre.
+// click pulses, arrows, paint strokes and keystroke chips, both in the default way of painting
+// (only what changed) and in the reference way (everything every frame). Positions are CSS
+// pixels; each sample is the backing-store pixel under the CSS point, and expectations use that
+// pixel's centre.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startStaticServer } = require('../lib/static_server');
@@ -72,11 +74,11 @@ async function lineWidthAt(page, x, yFrom, length) {
   return line.pixels.filter((px) => px.a >= 192).length / line.ratio;
 }
 
-for (const ratio of [1, 2]) {
-  describe(`at device pixel ratio ${ratio}`, () => {
+for (const [mode, reference] of [['default', false], ['reference', true]]) for (const ratio of [1, 2]) {
+  describe(`${mode} painting at device pixel ratio ${ratio}`, () => {
     let overlay;
     before(async () => {
-      overlay = await openOverlay(browser, server.origin, { width: WIDTH, height: HEIGHT, ratio });
+      overlay = await openOverlay(browser, server.origin, { width: WIDTH, height: HEIGHT, ratio, reference });
     });
     after(() => overlay?.close());
 

@@ -241,6 +241,11 @@ function strokeRecord(stroke) {
   return record;
 }
 
+// Object.is written out for the loop over every point of every stroke, which runs each frame.
+function differs(a, b) {
+  return a !== b && (a === a || b === b);
+}
+
 function strokeUnchanged(record, stroke) {
   if (record.item !== stroke) return false;
   if (!isObject(stroke)) return true;
@@ -249,11 +254,11 @@ function strokeUnchanged(record, stroke) {
   if (coords === null) return true;
   var points = record.points;
   if (points.length * 3 !== coords.length) return false;
-  for (var i = 0; i < points.length; i++) {
+  for (var i = 0, k = 0; i < points.length; i++, k += 3) {
     var p = points[i];
     if (isObject(p)) {
-      if (!Object.is(p.x, coords[3 * i]) || !Object.is(p.y, coords[3 * i + 1]) || !Object.is(p.t, coords[3 * i + 2])) return false;
-    } else if (!Object.is(p, coords[3 * i])) {
+      if (differs(p.x, coords[k]) || differs(p.y, coords[k + 1]) || differs(p.t, coords[k + 2])) return false;
+    } else if (differs(p, coords[k])) {
       return false;
     }
   }
@@ -499,7 +504,7 @@ function viewOfState() {
   if (s.keysOn && !Array.isArray(s.keyChips)) return null;
   var steps = [drawSpotlight, drawClicks, drawPaintStroke, drawArrow, drawKeystrokes];
   if (!sameValues(steps, PAGE_STEPS)) return null;
-  if (!(dpr > 0) || !Number.isFinite(dpr)) return null;
+  if (!(dpr > 0) || !Number.isFinite(dpr) || canvas.width === 0 || canvas.height === 0) return null;
   if (s.spotlightOn) {
     var usable = [s.mouse.x, s.mouse.y, s.spotlightRadius, s.edgeBlur].every(Number.isFinite);
     if (!usable || s.spotlightRadius < 0 || s.edgeBlur < 0) return null;
@@ -617,14 +622,20 @@ function drawChangedFrame() {
   // Recorded before painting: a step that throws fails the same way next frame, so the picture
   // still matches these values.
   lastPainted = view;
-  if (plan.area) {
-    repaintCounts.cursor++;
+  if (plan.area) repaintCounts.cursor++;
+  else repaintCounts.full++;
+  if (!plan.area && !cacheHoldsDrawings()) {
+    drawWholeFrame();
+    return;
+  }
+  try {
     paintSurface(plan, view);
-  } else if (cacheHoldsDrawings()) {
-    repaintCounts.full++;
-    paintSurface(plan, view);
-  } else {
-    repaintCounts.full++;
+  } catch (err) {
+    // A fault of this painting (not of a step, which runStep contains) must not leave a picture
+    // that later frames take as current: this frame is drawn the reference way instead.
+    reportFailure('repaint', err);
+    lastPainted = null;
+    forgetCache();
     drawWholeFrame();
   }
 }

@@ -187,14 +187,15 @@
       framesCompared++;
       if (result.max > worst.max) {
         worst = { ...result, frame: framesCompared, recent: log.slice() };
-        if (result.max > 2 && window.identityDebug) worst.states = wins.map((w) => JSON.stringify(w.state));
+        // The state at the worst frame, to replay a failure by hand.
+        if (result.max > 2) worst.state = JSON.stringify(wins[1].state);
       }
       return result.max <= 2;
     }
 
     const BURSTS = [
       // Only the cursor moves, nothing alive: the squares around the spotlight are repainted.
-      [6, 'cursor', async () => {
+      [8, 'cursor', async () => {
         for (let i = 0, n = 2 + Math.floor(random() * 6); i < n; i++) {
           cursor = random() < 0.2 ? { x: px(), y: py() } : { x: cursor.x + Math.round(between(-40, 40)), y: cursor.y + Math.round(between(-40, 40)) };
           mouseUpdate();
@@ -202,6 +203,13 @@
           if (!(await frame())) return false;
         }
         return true;
+      }],
+      // Pulses and chips run out: the frames after them draw nothing or only the spotlight.
+      [2, 'expire', async () => {
+        advance(5600);
+        if (!(await frame())) return false;
+        advance(16);
+        return frame();
       }],
       // Nothing changes: frames that draw nothing.
       [3, 'still', async () => {

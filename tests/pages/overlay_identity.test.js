@@ -1,0 +1,103 @@
+'use strict';
+// The default way of painting (only what changed, from caches) against the reference way
+// (everything every frame): seeded random scenes are applied identically to both pages side by
+// side — native events, settings messages, pointer drags, Escape, direct writes to `state`,
+// clock steps, resizes — and after every frame the two canvases must match pixel for pixel,
+// within 2 levels per channel (premultiplied by alpha, as the canvas stores them). Each scene
+// must also have exercised every way of painting, or a match would prove nothing.
+const { describe, test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startStaticServer } = require('../lib/static_server');
+const { launchBrowser } = require('../lib/browser');
+const { openPair } = require('./lib/identity_harness');
+
+const TOLERANCE = 2;
+
+let server;
+let browser;
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+function describeWorst(result) {
+  const { state, recent, ...worst } = result.worst;
+  return `worst ${JSON.stringify(worst)} after ${JSON.stringify(recent)}`;
+}
+
+// [device pixel ratio, seeds, bursts of random input per seed]
+const RUNS = [
+  [1, [11, 12, 13], 140],
+  [2, [21, 22], 120],
+  // A fractional ratio rounds the repainted regions differently.
+  [1.5, [32], 120],
+];
+
+for (const [ratio, seeds, bursts] of RUNS) {
+  describe(`random scenes at device pixel ratio ${ratio}`, () => {
+    let pair;
+    before(async () => {
+      pair = await openPair(browser, server.origin, { width: 480, height: 320, ratio });
+    });
+    after(() => pair?.close());
+
+    for (const seed of seeds) {
+      test(`seed ${seed}: every frame of the default page matches the reference page`, async () => {
+        await pair.reset();
+        const result = await pair.run({ seed, bursts });
+        assert.ok(result.worst.max <= TOLERANCE, describeWorst(result));
+        assert.ok(result.framesCompared >= bursts, `only ${result.framesCompared} frames compared`);
+        assert.deepEqual(pair.errors, []);
+
+        const counts = result.counts.optimised;
+        for (const way of ['idle', 'cursor', 'full', 'scratch', 'cacheBuilds', 'strokesAdded', 'arrowsAdded']) {
+          assert.ok(counts[way] > 0, `the scene never exercised ${way}: ${JSON.stringify(counts)}`);
+        }
+        // Nothing in a random scene needs the reference frame in the default page...
+        assert.equal(counts.reference, 0, JSON.stringify(counts));
+        // ...and the reference page never takes a shortcut.
+        assert.ok(Object.values(result.counts.reference).every((n) => n === 0), JSON.stringify(result.counts.reference));
+      });
+    }
+  });
+}
+
+describe('the comparison', () => {
+  let pair;
+  before(async () => {
+    pair = await openPair(browser, server.origin, { width: 64, height: 48, ratio: 1 });
+  });
+  after(() => pair?.close());
+
+  // Each case: the pixel written into the optimised canvas over the same pixel in the reference
+  // canvas (RGBA, unpremultiplied as putImageData takes it), and the difference to report.
+  const CASES = [
+    ['equal pixels', [10, 20, 30, 255], [10, 20, 30, 255], 0],
+    ['one level of one channel', [10, 20, 30, 255], [10, 21, 30, 255], 1],
+    ['three levels of one channel', [10, 20, 30, 255], [10, 20, 33, 255], 3],
+    ['three levels of alpha', [0, 0, 0, 140], [0, 0, 0, 143], 3],
+    // Nearly transparent: 85 levels of colour as getImageData returns them are one level as the
+    // canvas stores them (85 x 3 / 255).
+    ['colour of a nearly transparent pixel', [0, 0, 0, 3], [85, 0, 0, 3], 1],
+  ];
+  for (const [name, reference, optimised, expected] of CASES) {
+    test(`reports ${name} at the pixel where it is`, async () => {
+      await pair.reset();
+      const found = await pair.evaluate(([a, b]) => {
+        const canvases = ['reference', 'optimised'].map((id) => document.getElementById(id).contentWindow.document.getElementById('overlay'));
+        canvases.forEach((c, i) => {
+          const ctx = c.getContext('2d');
+          ctx.clearRect(0, 0, c.width, c.height);
+          ctx.putImageData(new ImageData(new Uint8ClampedArray(i === 0 ? a : b), 1, 1), 17, 9);
+        });
+        return window.identity.compareCanvases(...canvases);
+      }, [reference, optimised]);
+      assert.ok(Math.abs(found.max - expected) < 1e-9, JSON.stringify(found));
+      if (expected > 0) assert.deepEqual([found.x, found.y], [17, 9]);
+    });
+  }
+});

@@ -2,16 +2,20 @@
 // The default way of painting (only what changed, from caches) against the reference way
 // (everything every frame): seeded random scenes are applied identically to both pages side by
 // side — native events, settings messages, pointer drags, Escape, direct writes to `state`,
-// clock steps, resizes — and after every frame the two canvases must match pixel for pixel,
-// within 2 levels per channel (premultiplied by alpha, as the canvas stores them). Each scene
-// must also have exercised every way of painting, or a match would prove nothing.
+// clock steps, resizes — and after every frame the two canvases must match pixel for pixel
+// (channels premultiplied by alpha, as the canvas stores them). Each scene must also have
+// exercised every way of painting, or a match would prove nothing.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startStaticServer } = require('../lib/static_server');
 const { launchBrowser } = require('../lib/browser');
 const { openPair } = require('./lib/identity_harness');
 
-const TOLERANCE = 2;
+// The overlay may differ from the reference by 2 levels per channel at most, but the default way
+// of painting is exact on this engine, and the faults it guards against (a shadow drawn from the
+// wrong context state, a shape clipped where the reference draws it whole) show as 2 to 5
+// levels: any difference at all is a fault.
+const TOLERANCE = 0;
 
 let server;
 let browser;
@@ -48,7 +52,7 @@ for (const [ratio, seeds, bursts] of RUNS) {
     for (const seed of seeds) {
       test(`seed ${seed}: every frame of the default page matches the reference page`, async () => {
         await pair.reset();
-        const result = await pair.run({ seed, bursts });
+        const result = await pair.run({ seed, bursts, tolerance: TOLERANCE });
         assert.ok(result.worst.max <= TOLERANCE, describeWorst(result));
         assert.ok(result.framesCompared >= bursts, `only ${result.framesCompared} frames compared`);
         assert.deepEqual(pair.errors, []);

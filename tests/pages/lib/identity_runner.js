@@ -114,7 +114,8 @@
     return `#${Math.floor(r() * 0x1000000).toString(16).padStart(6, '0')}`;
   }
 
-  async function runScenario({ seed, bursts, width, height }) {
+  // Stops at the first frame whose difference exceeds tolerance.
+  async function runScenario({ seed, bursts, width, height, tolerance = 0 }) {
     const random = makeRandom(seed);
     const pick = (list) => list[Math.floor(random() * list.length)];
     const between = (lo, hi) => lo + random() * (hi - lo);
@@ -188,9 +189,9 @@
       if (result.max > worst.max) {
         worst = { ...result, frame: framesCompared, recent: log.slice() };
         // The state at the worst frame, to replay a failure by hand.
-        if (result.max > 2) worst.state = JSON.stringify(wins[1].state);
+        worst.state = JSON.stringify(wins[1].state);
       }
-      return result.max <= 2;
+      return result.max <= tolerance;
     }
 
     const BURSTS = [

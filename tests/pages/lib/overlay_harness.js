@@ -3,12 +3,13 @@
 // to) the fake bridge, and collects page errors so tests can assert there were none. A browser
 // context is slow to make, so tests share one per viewport and call reset() for a fresh page:
 // the reload runs the init scripts again, giving a new clock, a new bridge and default state.
-// reference: open index.html?reference, the page that redraws everything every frame.
+// reference: open index.html?reference, the page that redraws everything every frame; query: any
+// other query string, for tests of the parameter itself.
 const { FakeClock } = require('./fake_clock');
 const { FakeBridge } = require('./fake_bridge');
 const { postOnChannel } = require('./channel');
 
-async function openOverlay(browser, origin, { width = 800, height = 600, ratio = 1, bridge = true, clock = true, reference = false } = {}) {
+async function openOverlay(browser, origin, { width = 800, height = 600, ratio = 1, bridge = true, clock = true, reference = false, query } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio });
   const page = await context.newPage();
   const errors = [];
@@ -19,7 +20,7 @@ async function openOverlay(browser, origin, { width = 800, height = 600, ratio =
   });
   const fakeClock = clock ? await FakeClock.install(page) : null;
   const fakeBridge = bridge ? await FakeBridge.install(page) : null;
-  await page.goto(`${origin}/index.html${reference ? '?reference' : ''}`);
+  await page.goto(`${origin}/index.html${query ?? (reference ? '?reference' : '')}`);
   return {
     context,
     page,

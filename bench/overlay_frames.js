@@ -1,6 +1,6 @@
 'use strict';
 // Times drawFrame() of the overlay page in headless Chromium at 1440 x 900, device pixel ratio 2,
-// for three loads, in the default (optimised) way and in the reference way (index.html?reference)
+// for four loads, in the default (optimised) way and in the reference way (index.html?reference)
 // in the same run, and prints the median and 95th percentile of each with the ratio between them.
 //
 // Each load is timed in two conditions:
@@ -48,6 +48,40 @@ const LOADS = [
     }
     for (const label of ['\u2318', 'Shift', 'A', 'Key1', 'Esc', 'Space']) state.keyChips.push({ label, bornAt: now - 100 });
   }, 120, 20],
+  // A slide annotated by hand: what a presenter draws in a few minutes.
+  ['20 strokes x 100 points + 20 arrows', () => {
+    let seed = 777;
+    const random = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
+    for (let s = 0; s < 20; s++) {
+      let x = 100 + random() * 1240;
+      let y = 100 + random() * 700;
+      let t = 0;
+      const points = [];
+      for (let p = 0; p < 100; p++) {
+        const step = 0.2 + random() * 12;
+        const angle = random() * Math.PI * 2;
+        x = Math.min(1430, Math.max(10, x + Math.cos(angle) * step));
+        y = Math.min(890, Math.max(10, y + Math.sin(angle) * step));
+        t += 8;
+        points.push({ x, y, t });
+      }
+      state.paintStrokes.push({ points, color: s % 2 ? state.clickColors.right : state.clickColors.left });
+    }
+    for (let a = 0; a < 20; a++) {
+      const x1 = 50 + random() * 1340;
+      const y1 = 50 + random() * 800;
+      const length = 40 + random() * 360;
+      const angle = random() * Math.PI * 2;
+      state.arrows.push({
+        x1, y1, x2: x1 + Math.cos(angle) * length, y2: y1 + Math.sin(angle) * length,
+        color: a % 2 ? state.clickColors.right : state.clickColors.left, bornAt: 1,
+      });
+    }
+  }, 30, 5],
   ['200 strokes x 200 points + 200 arrows', () => {
     // A fixed pseudo-random sequence, so every run draws the same picture.
     let seed = 12345;

@@ -238,10 +238,10 @@ describe('the cache of finished drawings', () => {
       await overlay.reset();
       await addDrawings(overlay.page);
       await overlay.clock.tick();
-      assert.deepEqual(await overlay.page.evaluate(() => [cache.canvas.width, cache.strokes.length, cache.arrows.length]), [800, 1, 1]);
+      assert.deepEqual(await overlay.page.evaluate(() => [drawingsCache.canvas.width, drawingsCache.strokes.length, drawingsCache.arrows.length]), [800, 1, 1]);
       await clear(overlay);
       await overlay.clock.tick();
-      assert.deepEqual(await overlay.page.evaluate(() => [cache.canvas.width, cache.strokes.length, cache.arrows.length]), [0, 0, 0]);
+      assert.deepEqual(await overlay.page.evaluate(() => [drawingsCache.canvas.width, drawingsCache.strokes.length, drawingsCache.arrows.length]), [0, 0, 0]);
       assert.deepEqual(overlay.errors, []);
     });
   }

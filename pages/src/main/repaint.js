@@ -9,10 +9,9 @@
 // - A stroke or shadow that a clip (or the edge of a smaller canvas) cuts is rasterised
 //   differently even inside the clip. Rectangle fills, the spotlight's gradient and image copies
 //   are not affected.
-// - Chromium draws shadows a little differently (dithered, it seems) once the context has filled
-//   with a gradient, until that fill style is undone by a restore, even though every step sets its
-//   own fill style. In the reference the spotlight's gradient fill is in force for every step
-//   after it.
+// - Chromium draws shadows a little differently once the context has filled with a gradient,
+//   until a restore undoes that fill style, even though every step sets its own fill style. In
+//   the reference the spotlight's gradient fill is in force for every step after it.
 // So every stroke, arrow, pulse and chip is drawn whole, unclipped, on a surface of the full size,
 // from the same context state and over the very pixels the reference draws it on; clips only
 // limit fills and copies.
@@ -76,8 +75,8 @@ var lastPainted = null;
 
 // The finished drawings over their background, with records of the items it holds in list order;
 // and the scratch surface on which regions are drawn again.
-var cache = { canvas: null, context: null, basis: null, strokes: [], arrows: [] };
-var scratch = { canvas: null, context: null };
+var drawingsCache = { canvas: null, context: null, basis: null, strokes: [], arrows: [] };
+var scratchSurface = { canvas: null, context: null };
 
 function isObject(value) {
   return value !== null && typeof value === 'object';
@@ -241,7 +240,8 @@ function strokeRecord(stroke) {
   return record;
 }
 
-// Object.is written out for the loop over every point of every stroke, which runs each frame.
+// Not Object.is (0 and -0 draw alike, so they count as equal here), and written out: it runs for
+// every point of every stroke each frame.
 function differs(a, b) {
   return a !== b && (a === a || b === b);
 }
@@ -426,15 +426,15 @@ function cacheBasis(view) {
 }
 
 function cacheHoldsDrawings() {
-  return cache.strokes.length > 0 || cache.arrows.length > 0;
+  return drawingsCache.strokes.length > 0 || drawingsCache.arrows.length > 0;
 }
 
 function forgetCache() {
-  cache.strokes = [];
-  cache.arrows = [];
-  cache.basis = null;
-  releaseSurface(cache);
-  releaseSurface(scratch);
+  drawingsCache.strokes = [];
+  drawingsCache.arrows = [];
+  drawingsCache.basis = null;
+  releaseSurface(drawingsCache);
+  releaseSurface(scratchSurface);
 }
 
 // Brings the cache up to date with the lists; returns true when its pixels changed.
@@ -442,24 +442,24 @@ function syncCache(view) {
   var basis = cacheBasis(view);
   var strokes = state.paintStrokes;
   var arrows = state.arrows;
-  var sameBasis = sameValues(cache.basis, basis);
-  var keptStrokes = sameBasis ? unchangedPrefix(cache.strokes, strokes, strokeUnchanged) : -1;
-  var keptArrows = sameBasis ? unchangedPrefix(cache.arrows, arrows, arrowUnchanged) : -1;
+  var sameBasis = sameValues(drawingsCache.basis, basis);
+  var keptStrokes = sameBasis ? unchangedPrefix(drawingsCache.strokes, strokes, strokeUnchanged) : -1;
+  var keptArrows = sameBasis ? unchangedPrefix(drawingsCache.arrows, arrows, arrowUnchanged) : -1;
   if (keptStrokes === strokes.length && keptArrows === arrows.length) return false;
   var rebuild = keptStrokes < 0 || keptArrows < 0 || !cacheHoldsDrawings();
   if (strokes.length === 0 && arrows.length === 0) {
     forgetCache();
-    cache.basis = basis;
+    drawingsCache.basis = basis;
     return true;
   }
-  cache.basis = basis;
-  var surface = surfaceOfSize(cache, view);
+  drawingsCache.basis = basis;
+  var surface = surfaceOfSize(drawingsCache, view);
   var addedStrokes = strokes.slice(rebuild ? 0 : keptStrokes).map(strokeRecord);
   var addedArrows = arrows.slice(rebuild ? 0 : keptArrows).map(arrowRecord);
   if (rebuild) {
     repaintCounts.cacheBuilds++;
-    cache.strokes = addedStrokes;
-    cache.arrows = addedArrows;
+    drawingsCache.strokes = addedStrokes;
+    drawingsCache.arrows = addedArrows;
     fillBackground(surface, null, view);
     drawOn(surface, view, false, function () {
       for (var i = 0; i < addedStrokes.length; i++) runStep(drawPaintStroke, addedStrokes[i].item);
@@ -470,14 +470,14 @@ function syncCache(view) {
   // New strokes lie beneath the arrows already drawn: the region they reach is drawn again.
   if (addedStrokes.length > 0) {
     repaintCounts.strokesAdded += addedStrokes.length;
-    cache.strokes = cache.strokes.concat(addedStrokes);
+    drawingsCache.strokes = drawingsCache.strokes.concat(addedStrokes);
     var region = addedStrokes.map(function (r) { return r.box; }).filter(Boolean);
     if (region.length > 0) {
-      var work = surfaceOfSize(scratch, view);
+      var work = surfaceOfSize(scratchSurface, view);
       fillBackground(work, region, view);
       drawOn(work, view, false, function () {
-        drawStrokesIn(region, cache.strokes);
-        drawArrowsIn(region, cache.arrows);
+        drawStrokesIn(region, drawingsCache.strokes);
+        drawArrowsIn(region, drawingsCache.arrows);
       });
       copyRegions(work, surface, region, view);
     }
@@ -485,7 +485,7 @@ function syncCache(view) {
   // New arrows lie on top of everything in the cache.
   if (addedArrows.length > 0) {
     repaintCounts.arrowsAdded += addedArrows.length;
-    cache.arrows = cache.arrows.concat(addedArrows);
+    drawingsCache.arrows = drawingsCache.arrows.concat(addedArrows);
     drawOn(surface, view, false, function () {
       for (var i = 0; i < addedArrows.length; i++) runStep(drawArrow, addedArrows[i].item);
     });
@@ -563,17 +563,17 @@ function planFrame(view) {
 // finished drawings included, and copied over.
 function paintLive(live, view) {
   if (live.length === 0) return;
-  var direct = !reachesAny(cache.strokes, live) && !reachesAny(cache.arrows, live);
-  var surface = direct ? ctx : surfaceOfSize(scratch, view);
+  var direct = !reachesAny(drawingsCache.strokes, live) && !reachesAny(drawingsCache.arrows, live);
+  var surface = direct ? ctx : surfaceOfSize(scratchSurface, view);
   if (!direct) {
     repaintCounts.scratch++;
     fillBackground(surface, live, view);
   }
   drawOn(surface, view, true, function () {
     runStep(drawClicks);
-    if (!direct) drawStrokesIn(live, cache.strokes);
+    if (!direct) drawStrokesIn(live, drawingsCache.strokes);
     if (state.paintCurrent) runStep(drawPaintStroke, state.paintCurrent);
-    if (!direct) drawArrowsIn(live, cache.arrows);
+    if (!direct) drawArrowsIn(live, drawingsCache.arrows);
   });
   if (!direct) copyRegions(surface, ctx, live, view);
 }
@@ -581,7 +581,7 @@ function paintLive(live, view) {
 function paintSurface(plan, view) {
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   if (cacheHoldsDrawings()) {
-    copyRegions(cache, ctx, plan.area || [[0, 0, view.width, view.height]], view);
+    copyRegions(drawingsCache, ctx, plan.area || [[0, 0, view.width, view.height]], view);
   } else {
     fillBackground(ctx, plan.area, view);
   }

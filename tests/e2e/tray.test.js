@@ -116,7 +116,8 @@ test('the menu items act as their hotkeys: show/hide, spotlight, clear and setti
     const item = 2 * ITEM_CENTRE;
     const separator = (menu.height - 6 * item) / 2;
     await desktop.click(menu.x + menu.width / 2, menu.y + item + separator + (nth - 1) * item + ITEM_CENTRE);
-    await waitFor('the menu to close', async () => (await popups(app, known)).length === 0);
+    // The menu itself, not every new window: choosing Settings maps one.
+    await waitFor('the menu to close', async () => !(await popups(app, known)).some((p) => p.id === menu.id));
   };
   const dimAt = async () => (await desktop.screenshot()).mean(400, 400);
 

@@ -2,10 +2,7 @@
 
 #include "input_payloads.h"
 #include "key_table.h"
-#include "log.h"
-
-#include <future>
-#include <thread>
+#include "sampler_thread.h"
 
 namespace glintdeck {
 
@@ -20,23 +17,11 @@ bool keyPoll(Emitter& emitter, InputPoller& poller, KeyStates& previous) {
 }
 
 void startKeySampler(Emitter& emitter, InputPollerFactory makePoller) {
-    std::promise<void> up;
-    std::future<void> upSeen = up.get_future();
-    std::thread([&emitter, makePoller = std::move(makePoller), up = std::move(up)]() mutable {
-        // The poller is made on this thread: its connection is used by this thread alone.
-        std::unique_ptr<InputPoller> poller = makePoller ? makePoller() : nullptr;
-        makePoller = nullptr;
-        if (!poller || !poller->trusted()) {
-            up.set_value();
-            return;
-        }
-        // Empty at start, so keys already held are reported at the first poll.
-        KeyStates previous;
-        logLine("keyboard thread up");
-        up.set_value();
-        while (keyPoll(emitter, *poller, previous)) std::this_thread::sleep_for(kKeyPause);
-    }).detach();
-    upSeen.wait();
+    // The previous set starts empty, so keys already held are reported at the first poll.
+    startSamplerThread(
+        std::move(makePoller), "keyboard thread up",
+        [&emitter, previous = KeyStates()](InputPoller& poller) mutable { return keyPoll(emitter, poller, previous); },
+        kKeyPause);
 }
 
 } // namespace glintdeck

@@ -2,9 +2,7 @@
 
 #include "input_payloads.h"
 #include "log.h"
-
-#include <future>
-#include <thread>
+#include "sampler_thread.h"
 
 namespace glintdeck {
 
@@ -25,21 +23,8 @@ bool mousePass(Emitter& emitter, InputPoller& poller) {
 }
 
 void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller) {
-    std::promise<void> up;
-    std::future<void> upSeen = up.get_future();
-    std::thread([&emitter, makePoller = std::move(makePoller), up = std::move(up)]() mutable {
-        // The poller is made on this thread: its connection is used by this thread alone.
-        std::unique_ptr<InputPoller> poller = makePoller ? makePoller() : nullptr;
-        makePoller = nullptr;
-        if (!poller || !poller->trusted()) {
-            up.set_value();
-            return;
-        }
-        logLine("mouse thread up, scale=" + shortestDouble(kScale));
-        up.set_value();
-        while (mousePass(emitter, *poller)) std::this_thread::sleep_for(kMousePause);
-    }).detach();
-    upSeen.wait();
+    startSamplerThread(std::move(makePoller), "mouse thread up, scale=" + shortestDouble(kScale),
+                       [&emitter](InputPoller& poller) { return mousePass(emitter, poller); }, kMousePause);
 }
 
 } // namespace glintdeck

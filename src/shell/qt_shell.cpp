@@ -145,19 +145,19 @@ std::optional<std::string> QtShell::state(const std::string& name) const {
     return it->second;
 }
 
-Status QtShell::buildTray(const TraySpec& spec, TrayHandler handler) {
+Status QtShell::buildTray(const TraySpec& request, TrayHandler handler) {
     return onMainThread<Status>(
         [&]() -> Status {
-            if (spec.iconWidth <= 0 || spec.iconHeight <= 0 ||
-                spec.iconRgba.size() != static_cast<size_t>(spec.iconWidth) * spec.iconHeight * 4)
-                return Status::failure("tray icon image is not " + std::to_string(spec.iconWidth) + "x" +
-                                       std::to_string(spec.iconHeight) + " RGBA");
-            const QImage image = QImage(spec.iconRgba.data(), spec.iconWidth, spec.iconHeight,
-                                        spec.iconWidth * 4, QImage::Format_RGBA8888)
+            if (request.iconWidth <= 0 || request.iconHeight <= 0 ||
+                request.iconRgba.size() != static_cast<size_t>(request.iconWidth) * request.iconHeight * 4)
+                return Status::failure("tray icon image is not " + std::to_string(request.iconWidth) + "x" +
+                                       std::to_string(request.iconHeight) + " RGBA");
+            const QImage image = QImage(request.iconRgba.data(), request.iconWidth, request.iconHeight,
+                                        request.iconWidth * 4, QImage::Format_RGBA8888)
                                      .copy();
             // Menu and icon live until the process ends; nothing else holds them.
             auto* menu = new QMenu();
-            for (const TrayMenuItem& item : spec.menu) {
+            for (const TrayMenuItem& item : request.menu) {
                 if (item.separator()) {
                     menu->addSeparator();
                     continue;
@@ -170,9 +170,9 @@ Status QtShell::buildTray(const TraySpec& spec, TrayHandler handler) {
                 });
             }
             auto* icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), qApp);
-            icon->setObjectName(QString::fromStdString(spec.id));
+            icon->setObjectName(QString::fromStdString(request.id));
             icon->setContextMenu(menu);
-            if (spec.menuOnLeftClick) {
+            if (request.menuOnLeftClick) {
                 QObject::connect(icon, &QSystemTrayIcon::activated, menu, [menu](QSystemTrayIcon::ActivationReason r) {
                     if (r == QSystemTrayIcon::Trigger) menu->popup(QCursor::pos());
                 });

@@ -45,7 +45,7 @@ public:
     DisplayQuery primaryDisplay() override;
     void setState(const std::string& name, const std::string& value) override;
     std::optional<std::string> state(const std::string& name) const override;
-    Status buildTray(const TraySpec& spec, TrayHandler handler) override;
+    Status buildTray(const TraySpec& request, TrayHandler handler) override;
     void requestExit(int status) override;
 
     // Used by the windows.

@@ -87,7 +87,7 @@ public:
     virtual DisplayQuery primaryDisplay() = 0;
     virtual void setState(const std::string& name, const std::string& value) = 0;
     virtual std::optional<std::string> state(const std::string& name) const = 0;
-    virtual Status buildTray(const TraySpec& spec, TrayHandler handler) = 0;
+    virtual Status buildTray(const TraySpec& request, TrayHandler handler) = 0;
     virtual void requestExit(int status) = 0;
 };
 

@@ -101,10 +101,10 @@ std::optional<std::string> FakeShell::state(const std::string& name) const {
     return it->second;
 }
 
-Status FakeShell::buildTray(const TraySpec& spec, TrayHandler handler) {
-    Status s = record("buildTray(" + spec.id + ")", "tray");
+Status FakeShell::buildTray(const TraySpec& request, TrayHandler handler) {
+    Status s = record("buildTray(" + request.id + ")", "tray");
     if (s) {
-        tray = spec;
+        tray = request;
         trayHandler = std::move(handler);
     }
     return s;

@@ -31,6 +31,43 @@ const FRAMES_ARG = Number(process.argv[2]) || 0;
 
 // Each load fills `state` inside the page; it runs there, so it gets only its own arguments.
 // [name, fill, timed frames for the reference way, warm-up frames]
+// Runs inside the page (handed to page.evaluate): finished strokes and arrows from a fixed
+// pseudo-random sequence, so every run draws the same picture.
+function fillAnnotations({ seed, strokes, points: perStroke, arrows }) {
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
+  for (let s = 0; s < strokes; s++) {
+    let x = 100 + random() * 1240;
+    let y = 100 + random() * 700;
+    let t = 0;
+    const points = [];
+    for (let p = 0; p < perStroke; p++) {
+      // Step sizes from 0.2 to 12 px per 8 ms cover slow to fast strokes.
+      const step = 0.2 + random() * 12;
+      const angle = random() * Math.PI * 2;
+      x = Math.min(1430, Math.max(10, x + Math.cos(angle) * step));
+      y = Math.min(890, Math.max(10, y + Math.sin(angle) * step));
+      t += 8;
+      points.push({ x, y, t });
+    }
+    state.paintStrokes.push({ points, color: s % 2 ? state.clickColors.right : state.clickColors.left });
+  }
+  // Arrows of 40 to 400 px in any direction, as pointed at things on a screen.
+  for (let a = 0; a < arrows; a++) {
+    const x1 = 50 + random() * 1340;
+    const y1 = 50 + random() * 800;
+    const length = 40 + random() * 360;
+    const angle = random() * Math.PI * 2;
+    state.arrows.push({
+      x1, y1, x2: x1 + Math.cos(angle) * length, y2: y1 + Math.sin(angle) * length,
+      color: a % 2 ? state.clickColors.right : state.clickColors.left, bornAt: 1,
+    });
+  }
+}
+
 const LOADS = [
   ['spotlight only', () => {
     state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
@@ -49,75 +86,8 @@ const LOADS = [
     for (const label of ['\u2318', 'Shift', 'A', 'Key1', 'Esc', 'Space']) state.keyChips.push({ label, bornAt: now - 100 });
   }, 120, 20],
   // A slide annotated by hand: what a presenter draws in a few minutes.
-  ['20 strokes x 100 points + 20 arrows', () => {
-    let seed = 777;
-    const random = () => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed / 2147483648;
-    };
-    state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
-    for (let s = 0; s < 20; s++) {
-      let x = 100 + random() * 1240;
-      let y = 100 + random() * 700;
-      let t = 0;
-      const points = [];
-      for (let p = 0; p < 100; p++) {
-        const step = 0.2 + random() * 12;
-        const angle = random() * Math.PI * 2;
-        x = Math.min(1430, Math.max(10, x + Math.cos(angle) * step));
-        y = Math.min(890, Math.max(10, y + Math.sin(angle) * step));
-        t += 8;
-        points.push({ x, y, t });
-      }
-      state.paintStrokes.push({ points, color: s % 2 ? state.clickColors.right : state.clickColors.left });
-    }
-    for (let a = 0; a < 20; a++) {
-      const x1 = 50 + random() * 1340;
-      const y1 = 50 + random() * 800;
-      const length = 40 + random() * 360;
-      const angle = random() * Math.PI * 2;
-      state.arrows.push({
-        x1, y1, x2: x1 + Math.cos(angle) * length, y2: y1 + Math.sin(angle) * length,
-        color: a % 2 ? state.clickColors.right : state.clickColors.left, bornAt: 1,
-      });
-    }
-  }, 30, 5],
-  ['200 strokes x 200 points + 200 arrows', () => {
-    // A fixed pseudo-random sequence, so every run draws the same picture.
-    let seed = 12345;
-    const random = () => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed / 2147483648;
-    };
-    state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
-    for (let s = 0; s < 200; s++) {
-      let x = 100 + random() * 1240;
-      let y = 100 + random() * 700;
-      let t = 0;
-      const points = [];
-      for (let p = 0; p < 200; p++) {
-        // Step sizes from 0.2 to 12 px per 8 ms cover slow to fast strokes.
-        const step = 0.2 + random() * 12;
-        const angle = random() * Math.PI * 2;
-        x = Math.min(1430, Math.max(10, x + Math.cos(angle) * step));
-        y = Math.min(890, Math.max(10, y + Math.sin(angle) * step));
-        t += 8;
-        points.push({ x, y, t });
-      }
-      state.paintStrokes.push({ points, color: s % 2 ? state.clickColors.right : state.clickColors.left });
-    }
-    // Arrows of 40 to 400 px in any direction, as pointed at things on a screen.
-    for (let a = 0; a < 200; a++) {
-      const x1 = 50 + random() * 1340;
-      const y1 = 50 + random() * 800;
-      const length = 40 + random() * 360;
-      const angle = random() * Math.PI * 2;
-      state.arrows.push({
-        x1, y1, x2: x1 + Math.cos(angle) * length, y2: y1 + Math.sin(angle) * length,
-        color: a % 2 ? state.clickColors.right : state.clickColors.left, bornAt: 1,
-      });
-    }
-  }, 10, 2],
+  ['20 strokes x 100 points + 20 arrows', fillAnnotations, 30, 5, { seed: 777, strokes: 20, points: 100, arrows: 20 }],
+  ['200 strokes x 200 points + 200 arrows', fillAnnotations, 10, 2, { seed: 12345, strokes: 200, points: 200, arrows: 200 }],
 ];
 
 const MODES = [
@@ -186,14 +156,14 @@ async function main() {
     console.log(`load average at start: ${loadAverage()}`);
     console.log('load                                   condition mode       frames | call median     p95 | flush median     p95');
     const results = [];
-    for (const [name, fill, referenceFrames, warmup] of LOADS) {
+    for (const [name, fill, referenceFrames, warmup, fillArg] of LOADS) {
       for (const moving of [false, true]) {
         const rows = {};
         for (const [mode, address] of MODES) {
           // The optimised frames are cheap enough to time many of them.
           const frames = FRAMES_ARG || (mode === 'optimised' ? Math.max(referenceFrames, 60) : referenceFrames);
           await page.goto(`${server.origin}/${address}`);
-          await page.evaluate(fill);
+          await page.evaluate(fill, fillArg);
           const first = await page.evaluate(timeFirstFrame);
           const row = [];
           for (const flush of [false, true]) {

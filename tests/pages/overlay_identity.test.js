@@ -7,8 +7,7 @@
 // exercised every way of painting, or a match would prove nothing.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 const { openPair } = require('./lib/identity_harness');
 
 // The overlay may differ from the reference by 2 levels per channel at most, but the default way
@@ -17,16 +16,7 @@ const { openPair } = require('./lib/identity_harness');
 // levels: any difference at all is a fault.
 const TOLERANCE = 0;
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 function describeWorst(result) {
   const { state, recent, ...worst } = result.worst;
@@ -45,7 +35,7 @@ for (const [ratio, seeds, bursts] of RUNS) {
   describe(`random scenes at device pixel ratio ${ratio}`, () => {
     let pair;
     before(async () => {
-      pair = await openPair(browser, server.origin, { width: 480, height: 320, ratio });
+      pair = await openPair(pages.browser, pages.server.origin, { width: 480, height: 320, ratio });
     });
     after(() => pair?.close());
 
@@ -73,7 +63,7 @@ for (const [ratio, seeds, bursts] of RUNS) {
 describe('the comparison', () => {
   let pair;
   before(async () => {
-    pair = await openPair(browser, server.origin, { width: 64, height: 48, ratio: 1 });
+    pair = await openPair(pages.browser, pages.server.origin, { width: 64, height: 48, ratio: 1 });
   });
   after(() => pair?.close());
 

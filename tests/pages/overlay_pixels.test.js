@@ -6,8 +6,7 @@
 // pixel's centre.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 const { openOverlay } = require('./lib/overlay_harness');
 const { readPixels, readLine } = require('./lib/pixels');
 
@@ -17,16 +16,7 @@ const PINK = [255, 61, 167];
 const BLUE = [76, 194, 255];
 const CHIP_FONT = '600 22px -apple-system, "Segoe UI", system-ui, sans-serif';
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 // The CSS position of the centre of the backing-store pixel that a CSS point falls in.
 const centreOf = (v, ratio) => (Math.floor(v * ratio) + 0.5) / ratio;
@@ -78,7 +68,7 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) for (
   describe(`${mode} painting at device pixel ratio ${ratio}`, () => {
     let overlay;
     before(async () => {
-      overlay = await openOverlay(browser, server.origin, { width: WIDTH, height: HEIGHT, ratio, reference });
+      overlay = await openOverlay(pages.browser, pages.server.origin, { width: WIDTH, height: HEIGHT, ratio, reference });
     });
     after(() => overlay?.close());
 

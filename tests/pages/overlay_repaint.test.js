@@ -5,23 +5,13 @@
 // canvas between frames, show what a frame left alone.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 const { openOverlay } = require('./lib/overlay_harness');
 
 const MARKER = [0, 255, 0, 255];
 const mouse = (x, y, buttons = {}) => ({ x, y, left: false, right: false, middle: false, ...buttons });
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 // Writes a one-pixel marker into the backing store under each CSS point.
 function putMarkers(page, points) {
@@ -68,7 +58,7 @@ describe('choosing the way of painting', () => {
   ];
   for (const [query, reference] of QUERIES) {
     test(`index.html${query} paints the ${reference ? 'reference' : 'default'} way`, async () => {
-      const overlay = await openOverlay(browser, server.origin, { query });
+      const overlay = await openOverlay(pages.browser, pages.server.origin, { query });
       try {
         const { page, clock } = overlay;
         assert.equal(await page.evaluate(() => referenceRendering), reference);
@@ -91,7 +81,7 @@ for (const ratio of [1, 2]) {
   describe(`what a default frame repaints at device pixel ratio ${ratio}`, () => {
     let overlay;
     before(async () => {
-      overlay = await openOverlay(browser, server.origin, { width: 800, height: 600, ratio });
+      overlay = await openOverlay(pages.browser, pages.server.origin, { width: 800, height: 600, ratio });
     });
     after(() => overlay?.close());
     const fresh = (body) => async () => {
@@ -171,7 +161,7 @@ for (const ratio of [1, 2]) {
 describe('the cache of finished drawings', () => {
   let overlay;
   before(async () => {
-    overlay = await openOverlay(browser, server.origin, { width: 800, height: 600 });
+    overlay = await openOverlay(pages.browser, pages.server.origin, { width: 800, height: 600 });
   });
   after(() => overlay?.close());
 

@@ -4,21 +4,11 @@
 // is still right, in the default way of painting and in the reference way.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startStaticServer } = require('../lib/static_server');
-const { launchBrowser } = require('../lib/browser');
+const { usePageSuite } = require('../lib/page_suite');
 const { openOverlay } = require('./lib/overlay_harness');
 const { readPixels } = require('./lib/pixels');
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = usePageSuite();
 
 const DIM = 140; // 0.55 of 255
 const mouse = (x, y, buttons = {}) => ({ x, y, left: false, right: false, middle: false, ...buttons });
@@ -36,7 +26,7 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
   describe(`${mode} painting`, () => {
     let overlay;
     before(async () => {
-      overlay = await openOverlay(browser, server.origin, { width: 800, height: 900, reference });
+      overlay = await openOverlay(pages.browser, pages.server.origin, { width: 800, height: 900, reference });
     });
     after(() => overlay?.close());
 
@@ -162,7 +152,7 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
 
     describe('page bridge', () => {
       test('without a bridge and with the real clock the page paints its default state', async () => {
-        const real = await openOverlay(browser, server.origin, { width: 800, height: 600, bridge: false, clock: false, reference });
+        const real = await openOverlay(pages.browser, pages.server.origin, { width: 800, height: 600, bridge: false, clock: false, reference });
         try {
           // Real animation frames: wait until one has painted the dimming.
           await real.page.waitForFunction(
@@ -185,7 +175,7 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
       ];
       for (const [how, install] of FAILING) {
         test(`a bridge whose listen ${how} is reported and the overlay still paints`, async () => {
-          const failing = await openOverlay(browser, server.origin, { width: 800, height: 600, bridge: false, reference });
+          const failing = await openOverlay(pages.browser, pages.server.origin, { width: 800, height: 600, bridge: false, reference });
           try {
             await failing.page.addInitScript(install);
             await failing.reset();

@@ -38,10 +38,17 @@ function treePssKiB(app) {
   return kb;
 }
 
+// The settled footprint after a clear: the least of several readings over a few seconds, since
+// the engine frees garbage and caches on its own schedule and one reading can catch it mid-way.
 async function clearedPss(app) {
   await desktop.holdKey('F4');
-  await sleep(3000);
-  return treePssKiB(app);
+  await sleep(2000);
+  let least = Infinity;
+  for (let i = 0; i < 10; i++) {
+    least = Math.min(least, treePssKiB(app));
+    await sleep(500);
+  }
+  return least;
 }
 
 test(`${SECONDS} s of random input leave the program running, click-through and no larger`, async () => {

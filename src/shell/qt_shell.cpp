@@ -4,6 +4,7 @@
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
+#include "shell/scene_graph.h"
 #include "shell/web_window.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ void QtShell::prepareProcess() {
 }
 
 QtShell::QtShell() {
+    // Fixed when the engine starts, which the profile below does.
+    chooseSceneGraph();
     hub_ = new EventHub(qApp);
     // Off the record: the pages keep nothing on disk, and all three share one profile so they
     // share one origin and its broadcast channel.

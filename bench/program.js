@@ -11,18 +11,6 @@ const { startDesktop, waitFor, sleep, GREY } = require('../tests/lib/desktop');
 const WINDOW_S = Number(process.env.BENCH_WINDOW_S || 10);
 const TICK = 100; // clock ticks per second on Linux
 
-function treeCpuSeconds(pids) {
-  let ticks = 0;
-  for (const pid of pids) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
-    } catch {}
-  }
-  return ticks / TICK;
-}
-
 function treePssMiB(pids) {
   let kb = 0;
   for (const pid of pids) {
@@ -45,13 +33,41 @@ function circleArgs(seconds, phase = 0) {
   return args;
 }
 
+// CPU seconds of the tree's threads, summed by process and thread name, so that a window's cost
+// can be laid out by where it went (the engine's threads and ours are named after their jobs).
+function threadCpuSeconds(pids) {
+  const out = new Map();
+  for (const pid of pids) {
+    try {
+      // The engine's helpers are forked from its zygote and keep its command line, so they are
+      // told apart by process id.
+      const proc = pid === pids[0] ? 'program' : `helper ${pid}`;
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = `${proc}: ${name}`;
+        out.set(key, (out.get(key) || 0) + (Number(fields[11]) + Number(fields[12])) / TICK);
+      }
+    } catch {}
+  }
+  return out;
+}
+
+// CPU seconds per 10 s of the whole tree while `during` runs, and of its busiest threads.
 async function measure(desktop, app, during) {
   const pids = app.processTree();
-  const before = treeCpuSeconds(pids);
+  const before = threadCpuSeconds(pids);
   const started = Date.now();
   await during();
   const elapsed = (Date.now() - started) / 1000;
-  return ((treeCpuSeconds(app.processTree()) - before) * 10) / elapsed; // CPU seconds per 10 s
+  const threads = [];
+  for (const [key, seconds] of threadCpuSeconds(app.processTree())) {
+    threads.push([key, ((seconds - (before.get(key) || 0)) * 10) / elapsed]);
+  }
+  threads.sort((a, b) => b[1] - a[1]);
+  const total = threads.reduce((sum, [, v]) => sum + v, 0);
+  return { total, threads };
 }
 
 async function runMode(desktop, reference) {
@@ -98,9 +114,10 @@ async function main() {
     const optimised = await runMode(desktop, false);
     const reference = await runMode(desktop, true);
     const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    const value = (v) => (typeof v === 'number' ? v : v.total);
     const row = (name, key, unit, digits = 2) => {
-      const o = optimised[key];
-      const r = reference[key];
+      const o = value(optimised[key]);
+      const r = value(reference[key]);
       console.log(`${name.padEnd(34)} ${o.toFixed(digits).padStart(9)} ${r.toFixed(digits).padStart(10)} ${(o / r).toFixed(3).padStart(7)}  ${unit}`);
     };
     console.log(`whole program at 1440x900, ${WINDOW_S} s windows, load average ${load}`);
@@ -110,7 +127,13 @@ async function main() {
     row('CPU circling over 200 strokes', 'strokes', 'CPU s per 10 s');
     row('PSS steady (at rest)', 'steady', 'MiB', 0);
     row('PSS peak', 'peak', 'MiB', 0);
-    console.log(`at rest the optimised tree uses ${(optimised.rest * 10).toFixed(1)} % of one core`);
+    console.log(`at rest the optimised tree uses ${(optimised.rest.total * 10).toFixed(1)} % of one core`);
+    for (const [name, key] of [['at rest', 'rest'], ['pointer circling', 'moving']]) {
+      console.log(`busiest threads of the optimised tree ${name} (CPU s per 10 s):`);
+      for (const [thread, v] of optimised[key].threads.filter(([, v]) => v >= 0.01).slice(0, 10)) {
+        console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);
+      }
+    }
   } finally {
     await desktop.stop();
   }

@@ -19,7 +19,7 @@ bool keyPoll(Emitter& emitter, InputPoller& poller, KeyStates& previous) {
 void startKeySampler(Emitter& emitter, InputPollerFactory makePoller) {
     // The previous set starts empty, so keys already held are reported at the first poll.
     startSamplerThread(
-        std::move(makePoller), "keyboard thread up",
+        "key-sampler", std::move(makePoller), "keyboard thread up",
         [&emitter, previous = KeyStates()](InputPoller& poller) mutable { return keyPoll(emitter, poller, previous); },
         kKeyPause);
 }

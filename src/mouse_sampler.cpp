@@ -23,7 +23,7 @@ bool mousePass(Emitter& emitter, InputPoller& poller) {
 }
 
 void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller) {
-    startSamplerThread(std::move(makePoller), "mouse thread up, scale=" + shortestDouble(kScale),
+    startSamplerThread("mouse-sampler", std::move(makePoller), "mouse thread up, scale=" + shortestDouble(kScale),
                        [&emitter](InputPoller& poller) { return mousePass(emitter, poller); }, kMousePause);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/x11/global_shortcuts.h"
 
+#include "platform/thread_name.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -172,7 +174,10 @@ Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::s
     std::unique_ptr<X11GlobalShortcuts> service(
         new X11GlobalShortcuts(display, std::move(handler), xiOpcode, wake[0], wake[1]));
     X11GlobalShortcuts* raw = service.get();
-    raw->thread_ = std::thread([raw] { raw->run(); });
+    raw->thread_ = std::thread([raw] {
+        nameCurrentThread("shortcuts");
+        raw->run();
+    });
     return R::value(std::move(service));
 }
 

@@ -1,35 +1,13 @@
 'use strict';
 // Arrows and paint as a presenter makes them: F2 or F3 held on the real keyboard path, a real
 // drag, and a window below the overlay that reports whether the click reached it.
-const { test, before, after, afterEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startDesktop, waitFor, sleep } = require('../lib/desktop');
-const { DIM, near, line, arrowShown, startOverlay, startWitness: witnessOn } = require('./lib/scene');
+const { waitFor, sleep } = require('../lib/desktop');
+const { DIM, near, line, arrowShown, overlayStage } = require('./lib/scene');
 
 let desktop;
-let app;
-let witness;
-before(async () => {
-  desktop = await startDesktop({ wm: true });
-});
-afterEach(async () => {
-  witness?.kill();
-  witness = null;
-  await app?.stop();
-  app = null;
-});
-after(async () => {
-  await desktop?.stop();
-});
-
-async function start() {
-  app = await startOverlay(desktop);
-}
-
-async function startWitness(geometry) {
-  witness = await witnessOn(desktop, geometry);
-  return witness;
-}
+const { start, startWitness } = overlayStage({ wm: true }, (started) => (desktop = started));
 
 async function drawArrowWithF2(release = true) {
   await desktop.xdotool('keydown', 'F2');

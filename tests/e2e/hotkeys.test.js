@@ -1,35 +1,13 @@
 'use strict';
 // The global hotkeys where the X server makes them hard: a drawing key held long enough for the
 // server's auto-repeat to run, and F1 with Caps Lock and Num Lock lit.
-const { test, before, after, afterEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
-const { DIM, near, line, arrowShown, startOverlay, startWitness: witnessOn } = require('./lib/scene');
+const { waitFor, sleep, GREY } = require('../lib/desktop');
+const { DIM, near, line, arrowShown, overlayStage } = require('./lib/scene');
 
 let desktop;
-let app;
-let witness;
-before(async () => {
-  desktop = await startDesktop({ wm: true });
-});
-afterEach(async () => {
-  witness?.kill();
-  witness = null;
-  await app?.stop();
-  app = null;
-});
-after(async () => {
-  await desktop?.stop();
-});
-
-async function start() {
-  app = await startOverlay(desktop);
-}
-
-async function startWitness(geometry) {
-  witness = await witnessOn(desktop, geometry);
-  return witness;
-}
+const { start, startWitness } = overlayStage({ wm: true }, (started) => (desktop = started));
 
 async function locks() {
   const q = await desktop.x('xset', 'q');

@@ -2,7 +2,8 @@
 // What the end-to-end scenarios share: the colours the overlay leaves on the grey desktop, a
 // running overlay to act on, and a window below it that reports the clicks it receives.
 const { spawn } = require('node:child_process');
-const { waitFor, sleep, GREY } = require('../../lib/desktop');
+const { before, after, afterEach } = require('node:test');
+const { startDesktop, waitFor, sleep, GREY } = require('../../lib/desktop');
 
 const DIM = GREY * 0.45; // the grey root under the default dimming of 0.55
 const near = (value, expected, tolerance = 4) => Math.abs(value - expected) <= tolerance;
@@ -37,4 +38,38 @@ async function startWitness(desktop, geometry) {
   return witness;
 }
 
-module.exports = { DIM, near, pink, line, arrowShown, startOverlay, startWitness };
+// One desktop for the file, handed to `started` once it runs, and after each test no program and
+// no witness left running. Call at the top of a test file: it registers the hooks (the runner
+// does not wait for one top-level hook before starting the next, so the desktop is handed over
+// rather than read by a hook of the file's own).
+function overlayStage(desktopOptions, started) {
+  let app = null;
+  let witness = null;
+  const stage = {
+    desktop: null,
+    async start(options) {
+      app = await startOverlay(stage.desktop, options);
+      return app;
+    },
+    async startWitness(geometry) {
+      witness = await startWitness(stage.desktop, geometry);
+      return witness;
+    },
+  };
+  before(async () => {
+    stage.desktop = await startDesktop(desktopOptions);
+    started(stage.desktop);
+  });
+  afterEach(async () => {
+    witness?.kill();
+    witness = null;
+    await app?.stop();
+    app = null;
+  });
+  after(async () => {
+    await stage.desktop?.stop();
+  });
+  return stage;
+}
+
+module.exports = { DIM, near, pink, line, arrowShown, startOverlay, startWitness, overlayStage };

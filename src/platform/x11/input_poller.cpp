@@ -4,10 +4,8 @@
 #include "key_table.h"
 
 #include <algorithm>
-#include <dlfcn.h>
 #include <mutex>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 // Xrandr.h brings Xlib in with its macros; xlib.h, included right after, removes them again.
@@ -18,35 +16,6 @@
 namespace glintdeck {
 
 namespace {
-
-// The RandR client library is looked up at run time rather than linked, so a machine without it
-// still gets a working poller, with the primary monitor taken to be at the origin.
-struct RandrApi {
-    decltype(&XRRQueryExtension) queryExtension = nullptr;
-    decltype(&XRRQueryVersion) queryVersion = nullptr;
-    decltype(&XRRSelectInput) selectInput = nullptr;
-    decltype(&XRRGetMonitors) getMonitors = nullptr;
-    decltype(&XRRFreeMonitors) freeMonitors = nullptr;
-};
-
-const RandrApi* randrApi() {
-    static std::once_flag once;
-    static RandrApi api;
-    static bool loaded = false;
-    std::call_once(once, [] {
-        void* lib = ::dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return;
-        auto bind = [lib](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-            return fn != nullptr;
-        };
-        loaded = bind(api.queryExtension, "XRRQueryExtension") && bind(api.queryVersion, "XRRQueryVersion") &&
-                 bind(api.selectInput, "XRRSelectInput") && bind(api.getMonitors, "XRRGetMonitors") &&
-                 bind(api.freeMonitors, "XRRFreeMonitors");
-        // The library stays loaded for the life of the process: Xlib keeps hooks into it per display.
-    });
-    return loaded ? &api : nullptr;
-}
 
 // The IO error handler is one for the whole process. For the pollers' connections it stays quiet
 // (the sampler ends without a word); every other connection gets the handler installed before.
@@ -174,14 +143,12 @@ private:
     }
 
     void watchMonitors() {
-        const RandrApi* api = randrApi();
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (!api || !api->queryExtension(display_, &eventBase, &errorBase)) return;
+        if (!XRRQueryExtension(display_, &eventBase, &errorBase)) return;
         // Monitors arrived with RandR 1.5; asking an older server for them is a protocol error,
         // which Xlib's default error handler turns into the end of the process.
-        if (!api->queryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 5)) return;
-        api->selectInput(display_, root_,
-                         RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        if (!XRRQueryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 5)) return;
+        XRRSelectInput(display_, root_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         randr_ = true;
         readPrimaryOrigin();
     }
@@ -189,9 +156,8 @@ private:
     // The monitor marked primary, else the first one listed (the one Qt then treats as primary,
     // so it is where the overlay sits), else the origin of the root window.
     void readPrimaryOrigin() {
-        const RandrApi* api = randrApi();
         int count = 0;
-        XRRMonitorInfo* monitors = api->getMonitors(display_, root_, x11::kTrue, &count);
+        XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, x11::kTrue, &count);
         originX_ = 0;
         originY_ = 0;
         if (!monitors) return;
@@ -205,7 +171,7 @@ private:
             originX_ = chosen->x;
             originY_ = chosen->y;
         }
-        api->freeMonitors(monitors);
+        XRRFreeMonitors(monitors);
     }
 
     Display* display_ = nullptr;

@@ -1,11 +1,11 @@
 'use strict';
 // A page command through the real program: the first-run page's link reaches the system opener.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startDesktop, waitFor, sleep } = require('../lib/desktop');
+const { useDesktop, waitFor, sleep } = require('../lib/desktop');
 
 const WELCOME = 'Welcome to Oxlen Glintdeck';
 const ACCESSIBILITY = 'x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility';
@@ -18,12 +18,7 @@ mv "$out.tmp" "$out"
 `;
 
 let desktop;
-before(async () => {
-  desktop = await startDesktop({ wm: true });
-});
-after(async () => {
-  await desktop?.stop();
-});
+useDesktop({ wm: true }, (started) => (desktop = started));
 
 test('the first-run link starts xdg-open with the address as its one argument, detached', async () => {
   const bin = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-bin-'));

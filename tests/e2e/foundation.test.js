@@ -1,16 +1,11 @@
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFile } = require('node:child_process');
-const { startDesktop, waitFor, sleep, BINARY, GREY } = require('../lib/desktop');
+const { useDesktop, waitFor, sleep, BINARY, GREY } = require('../lib/desktop');
 
 let desktop;
-before(async () => {
-  desktop = await startDesktop();
-});
-after(async () => {
-  await desktop?.stop();
-});
+useDesktop({}, (started) => (desktop = started));
 
 test('the overlay covers the screen exactly, lets the desktop show through and keeps running', async () => {
   await desktop.xdotool('mousemove', '0', '0');

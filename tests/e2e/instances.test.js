@@ -1,17 +1,11 @@
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startDesktop, waitFor, GREY } = require('../lib/desktop');
+const { startDesktop, useDesktop, waitFor, GREY } = require('../lib/desktop');
 const { DIM, near } = require('./lib/scene');
 
-
 let desktop;
-before(async () => {
-  desktop = await startDesktop();
-});
-after(async () => {
-  await desktop?.stop();
-});
+useDesktop({}, (started) => (desktop = started));
 
 test('a second instance fails at the F1 grab and the first keeps working', async () => {
   await desktop.xdotool('mousemove', '100', '100');
@@ -33,7 +27,7 @@ test('a second instance fails at the F1 grab and the first keeps working', async
 });
 
 test('when the X server goes away the program ends without a crash or a hang', async () => {
-  const own = await require('../lib/desktop').startDesktop();
+  const own = await startDesktop();
   try {
     const app = own.launchApp({ onboarded: true });
     await app.waitForStderr(/keyboard thread up/);

@@ -1,25 +1,14 @@
 'use strict';
 // What a presenter sees: the real program on a composited virtual desktop, driven by XTest input,
 // checked pixel by pixel in root screenshots.
-const { test, before, after, afterEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
+const { useDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
 const { DIM, near } = require('./lib/scene');
-
 
 let desktop;
 let app;
-before(async () => {
-  desktop = await startDesktop();
-});
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-});
-after(async () => {
-  await desktop?.stop();
-});
-
+useDesktop({}, (started) => (desktop = started));
 
 async function startWithPointerAt(x, y) {
   await desktop.xdotool('mousemove', String(x), String(y));

@@ -1,21 +1,16 @@
 'use strict';
 // A minute of what a careless hand does, in random order, then the checks that matter: still
 // running, click-through with no F key held, and memory back where it was after a clear.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { startDesktop, waitFor, sleep } = require('../lib/desktop');
+const { useDesktop, waitFor, sleep } = require('../lib/desktop');
 const { startOverlay, startWitness } = require('./lib/scene');
 
 const SECONDS = 60;
 
 let desktop;
-before(async () => {
-  desktop = await startDesktop();
-});
-after(async () => {
-  await desktop?.stop();
-});
+useDesktop({}, (started) => (desktop = started));
 
 // Seeded, so a failing run can be played again.
 function random(seed) {

@@ -1,17 +1,12 @@
 'use strict';
 // The two input samplers as the real program starts them: each says so once, after the overlay is
 // placed, the mouse sampler first.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startDesktop } = require('../lib/desktop');
+const { useDesktop } = require('../lib/desktop');
 
 let desktop;
-before(async () => {
-  desktop = await startDesktop();
-});
-after(async () => {
-  await desktop?.stop();
-});
+useDesktop({}, (started) => (desktop = started));
 
 test('the mouse and keyboard start lines come once each, in order, after the monitor line', async () => {
   const app = desktop.launchApp({ onboarded: true });

@@ -1,9 +1,9 @@
 'use strict';
 // The tray icon and its menu as a user meets them, in Debian's trayer.
-const { test, before, after, afterEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
-const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
+const { startDesktop, useDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
 const { DIM, near, line, arrowShown } = require('./lib/scene');
 
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
@@ -11,22 +11,10 @@ const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
 const ITEM_CENTRE = 12;
 
 let desktop;
-let apps = [];
-before(async () => {
-  desktop = await startDesktop({ tray: true });
-});
-afterEach(async () => {
-  for (const a of apps) await a.stop();
-  apps = [];
-});
-after(async () => {
-  await desktop?.stop();
-});
+useDesktop({ tray: true }, (started) => (desktop = started));
 
 function launch(d = desktop) {
-  const app = d.launchApp({ onboarded: true });
-  apps.push(app);
-  return app;
+  return d.launchApp({ onboarded: true });
 }
 
 // The program's icon inside the tray host's panel, as xwininfo's tree shows it: its absolute
@@ -166,8 +154,6 @@ test('started before any tray host, the icon appears once one starts', async () 
         process.kill(-trayer.pid, 'SIGKILL');
       } catch {}
     }
-    for (const a of apps) await a.stop();
-    apps = [];
     await own.stop();
   }
 });

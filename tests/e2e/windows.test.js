@@ -1,31 +1,20 @@
 'use strict';
 // The settings window and the first-run window as a user meets them, under a window manager.
-const { test, before, after, afterEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { startDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
+const { useDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
 const { DIM, near } = require('./lib/scene');
 
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
 const WELCOME = 'Welcome to Oxlen Glintdeck';
 
 let desktop;
-let apps = [];
-before(async () => {
-  desktop = await startDesktop({ wm: true });
-});
-afterEach(async () => {
-  for (const a of apps) await a.stop();
-  apps = [];
-});
-after(async () => {
-  await desktop?.stop();
-});
+useDesktop({ wm: true }, (started) => (desktop = started));
 
 async function launch(options, { waitForOverlay = true } = {}) {
   const app = desktop.launchApp(options);
-  apps.push(app);
   await app.waitForStderr(/keyboard thread up/);
   if (waitForOverlay)
     await waitFor('the overlay page', async () => near((await desktop.screenshot()).mean(1400, 60), DIM), { timeout: 30000 });

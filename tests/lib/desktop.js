@@ -279,8 +279,15 @@ class Desktop {
     return app;
   }
 
+  // Ends every program started on this desktop so far.
+  async stopApps() {
+    const apps = this.apps;
+    this.apps = [];
+    for (const app of apps) await app.stop();
+  }
+
   async stop() {
-    for (const app of this.apps) await app.stop();
+    await this.stopApps();
     for (const child of this.children.reverse()) await endGroup(child, 1000);
   }
 }
@@ -336,4 +343,24 @@ async function startDesktop({ wm = false, tray = false, compositor = true } = {}
   return desktop;
 }
 
-module.exports = { startDesktop, waitFor, sleep, BINARY, GREY, Screenshot };
+// One desktop for a test file: started before its first test and handed to `started`, every
+// program launched on it ended after each test, the desktop itself after the last. The runner does
+// not wait for one top-level hook before it starts the next, so the desktop is handed over rather
+// than read by a hook of the file's own.
+function useDesktop(options, started) {
+  // Required here: the benchmarks and the tour use this module outside the test runner.
+  const { before, after, afterEach } = require('node:test');
+  let desktop = null;
+  before(async () => {
+    desktop = await startDesktop(options);
+    started(desktop);
+  });
+  afterEach(async () => {
+    await desktop?.stopApps();
+  });
+  after(async () => {
+    await desktop?.stop();
+  });
+}
+
+module.exports = { startDesktop, useDesktop, waitFor, sleep, BINARY, GREY, Screenshot };

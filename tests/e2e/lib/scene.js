@@ -2,8 +2,8 @@
 // What the end-to-end scenarios share: the colours the overlay leaves on the grey desktop, a
 // running overlay to act on, and a window below it that reports the clicks it receives.
 const { spawn } = require('node:child_process');
-const { before, after, afterEach } = require('node:test');
-const { startDesktop, waitFor, sleep, GREY } = require('../../lib/desktop');
+const { afterEach } = require('node:test');
+const { useDesktop, waitFor, sleep, GREY } = require('../../lib/desktop');
 
 const DIM = GREY * 0.45; // the grey root under the default dimming of 0.55
 const near = (value, expected, tolerance = 4) => Math.abs(value - expected) <= tolerance;
@@ -38,38 +38,23 @@ async function startWitness(desktop, geometry) {
   return witness;
 }
 
-// One desktop for the file, handed to `started` once it runs, and after each test no program and
-// no witness left running. Call at the top of a test file: it registers the hooks (the runner
-// does not wait for one top-level hook before starting the next, so the desktop is handed over
-// rather than read by a hook of the file's own).
+// A desktop for the file (see useDesktop), with a fresh overlay and a witness window on demand;
+// the witness goes after each test like the programs do.
 function overlayStage(desktopOptions, started) {
-  let app = null;
+  let desktop = null;
   let witness = null;
-  const stage = {
-    desktop: null,
-    async start(options) {
-      app = await startOverlay(stage.desktop, options);
-      return app;
-    },
+  useDesktop(desktopOptions, (d) => started((desktop = d)));
+  afterEach(() => {
+    witness?.kill();
+    witness = null;
+  });
+  return {
+    start: (options) => startOverlay(desktop, options),
     async startWitness(geometry) {
-      witness = await startWitness(stage.desktop, geometry);
+      witness = await startWitness(desktop, geometry);
       return witness;
     },
   };
-  before(async () => {
-    stage.desktop = await startDesktop(desktopOptions);
-    started(stage.desktop);
-  });
-  afterEach(async () => {
-    witness?.kill();
-    witness = null;
-    await app?.stop();
-    app = null;
-  });
-  after(async () => {
-    await stage.desktop?.stop();
-  });
-  return stage;
 }
 
 module.exports = { DIM, near, pink, line, arrowShown, startOverlay, startWitness, overlayStage };

@@ -36,7 +36,13 @@ function markersLeft(page, points) {
   }, [points, MARKER]);
 }
 
-const counts = (page) => page.evaluate(() => ({ ...repaintCounts }));
+// Width of the cache's surface and the number of strokes and arrows it holds.
+const cacheHeld = () => {
+  const cache = window.__glintdeckTestHooks.drawingsCache;
+  return [cache.canvas.width, cache.records.strokes.length, cache.records.arrows.length];
+};
+
+const counts = (page) => page.evaluate(() => ({ ...window.__glintdeckTestHooks.repaintCounts }));
 
 // A stroke across the middle and an arrow below it, as drawn with the page's own input.
 function addDrawings(page) {
@@ -228,10 +234,10 @@ describe('the cache of finished drawings', () => {
       await overlay.reset();
       await addDrawings(overlay.page);
       await overlay.clock.tick();
-      assert.deepEqual(await overlay.page.evaluate(() => [drawingsCache.canvas.width, drawingsCache.strokes.length, drawingsCache.arrows.length]), [800, 1, 1]);
+      assert.deepEqual(await overlay.page.evaluate(cacheHeld), [800, 1, 1]);
       await clear(overlay);
       await overlay.clock.tick();
-      assert.deepEqual(await overlay.page.evaluate(() => [drawingsCache.canvas.width, drawingsCache.strokes.length, drawingsCache.arrows.length]), [0, 0, 0]);
+      assert.deepEqual(await overlay.page.evaluate(cacheHeld), [0, 0, 0]);
       assert.deepEqual(overlay.errors, []);
     });
   }

@@ -280,10 +280,10 @@ function runStep(step, a, b, c) {
 
 function drawFrame() {
   if (referenceRendering) drawWholeFrame();
-  else drawChangedFrame();
+  else overlayRepaint.paint();
 }
 
-// The reference frame: clear everything, then every step in layer order.
+// The reference frame: clear everything, then every layer in order.
 function drawWholeFrame() {
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.clearRect(0, 0, canvas.width, canvas.height);
@@ -292,15 +292,7 @@ function drawWholeFrame() {
     ctx.scale(dpr, dpr);
     var cssW = canvas.width / dpr;
     var cssH = canvas.height / dpr;
-    if (state.spotlightOn) runStep(drawSpotlight, cssW, cssH);
-    runStep(drawClicks);
-    var strokes = state.paintStrokes;
-    for (var i = 0; i < strokes.length; i++) runStep(drawPaintStroke, strokes[i]);
-    if (state.paintCurrent) runStep(drawPaintStroke, state.paintCurrent);
-    var arrows = state.arrows;
-    for (var j = 0; j < arrows.length; j++) runStep(drawArrow, arrows[j]);
-    if (state.drawing) runStep(drawArrow, state.drawing);
-    if (state.keysOn) runStep(drawKeystrokes, cssW, cssH);
+    for (var i = 0; i < OVERLAY_LAYERS.length; i++) OVERLAY_LAYERS[i].paint(cssW, cssH);
   } finally {
     ctx.restore();
   }

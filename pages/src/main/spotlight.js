@@ -1,85 +1,69 @@
 'use strict';
-// Drawing steps for the dimmed spotlight and the click pulses. Both draw in CSS pixels (the frame
-// has already scaled by the device pixel ratio) and read `state` afresh every frame.
-
-var PULSE_LIFE_MS = 500;
-var PULSE_GLOW_BLUR = 18;
-var PULSE_FALLBACK_RGB = '255,61,167';
-var HEX_COLOUR = /^#?([0-9a-fA-F]{6})$/;
+// The dimmed spotlight: the dimming over the whole surface with a soft-edged hole cut around the
+// cursor. Its dimming is the uniform background the finished drawings are cached on; its hole
+// reaches the square around the cursor.
 
 function drawSpotlight(cssW, cssH) {
-  fillDimming(ctx, cssW, cssH);
-  cutSpotlightHole();
+  overlayKinds.spotlight.background(ctx, cssW, cssH);
+  overlayKinds.spotlight.cutHole();
 }
 
-// destination-out erases the dimming in proportion to the gradient's opacity; compositing must be
-// back to source-over for the next step even when the gradient throws (a negative radius).
-function cutSpotlightHole() {
-  var mx = state.mouse.x;
-  var my = state.mouse.y;
-  var r = state.spotlightRadius;
-  ctx.globalCompositeOperation = 'destination-out';
-  try {
-    var inner = Math.max(0, 1 - state.edgeBlur);
-    var gradient = ctx.createRadialGradient(mx, my, 0, mx, my, r);
-    // Stops sharing an offset apply in the order added: that is what makes edgeBlur 0 a hard edge.
-    gradient.addColorStop(0, 'rgba(0,0,0,1)');
-    gradient.addColorStop(inner, 'rgba(0,0,0,1)');
-    gradient.addColorStop(1, 'rgba(0,0,0,0)');
-    ctx.fillStyle = gradient;
-    ctx.beginPath();
-    ctx.arc(mx, my, r, 0, Math.PI * 2);
-    ctx.fill();
-  } finally {
-    ctx.globalCompositeOperation = 'source-over';
+overlayKinds.spotlight = (function () {
+  // Device pixels added around the hole's square, for its anti-aliased rim.
+  var RIM = 2;
+
+  // The dimming before the hole is cut; also the background of the cached picture of finished
+  // drawings, which must match it bit for bit.
+  function background(surface, cssW, cssH) {
+    surface.globalCompositeOperation = 'source-over';
+    surface.fillStyle = 'rgba(0,0,0,' + state.dimAlpha + ')';
+    surface.fillRect(0, 0, cssW, cssH);
   }
-}
 
-// The dimming before the hole is cut; also the background of the cached picture of finished
-// drawings (repaint.js), which must match it bit for bit.
-function fillDimming(surface, cssW, cssH) {
-  surface.globalCompositeOperation = 'source-over';
-  surface.fillStyle = 'rgba(0,0,0,' + state.dimAlpha + ')';
-  surface.fillRect(0, 0, cssW, cssH);
-}
-
-function drawClicks() {
-  var now = performance.now();
-  state.clicks = state.clicks.filter(function (pulse) {
-    return now - pulse.bornAt < PULSE_LIFE_MS;
-  });
-  var pulses = state.clicks;
-  for (var i = 0; i < pulses.length; i++) {
-    var pulse = pulses[i];
-    var t = (now - pulse.bornAt) / PULSE_LIFE_MS;
-    // Size is read every frame so a clickMaxSize change reaches pulses already on screen.
-    var radius = state.clickMaxSize * (0.3 + 0.7 * t);
-    var alpha = 0.55 * (1 - t);
-    ctx.save();
+  // destination-out erases the dimming in proportion to the gradient's opacity; compositing must be
+  // back to source-over for the next step even when the gradient throws (a negative radius).
+  function cutHole() {
+    var mx = state.mouse.x;
+    var my = state.mouse.y;
+    var r = state.spotlightRadius;
+    ctx.globalCompositeOperation = 'destination-out';
     try {
-      ctx.fillStyle = hexToRgba(pulse.color, alpha);
-      // No offset: the shadow is a glow around the disc and the ring. Blur is in backing-store pixels.
-      ctx.shadowColor = hexToRgba(pulse.color, 0.6);
-      ctx.shadowBlur = PULSE_GLOW_BLUR;
-      ctx.shadowOffsetX = 0;
-      ctx.shadowOffsetY = 0;
+      var inner = Math.max(0, 1 - state.edgeBlur);
+      var gradient = ctx.createRadialGradient(mx, my, 0, mx, my, r);
+      // Stops sharing an offset apply in the order added: that is what makes edgeBlur 0 a hard edge.
+      gradient.addColorStop(0, 'rgba(0,0,0,1)');
+      gradient.addColorStop(inner, 'rgba(0,0,0,1)');
+      gradient.addColorStop(1, 'rgba(0,0,0,0)');
+      ctx.fillStyle = gradient;
       ctx.beginPath();
-      ctx.arc(pulse.x, pulse.y, radius, 0, Math.PI * 2);
+      ctx.arc(mx, my, r, 0, Math.PI * 2);
       ctx.fill();
-      ctx.strokeStyle = hexToRgba(pulse.color, alpha + 0.15);
-      ctx.lineWidth = 2;
-      ctx.stroke();
     } finally {
-      ctx.restore();
+      ctx.globalCompositeOperation = 'source-over';
     }
   }
-}
 
-// Only "#rrggbb" or "rrggbb" (either case) converts; anything else takes the default left-click
-// colour, whichever button the pulse belongs to.
-function hexToRgba(text, alpha) {
-  var match = typeof text === 'string' ? HEX_COLOUR.exec(text) : null;
-  if (!match) return 'rgba(' + PULSE_FALLBACK_RGB + ',' + alpha + ')';
-  var n = parseInt(match[1], 16);
-  return 'rgba(' + ((n >> 16) & 255) + ',' + ((n >> 8) & 255) + ',' + (n & 255) + ',' + alpha + ')';
-}
+  // The hole cut around (x, y): the circle of the spotlight radius.
+  function bounds(x, y) {
+    return overlayReach.deviceBox(x, y, x, y, state.spotlightRadius, RIM);
+  }
+
+  // Whether the hole can be cut and bounded: a radius or blur the gradient refuses, or a cursor
+  // that is not a number, sends the frame the reference way.
+  function usable(s) {
+    var values = [s.mouse.x, s.mouse.y, s.spotlightRadius, s.edgeBlur];
+    return values.every(Number.isFinite) && s.spotlightRadius >= 0 && s.edgeBlur >= 0;
+  }
+
+  return {
+    role: 'background',
+    steps: ['drawSpotlight'],
+    paint: function (cssW, cssH) {
+      if (state.spotlightOn) runStep(drawSpotlight, cssW, cssH);
+    },
+    background: background,
+    cutHole: cutHole,
+    bounds: bounds,
+    usable: usable,
+  };
+})();

@@ -7,6 +7,7 @@
 const path = require('node:path');
 const { FakeClock } = require('./fake_clock');
 const { FakeBridge } = require('./fake_bridge');
+const { askForTestHooks } = require('./overlay_harness');
 
 const RUNNER = path.join(__dirname, 'identity_runner.js');
 
@@ -27,13 +28,14 @@ async function openPair(browser, origin, { width = 480, height = 320, ratio = 1 
   });
   await FakeClock.install(page);
   await FakeBridge.install(page);
+  await askForTestHooks(page);
   const address = `${origin}/identity-pair.html`;
   await page.route(address, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: parentDocument(width, height) }));
   const load = async () => {
     await page.goto(address);
     await page.waitForFunction(() => ['reference', 'optimised'].every((id) => {
       const win = document.getElementById(id).contentWindow;
-      return win && win.state && win.repaintCounts;
+      return win && win.state && win.__glintdeckTestHooks && win.__glintdeckTestHooks.repaintCounts;
     }), null, { polling: 20 });
     await page.addScriptTag({ path: RUNNER });
   };

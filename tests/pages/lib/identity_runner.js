@@ -393,7 +393,7 @@
       framesCompared,
       worst,
       kinds,
-      counts: { reference: { ...wins[0].repaintCounts }, optimised: { ...wins[1].repaintCounts } },
+      counts: { reference: { ...wins[0].__glintdeckTestHooks.repaintCounts }, optimised: { ...wins[1].__glintdeckTestHooks.repaintCounts } },
       errors: wins.map((w) => w.__pageErrors || []),
     };
   }

@@ -9,6 +9,14 @@ const { FakeClock } = require('./fake_clock');
 const { FakeBridge } = require('./fake_bridge');
 const { postOnChannel } = require('./channel');
 
+// The overlay page hands its repaint counts and its cache to window.__glintdeckTestHooks when that
+// object exists before its scripts run.
+function askForTestHooks(page) {
+  return page.addInitScript(() => {
+    window.__glintdeckTestHooks = {};
+  });
+}
+
 async function openOverlay(browser, origin, { width = 800, height = 600, ratio = 1, bridge = true, clock = true, reference = false, query } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio });
   const page = await context.newPage();
@@ -20,6 +28,7 @@ async function openOverlay(browser, origin, { width = 800, height = 600, ratio =
   });
   const fakeClock = clock ? await FakeClock.install(page) : null;
   const fakeBridge = bridge ? await FakeBridge.install(page) : null;
+  await askForTestHooks(page);
   await page.goto(`${origin}/index.html${query ?? (reference ? '?reference' : '')}`);
   return {
     context,
@@ -37,4 +46,4 @@ async function openOverlay(browser, origin, { width = 800, height = 600, ratio =
   };
 }
 
-module.exports = { openOverlay };
+module.exports = { openOverlay, askForTestHooks };

@@ -1,0 +1,118 @@
+'use strict';
+// Curved arrows: the geometry of one arrow (its curve and its head), drawn by drawArrow and
+// bounded from the same numbers.
+
+function drawArrow(arrow) {
+  var kind = overlayKinds.arrows;
+  var g = kind.geometry(arrow);
+  if (g === null) return;
+  ctx.save();
+  try {
+    ctx.strokeStyle = arrow.color;
+    ctx.fillStyle = arrow.color;
+    ctx.lineWidth = kind.LINE_WIDTH;
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    ctx.shadowColor = kind.SHADOW;
+    ctx.shadowBlur = kind.SHADOW_BLUR;
+    ctx.shadowOffsetX = 0;
+    ctx.shadowOffsetY = 0;
+
+    ctx.beginPath();
+    ctx.moveTo(arrow.x1, arrow.y1);
+    ctx.quadraticCurveTo(g.cx, g.cy, arrow.x2, arrow.y2);
+    ctx.stroke();
+
+    ctx.beginPath();
+    ctx.moveTo(arrow.x2, arrow.y2);
+    ctx.lineTo(g.head[0], g.head[1]);
+    ctx.lineTo(g.head[2], g.head[3]);
+    ctx.closePath();
+    ctx.fill();
+  } finally {
+    ctx.restore();
+  }
+}
+
+overlayKinds.arrows = (function () {
+  var reach = overlayReach;
+  var MIN_LENGTH = 4;
+  var LINE_WIDTH = 6;
+  var SHADOW = 'rgba(0,0,0,0.35)';
+  var SHADOW_BLUR = 10;
+  var MAX_BEND = 80;
+  var BEND_SHARE = 0.22;
+  var HEAD_LENGTH = 22;
+  var HEAD_SPREAD = Math.PI / 7;
+
+  // The control point of the curve and the two back corners of the head [x, y, x, y]; null for an
+  // arrow too short to draw. The test is written negated so a length that is not a number also
+  // draws nothing.
+  function geometry(arrow) {
+    var dx = arrow.x2 - arrow.x1;
+    var dy = arrow.y2 - arrow.y1;
+    var len = Math.sqrt(dx * dx + dy * dy);
+    if (!(len >= MIN_LENGTH)) return null;
+    // The normal (-dy, dx) points right of the drag direction on a y-down screen, so every arrow
+    // bows to its right.
+    var mx = (arrow.x1 + arrow.x2) / 2;
+    var my = (arrow.y1 + arrow.y2) / 2;
+    var bend = Math.min(MAX_BEND, len * BEND_SHARE);
+    var cx = mx + (-dy / len) * bend;
+    var cy = my + (dx / len) * bend;
+    // The head follows the curve's tangent at its end, not the straight start-to-end direction.
+    var theta = Math.atan2(arrow.y2 - cy, arrow.x2 - cx);
+    var head = [
+      arrow.x2 - HEAD_LENGTH * Math.cos(theta - HEAD_SPREAD),
+      arrow.y2 - HEAD_LENGTH * Math.sin(theta - HEAD_SPREAD),
+      arrow.x2 - HEAD_LENGTH * Math.cos(theta + HEAD_SPREAD),
+      arrow.y2 - HEAD_LENGTH * Math.sin(theta + HEAD_SPREAD),
+    ];
+    return { cx: cx, cy: cy, head: head };
+  }
+
+  // The curve lies inside its control polygon and the head is its own triangle; the shaft adds
+  // half the line width (its round caps too) and the rim a pixel.
+  function bounds(arrow) {
+    if (!reach.isRecord(arrow)) return { box: reach.EVERYWHERE, pieces: null, piecewise: false };
+    var g = geometry(arrow);
+    if (g === null) return { box: null, pieces: null, piecewise: false };
+    var points = [arrow.x1, arrow.y1, g.cx, g.cy, arrow.x2, arrow.y2].concat(g.head);
+    return { box: reach.ofPoints(points, LINE_WIDTH / 2 + 1, reach.glowMargin(SHADOW_BLUR)), pieces: null, piecewise: false };
+  }
+
+  function snapshot(arrow) {
+    if (!reach.isRecord(arrow)) return null;
+    return { x1: arrow.x1, y1: arrow.y1, x2: arrow.x2, y2: arrow.y2, color: arrow.color };
+  }
+
+  function matches(copy, arrow) {
+    if (!reach.isRecord(arrow)) return copy === null;
+    return copy !== null && Object.is(arrow.x1, copy.x1) && Object.is(arrow.y1, copy.y1) &&
+      Object.is(arrow.x2, copy.x2) && Object.is(arrow.y2, copy.y2) && Object.is(arrow.color, copy.color);
+  }
+
+  return {
+    role: 'drawings',
+    steps: ['drawArrow'],
+    LINE_WIDTH: LINE_WIDTH,
+    SHADOW: SHADOW,
+    SHADOW_BLUR: SHADOW_BLUR,
+    geometry: geometry,
+    draw: function (arrow) {
+      runStep(drawArrow, arrow);
+    },
+    finished: function (s) {
+      return s.arrows;
+    },
+    current: function (s) {
+      return s.drawing;
+    },
+    basis: function () {
+      return [];
+    },
+    bounds: bounds,
+    snapshot: snapshot,
+    matches: matches,
+  };
+})();

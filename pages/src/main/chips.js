@@ -1,0 +1,131 @@
+'use strict';
+// The keystroke chips: a centred row of the six most recent living chips, each fading out linearly
+// over keyFadeMs. The row's layout is worked out once and both drawn and bounded from it.
+
+function drawKeystrokes(cssW, cssH) {
+  var kind = overlayKinds.chips;
+  var now = performance.now();
+  // Ages are measured against the current fade time, so changing it re-times chips on screen.
+  var fadeMs = state.keyFadeMs;
+  state.keyChips = state.keyChips.filter(function (chip) {
+    return now - chip.bornAt < fadeMs;
+  });
+  if (state.keyChips.length === 0) return;
+  var shown = state.keyChips.slice(-kind.SHOWN);
+
+  ctx.save();
+  try {
+    ctx.font = kind.FONT;
+    ctx.textBaseline = 'middle';
+    ctx.shadowColor = 'rgba(0,0,0,0.5)';
+    ctx.shadowBlur = kind.SHADOW_BLUR;
+    ctx.shadowOffsetX = 0;
+    ctx.shadowOffsetY = 0;
+    var row = kind.layout(ctx, shown, cssW, cssH);
+    var x = row.x;
+    for (var j = 0; j < shown.length; j++) {
+      var alpha = 1 - (now - shown[j].bornAt) / fadeMs;
+      var width = row.widths[j];
+      ctx.fillStyle = 'rgba(28,28,32,' + 0.85 * alpha + ')';
+      ctx.strokeStyle = 'rgba(255,255,255,' + 0.18 * alpha + ')';
+      ctx.lineWidth = 1;
+      roundedRect(ctx, x, row.y - kind.HEIGHT / 2, width, kind.HEIGHT, kind.RADIUS);
+      ctx.fill();
+      ctx.stroke();
+      ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
+      ctx.textAlign = 'center';
+      ctx.fillText(shown[j].label, x + width / 2, row.y);
+      x += width + kind.GAP;
+    }
+  } finally {
+    ctx.restore();
+  }
+}
+
+// Each arcTo first draws the straight edge to its tangent point, so four arcs make the outline.
+function roundedRect(surface, x, y, w, h, r) {
+  surface.beginPath();
+  surface.moveTo(x + r, y);
+  surface.arcTo(x + w, y, x + w, y + h, r);
+  surface.arcTo(x + w, y + h, x, y + h, r);
+  surface.arcTo(x, y + h, x, y, r);
+  surface.arcTo(x, y, x + w, y, r);
+  surface.closePath();
+}
+
+overlayKinds.chips = (function () {
+  var SHOWN = 6;
+  var FONT = '600 22px -apple-system, "Segoe UI", system-ui, sans-serif';
+  var PAD_X = 14;
+  var HEIGHT = 44;
+  var RADIUS = 10;
+  var GAP = 6;
+  var ROW_TOP = 100;
+  var ROW_FROM_BOTTOM = 160;
+  var SHADOW_BLUR = 12;
+
+  // Widths of the chips, the left edge of the row and its centre line. surface must have the chip
+  // font set. x may be negative when the row is wider than the screen; the row stays centred.
+  function layout(surface, shown, cssW, cssH) {
+    var widths = [];
+    var rowWidth = GAP * (shown.length - 1);
+    for (var i = 0; i < shown.length; i++) {
+      widths.push(surface.measureText(shown[i].label).width + 2 * PAD_X);
+      rowWidth += widths[i];
+    }
+    return {
+      widths: widths,
+      width: rowWidth,
+      x: (cssW - rowWidth) / 2,
+      y: state.keysPos === 'top' ? ROW_TOP : cssH - ROW_FROM_BOTTOM,
+    };
+  }
+
+  // The row of the chips now in the list (those a frame at this moment would show), its border's
+  // half pixel and the rim added; null when there are none.
+  function bounds(cssW, cssH) {
+    var now = performance.now();
+    var shown = state.keyChips.filter(function (chip) {
+      return now - chip.bornAt < state.keyFadeMs;
+    }).slice(-SHOWN);
+    if (shown.length === 0) return null;
+    ctx.save();
+    try {
+      ctx.font = FONT;
+      var row = layout(ctx, shown, cssW, cssH);
+      return overlayReach.deviceBox(row.x, row.y - HEIGHT / 2, row.x + row.width, row.y + HEIGHT / 2, 1, overlayReach.glowMargin(SHADOW_BLUR));
+    } finally {
+      ctx.restore();
+    }
+  }
+
+  // A chip on display fades with its age; hidden chips wait without changing anything on screen.
+  function alive(s, now) {
+    return Boolean(s.keysOn) && Array.isArray(s.keyChips) && s.keyChips.some(function (chip) {
+      return overlayReach.isRecord(chip) && now - chip.bornAt < s.keyFadeMs;
+    });
+  }
+
+  return {
+    role: 'top',
+    steps: ['drawKeystrokes'],
+    SHOWN: SHOWN,
+    FONT: FONT,
+    HEIGHT: HEIGHT,
+    RADIUS: RADIUS,
+    GAP: GAP,
+    SHADOW_BLUR: SHADOW_BLUR,
+    layout: layout,
+    paint: function (cssW, cssH) {
+      if (state.keysOn) runStep(drawKeystrokes, cssW, cssH);
+    },
+    valid: function (s) {
+      return !s.keysOn || Array.isArray(s.keyChips);
+    },
+    moving: function (s) {
+      return Boolean(s.keysOn && s.keyChips.length > 0);
+    },
+    alive: alive,
+    bounds: bounds,
+  };
+})();

@@ -1,0 +1,36 @@
+'use strict';
+// The layers of the overlay, bottom to top: the reference frame draws them in this order and the
+// repaint planning walks them in this order. Each entry is the kind its own file defines beside
+// its drawing step; what an entry provides depends on its role:
+//
+//   every kind   steps: the page globals that draw it (one replaced at run time sends frames the
+//                reference way); paint(cssW, cssH): the whole layer as the reference draws it;
+//                optional alive(state, now): whether its picture changes with time alone, which
+//                keeps the frame loop running.
+//   background   the spotlight: background(surface, cssW, cssH) is the dimming the finished
+//                drawings are cached on, cutHole() the hole, bounds(x, y) the hole's square.
+//   live         drawn again wherever they are, every frame they exist: items(state),
+//                bounds(item), valid(state), moving(state).
+//   drawings     finished items cached, the item in progress drawn live: finished(state),
+//                current(state), draw(item, firstPiece, lastPiece), bounds(item) ->
+//                { box, pieces, piecewise }, basis(state), snapshot(item), matches(copy, item).
+//   top          drawn over everything in every full frame: valid(state), moving(state).
+var OVERLAY_LAYERS = ['spotlight', 'pulses', 'strokes', 'arrows', 'chips'].map(function (name) {
+  overlayKinds[name].name = name;
+  return overlayKinds[name];
+});
+
+// Finished items in list order, then the item in progress; a drag or a stroke in progress keeps
+// the frame loop running, as the user sees it grow.
+OVERLAY_LAYERS.forEach(function (kind) {
+  if (kind.role !== 'drawings') return;
+  kind.paint = function () {
+    var items = kind.finished(state);
+    for (var i = 0; i < items.length; i++) kind.draw(items[i]);
+    var current = kind.current(state);
+    if (current) kind.draw(current);
+  };
+  kind.alive = function (s) {
+    return Boolean(kind.current(s));
+  };
+});

@@ -1,0 +1,93 @@
+'use strict';
+// Click pulses: a disc with a ring that grows and fades where a button went down. The radius
+// follows the pulse's age; its bounds take the largest radius it can reach.
+
+function drawClicks() {
+  var pulses = overlayKinds.pulses;
+  var now = performance.now();
+  state.clicks = state.clicks.filter(function (pulse) {
+    return now - pulse.bornAt < pulses.LIFE_MS;
+  });
+  var list = state.clicks;
+  for (var i = 0; i < list.length; i++) {
+    var pulse = list[i];
+    var t = (now - pulse.bornAt) / pulses.LIFE_MS;
+    var radius = pulses.radiusAt(t);
+    var alpha = 0.55 * (1 - t);
+    ctx.save();
+    try {
+      ctx.fillStyle = hexToRgba(pulse.color, alpha);
+      // No offset: the shadow is a glow around the disc and the ring. Blur is in backing-store pixels.
+      ctx.shadowColor = hexToRgba(pulse.color, 0.6);
+      ctx.shadowBlur = pulses.GLOW_BLUR;
+      ctx.shadowOffsetX = 0;
+      ctx.shadowOffsetY = 0;
+      ctx.beginPath();
+      ctx.arc(pulse.x, pulse.y, radius, 0, Math.PI * 2);
+      ctx.fill();
+      ctx.strokeStyle = hexToRgba(pulse.color, alpha + 0.15);
+      ctx.lineWidth = pulses.RING_WIDTH;
+      ctx.stroke();
+    } finally {
+      ctx.restore();
+    }
+  }
+}
+
+// Only "#rrggbb" or "rrggbb" (either case) converts; anything else takes the default left-click
+// colour, whichever button the pulse belongs to.
+function hexToRgba(text, alpha) {
+  var match = typeof text === 'string' ? /^#?([0-9a-fA-F]{6})$/.exec(text) : null;
+  if (!match) return 'rgba(255,61,167,' + alpha + ')';
+  var n = parseInt(match[1], 16);
+  return 'rgba(' + ((n >> 16) & 255) + ',' + ((n >> 8) & 255) + ',' + (n & 255) + ',' + alpha + ')';
+}
+
+overlayKinds.pulses = (function () {
+  var LIFE_MS = 500;
+  var GLOW_BLUR = 18;
+  var RING_WIDTH = 2;
+
+  // Size is read every frame so a clickMaxSize change reaches pulses already on screen.
+  function radiusAt(t) {
+    return state.clickMaxSize * (0.3 + 0.7 * t);
+  }
+
+  // The radius is linear in the age, so its largest size is at one end of the life; the ring adds
+  // half its width and the rim a pixel.
+  function bounds(pulse) {
+    if (!overlayReach.isRecord(pulse)) return overlayReach.EVERYWHERE;
+    var reach = Math.max(Math.abs(radiusAt(0)), Math.abs(radiusAt(1))) + RING_WIDTH / 2 + 1;
+    return overlayReach.ofPoints([pulse.x, pulse.y], reach, overlayReach.glowMargin(GLOW_BLUR));
+  }
+
+  // A pulse changes with its age until it is gone.
+  function alive(s, now) {
+    return Array.isArray(s.clicks) && s.clicks.some(function (pulse) {
+      return overlayReach.isRecord(pulse) && now - pulse.bornAt < LIFE_MS;
+    });
+  }
+
+  return {
+    role: 'live',
+    steps: ['drawClicks'],
+    LIFE_MS: LIFE_MS,
+    GLOW_BLUR: GLOW_BLUR,
+    RING_WIDTH: RING_WIDTH,
+    radiusAt: radiusAt,
+    paint: function () {
+      runStep(drawClicks);
+    },
+    items: function (s) {
+      return s.clicks;
+    },
+    valid: function (s) {
+      return Array.isArray(s.clicks);
+    },
+    moving: function (s) {
+      return s.clicks.length > 0;
+    },
+    alive: alive,
+    bounds: bounds,
+  };
+})();

@@ -1,5 +1,6 @@
 #include "shell/web_window.h"
 
+#include "platform/window_roles.h"
 #include "shell/asset_scheme.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
@@ -41,6 +42,35 @@ private:
     QtShell& shell_;
 };
 
+// How the window system treats the window: frame, stacking, window lists, shadow.
+void applyWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
+    Qt::WindowFlags flags = cfg.skipTaskbar ? Qt::Tool : Qt::Window;
+    if (cfg.decorations) {
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint;
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (!cfg.shadow) flags |= Qt::NoDropShadowWindowHint;
+    if (cfg.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
+    // The overlay (frameless, on top, in no window list) is no window for a window manager to
+    // manage: each one would do something wrong with it. A tiling manager tiles it and stacks
+    // a full-screen window over it; others frame, shadow, place or list it. Bypassing the manager
+    // leaves its placement, stacking and focus to us, which is all the overlay needs: it is
+    // placed by the program, raised when shown, and focused by the program for F2 and F3 (an
+    // unmanaged window gets the keyboard straight from the X server).
+    const bool overlay = !cfg.decorations && cfg.alwaysOnTop && cfg.skipTaskbar;
+    if (overlay) flags |= Qt::BypassWindowManagerHint;
+    view.setWindowFlags(flags);
+}
+
+// The marks of the overlay go on its native window, which must not exist before the window's
+// attributes are final: the toolkit picks the visual (with or without alpha) when it creates it.
+void markWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
+    if (view.windowFlags().testFlag(Qt::BypassWindowManagerHint) && cfg.skipTaskbar)
+        markOverlayWindow(static_cast<std::uintptr_t>(view.winId()));
+}
+
 } // namespace
 
 WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
@@ -74,16 +104,7 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
         if (view_) view_->close();
     });
 
-    Qt::WindowFlags flags = cfg.skipTaskbar ? Qt::Tool : Qt::Window;
-    if (cfg.decorations) {
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                 Qt::WindowCloseButtonHint;
-    } else {
-        flags |= Qt::FramelessWindowHint;
-    }
-    if (!cfg.shadow) flags |= Qt::NoDropShadowWindowHint;
-    if (cfg.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
-    view->setWindowFlags(flags);
+    applyWindowKind(*view, cfg);
     if (cfg.transparent) {
         view->setAttribute(Qt::WA_TranslucentBackground);
         view->setAttribute(Qt::WA_NoSystemBackground);
@@ -106,6 +127,7 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
                      .arg(QLatin1String(kAssetScheme), QLatin1String(kAssetHost), QLatin1String(cfg.page)));
     if (const std::string query = shell.pageQuery(label_); !query.empty()) address.setQuery(QString::fromStdString(query));
     view->load(address);
+    markWindowKind(*view, cfg);
     if (cfg.visible) {
         view->show();
         view->raise();

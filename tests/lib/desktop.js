@@ -1,13 +1,14 @@
 'use strict';
 // A virtual desktop of Debian packages for end-to-end tests, benchmarks and the tour: Xvfb on a
 // display number the server picks itself, a solid grey root, a compositor, and optionally a window
-// manager (openbox) and a tray host (trayer). Every process it starts is ended by stop(), and by
-// the exit of the node process as a last resort.
+// manager and a tray host (see desktops/window_managers.js). Every process it starts is ended by
+// stop(), and by the exit of the node process as a last resort.
 const { spawn, execFile } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { PNG } = require('pngjs');
+const rigs = require('./desktops/window_managers');
 
 const ROOT = path.join(__dirname, '..', '..');
 const BINARY = path.join(ROOT, 'build', 'oxlen-glintdeck');
@@ -289,6 +290,7 @@ class Desktop {
   async stop() {
     await this.stopApps();
     for (const child of this.children.reverse()) await endGroup(child, 1000);
+    if (this.rigHome) fs.rmSync(this.rigHome, { recursive: true, force: true });
   }
 }
 
@@ -314,32 +316,12 @@ async function startDesktop({ wm = false, tray = false, compositor = true } = {}
   desktop.children.push(xvfb);
 
   await desktop.x('xsetroot', '-solid', `rgb:${GREY.toString(16)}/${GREY.toString(16)}/${GREY.toString(16)}`);
-  if (wm) {
-    desktop.children.push(startGroup('openbox', ['--sm-disable'], env));
-    await waitFor('the window manager', async () => {
-      try {
-        return /_NET_SUPPORTING_WM_CHECK\(WINDOW\)/.test(await desktop.x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK'));
-      } catch {
-        return false;
-      }
-    });
-  }
-  if (compositor) {
-    desktop.children.push(startGroup('xcompmgr', [], env));
-    // xcompmgr announces nothing a client can poll cheaply; it is up well within this pause.
-    await sleep(300);
-  }
-  if (tray) {
-    desktop.children.push(
-      startGroup(
-        'trayer',
-        ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '32', '--SetDockType', 'true',
-         '--transparent', 'false', '--tint', '0x202020', '--expand', 'true'],
-        env,
-      ),
-    );
-    await waitFor('the tray host', async () => (await desktop.windowsNamed('panel')).length > 0, { timeout: 10000 });
-  }
+  // Window managers, compositors and tray hosts: tests/lib/desktops/window_managers.js.
+  const tools = { startGroup, waitFor, sleep };
+  desktop.wants = { wm, compositor, tray };
+  if (wm) await rigs.startWindowManager(desktop, wm, tools);
+  if (compositor) await rigs.startCompositor(desktop, compositor, tools);
+  if (tray) await rigs.startTray(desktop, tray, tools);
   return desktop;
 }
 

@@ -29,8 +29,9 @@ async function startOverlay(desktop, { pointer = [1300, 820], env } = {}) {
 }
 
 // A plain X client under the overlay that counts the button presses it receives.
-async function startWitness(desktop, geometry) {
-  const witness = spawn('xev', ['-geometry', geometry, '-event', 'button'], { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
+async function startWitness(desktop, geometry, { border } = {}) {
+  const args = ['-geometry', geometry, '-event', 'button', ...(border === undefined ? [] : ['-bw', String(border)])];
+  const witness = spawn('xev', args, { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
   witness.presses = 0;
   witness.stdout.on('data', (d) => (witness.presses += (d.toString().match(/ButtonPress event/g) || []).length));
   await waitFor('the witness window', async () => (await desktop.windowsNamed('Event Tester')).length > 0);

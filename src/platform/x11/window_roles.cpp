@@ -1,0 +1,59 @@
+#include "platform/window_roles.h"
+
+#include "platform/x11/xlib.h"
+#include <X11/Xatom.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace glintdeck {
+
+namespace {
+
+// Adds atoms to a window's _NET_WM_STATE, keeping those already there (the toolkit writes its
+// own states into the same list when it maps the window and keeps what it finds).
+void addStates(Display* display, Window window, Atom* states, int count) {
+    const Atom property = XInternAtom(display, "_NET_WM_STATE", x11::kFalse);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    Atom list[32];
+    int have = 0;
+    if (XGetWindowProperty(display, window, property, 0, 32, x11::kFalse, XA_ATOM, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const auto* old = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < n && have < 32; ++i) list[have++] = static_cast<Atom>(old[i]);
+    }
+    if (data) XFree(data);
+    for (int i = 0; i < count && have < 32; ++i) {
+        bool present = false;
+        for (int j = 0; j < have; ++j) present = present || list[j] == states[i];
+        if (!present) list[have++] = states[i];
+    }
+    XChangeProperty(display, window, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list),
+                    have);
+}
+
+} // namespace
+
+Status markOverlayWindow(std::uintptr_t id) {
+    const char* name = std::getenv("DISPLAY");
+    Display* display = XOpenDisplay(name);
+    if (!display) return Status::failure(std::string("cannot open X display \"") + (name ? name : "") + "\"");
+    const Window window = static_cast<Window>(id);
+
+    // Said for every tool that reads them (panels, pagers, window pickers), whether or not a
+    // window manager manages the window.
+    Atom skip[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", x11::kFalse),
+                   XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", x11::kFalse)};
+    addStates(display, window, skip, 2);
+
+    // Applied before the toolkit's next request (the map) reaches the server.
+    XSync(display, x11::kFalse);
+    XCloseDisplay(display);
+    return Status::success();
+}
+
+} // namespace glintdeck

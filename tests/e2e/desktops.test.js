@@ -158,6 +158,8 @@ for (const spec of DESKTOPS) {
 
     if (spec.tray === 'xfce4-panel') {
       test('xfce4-panel: the tray item through StatusNotifierItem, its menu, and no task button for the overlay', async () => {
+        // A white window to read the dimming on: xfwm4's compositor paints no root background.
+        witness = await startWitness(desktop, '700x450+100+100', { border: 0 });
         await panelScenario(desktop);
       });
     }
@@ -261,7 +263,10 @@ async function dbusMenuClick(desktop, item, id) {
     'org.kde.StatusNotifierItem', 'Menu');
   const menuPath = /objectpath '([^']+)'/.exec(menuProp)[1];
   await desktop.x('gdbus', 'call', '--session', '--dest', service, '--object-path', menuPath, '--method',
-    'com.canonical.dbusmenu.Event', String(id), 'clicked', '<0>', '0');
+    'com.canonical.dbusmenu.Event', String(id), 'clicked', '<0>', '0').catch((err) => {
+    // Quit ends the program before its answer leaves.
+    if (!/NoReply/.test(err.message)) throw err;
+  });
 }
 
 // A watcher entry is a bus name, optionally followed by the item's object path.

@@ -151,8 +151,9 @@ async function startCompositor(desktop, value, { startGroup, waitFor, sleep }) {
   desktop.compositor = name;
 }
 
-// xfce4-panel's own settings: one panel along the bottom edge with a window list and a tray (the
-// tray holds both XEmbed icons and StatusNotifierItems, and runs the watcher for the latter).
+// xfce4-panel's own settings: one panel along the bottom edge with the window list at its left and
+// the tray at its right end (the tray holds both XEmbed icons and StatusNotifierItems, and runs
+// the watcher for the latter).
 const PANEL_CONFIG = `<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -166,6 +167,7 @@ const PANEL_CONFIG = `<?xml version="1.0" encoding="UTF-8"?>
       <property name="icon-size" type="uint" value="24"/>
       <property name="plugin-ids" type="array">
         <value type="int" value="1"/>
+        <value type="int" value="3"/>
         <value type="int" value="2"/>
       </property>
     </property>
@@ -173,6 +175,10 @@ const PANEL_CONFIG = `<?xml version="1.0" encoding="UTF-8"?>
   <property name="plugins" type="empty">
     <property name="plugin-1" type="string" value="tasklist">
       <property name="flat-buttons" type="bool" value="false"/>
+    </property>
+    <property name="plugin-3" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
     </property>
     <property name="plugin-2" type="string" value="systray">
       <property name="square-icons" type="bool" value="true"/>

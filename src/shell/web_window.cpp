@@ -42,7 +42,7 @@ private:
     QtShell& shell_;
 };
 
-// How the window system treats the window: frame, stacking, window lists, shadow.
+// How the window system treats the window: frame, stacking, window lists.
 void applyWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
     Qt::WindowFlags flags = cfg.skipTaskbar ? Qt::Tool : Qt::Window;
     if (cfg.decorations) {
@@ -53,12 +53,11 @@ void applyWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
     }
     if (!cfg.shadow) flags |= Qt::NoDropShadowWindowHint;
     if (cfg.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
-    // The overlay (frameless, on top, in no window list) is no window for a window manager to
-    // manage: each one would do something wrong with it. A tiling manager tiles it and stacks
-    // a full-screen window over it; others frame, shadow, place or list it. Bypassing the manager
-    // leaves its placement, stacking and focus to us, which is all the overlay needs: it is
-    // placed by the program, raised when shown, and focused by the program for F2 and F3 (an
-    // unmanaged window gets the keyboard straight from the X server).
+    // The overlay (frameless, on top, in no window list) is left unmanaged: a window manager has
+    // nothing to give it that it wants, and a tiling one takes it for an ordinary client, tiles
+    // it and stacks full-screen windows over it. Unmanaged, it is placed by the program, raised
+    // when shown, and given the keyboard by the program for F2 and F3 (the X server focuses an
+    // unmanaged window at the client's request, with no manager to ask).
     const bool overlay = !cfg.decorations && cfg.alwaysOnTop && cfg.skipTaskbar;
     if (overlay) flags |= Qt::BypassWindowManagerHint;
     view.setWindowFlags(flags);

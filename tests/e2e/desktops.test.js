@@ -240,14 +240,18 @@ async function itemOf(desktop, pid) {
   return null;
 }
 
-// The item's menu: its address from the item itself, then the layout's labelled entries.
-async function dbusMenu(desktop, item) {
+// The object path of the item's menu, as the item itself gives it.
+async function menuPath(desktop, item) {
   const [service, itemPath = '/StatusNotifierItem'] = splitItem(item);
-  const menuProp = await desktop.x('gdbus', 'call', '--session', '--dest', service, '--object-path', itemPath, '--method',
+  const out = await desktop.x('gdbus', 'call', '--session', '--dest', service, '--object-path', itemPath, '--method',
     'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'Menu');
-  const menuPath = /objectpath '([^']+)'/.exec(menuProp)[1];
-  const layout = await desktop.x('gdbus', 'call', '--session', '--dest', service, '--object-path', menuPath, '--method',
-    'com.canonical.dbusmenu.GetLayout', '0', 'int32 -1', '[]');
+  return /objectpath '([^']+)'/.exec(out)[1];
+}
+
+// The menu's labelled entries, from its layout.
+async function dbusMenu(desktop, item) {
+  const layout = await desktop.x('gdbus', 'call', '--session', '--dest', splitItem(item)[0], '--object-path',
+    await menuPath(desktop, item), '--method', 'com.canonical.dbusmenu.GetLayout', '0', 'int32 -1', '[]');
   const out = [];
   for (const m of layout.matchAll(/\((\d+), \{([^}]*)\}/g)) {
     const label = /'label': <'([^']*)'>/.exec(m[2]);
@@ -256,14 +260,10 @@ async function dbusMenu(desktop, item) {
   return out;
 }
 
+// What the panel sends when the user chooses an entry.
 async function dbusMenuClick(desktop, item, id) {
-  const [service] = splitItem(item);
-  const menuProp = await desktop.x('gdbus', 'call', '--session', '--dest', service, '--object-path',
-    splitItem(item)[1] || '/StatusNotifierItem', '--method', 'org.freedesktop.DBus.Properties.Get',
-    'org.kde.StatusNotifierItem', 'Menu');
-  const menuPath = /objectpath '([^']+)'/.exec(menuProp)[1];
-  await desktop.x('gdbus', 'call', '--session', '--dest', service, '--object-path', menuPath, '--method',
-    'com.canonical.dbusmenu.Event', String(id), 'clicked', '<0>', '0').catch((err) => {
+  await desktop.x('gdbus', 'call', '--session', '--dest', splitItem(item)[0], '--object-path', await menuPath(desktop, item),
+    '--method', 'com.canonical.dbusmenu.Event', String(id), 'clicked', '<0>', '0').catch((err) => {
     // Quit ends the program before its answer leaves.
     if (!/NoReply/.test(err.message)) throw err;
   });

@@ -73,6 +73,15 @@ private:
     std::shared_ptr<Watch> watch_;
 };
 
+// Whether the sampler emits this `mouse-update` payload within the wait.
+bool emittedSoonBy(const test::FakeShell& shell, const std::string& payload) {
+    return waitUntil([&] {
+        for (const std::string& p : shell.emitted("mouse-update"))
+            if (p == payload) return true;
+        return false;
+    });
+}
+
 InputPollerFactory watchedFactory(const std::string& display, std::shared_ptr<Watch> watch) {
     return [display, watch] {
         return std::make_unique<WatchedPoller>(createX11InputPoller(display.c_str()), watch);
@@ -205,13 +214,7 @@ TEST_F(X11InputPollerTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
     auto watch = std::make_shared<Watch>();
     movePointer(300, 200);
     startMouseSampler(shell, watchedFactory(server_->name(), watch), nullptr);
-    auto emittedSoon = [&](const std::string& payload) {
-        return waitUntil([&] {
-            for (const std::string& p : shell.emitted("mouse-update"))
-                if (p == payload) return true;
-            return false;
-        });
-    };
+    auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
     EXPECT_TRUE(emittedSoon("{\"x\":300.0,\"y\":200.0,\"left\":false,\"right\":false,\"middle\":false}"));
     button(1, true);
     button(3, true);
@@ -240,13 +243,7 @@ TEST_F(X11InputPollerTest, MouseSamplerConvertsWithTheFrameThePlacementPublishes
     startMouseSampler(shell, watchedFactory(server_->name(), watch), keeper->frame());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("mouse thread up, scale=2\n"), std::string::npos) << log;
-    auto emittedSoon = [&](const std::string& payload) {
-        return waitUntil([&] {
-            for (const std::string& p : shell.emitted("mouse-update"))
-                if (p == payload) return true;
-            return false;
-        });
-    };
+    auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
     EXPECT_TRUE(emittedSoon("{\"x\":100.0,\"y\":75.0,\"left\":false,\"right\":false,\"middle\":false}"));
     movePointer(20, 10);
     EXPECT_TRUE(emittedSoon("{\"x\":-40.0,\"y\":-20.0,\"left\":false,\"right\":false,\"middle\":false}"));

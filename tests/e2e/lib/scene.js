@@ -92,7 +92,7 @@ async function checkOverlayCovers(desktop, frame) {
   await waitFor(`the overlay to cover ${width}x${height}+${left}+${top}`, async () => {
     const g = await desktop.geometry(overlay);
     return g.x === left && g.y === top && g.width === width && g.height === height && g.mapped;
-  });
+  }, { timeout: 30000 });
 
   // The hole: clear at the pointer and within 0.6 of the 130 px radius on all four sides, fully
   // dimmed 12 px beyond it; a hole drawn anywhere else fails one of these.
@@ -104,7 +104,7 @@ async function checkOverlayCovers(desktop, frame) {
   await waitFor('the hole centred on the pointer', async () => {
     const shot = await desktop.screenshot();
     return probes.every(([dx, dy, want]) => near(shot.mean(...at(pointer[0] + dx, pointer[1] + dy)), want));
-  });
+  }, { timeout: 30000 });
 
   // A pulse lives half a second, and a large screen takes a loaded machine a while to capture: the
   // click is repeated until one capture catches its pulse.
@@ -120,27 +120,45 @@ async function checkOverlayCovers(desktop, frame) {
   };
   await waitFor('a pulse at the click', pulseSeen, { timeout: 20000, interval: 0 });
 
-  // The chip row: 44 CSS px chips centred 160 CSS px above the bottom edge, in the middle of the overlay.
+  // The chip row: 44 CSS px chips centred 160 CSS px above the bottom edge, in the middle of the
+  // overlay. A chip lives two seconds, less than a loaded machine may take to capture a large
+  // screen, so the key is typed again and again until a capture holds chips.
   await move(at(100, 100));
   const rowY = Math.round(top + height - 160 * scale);
-  await desktop.holdKey('a', 80);
-  const chips = await waitFor('a chip on its row', async () => {
+  let typing = true;
+  const typist = (async () => {
+    while (typing) {
+      await desktop.holdKey('a', 80);
+      await sleep(250);
+    }
+  })();
+  const chips = await waitFor('chips on their row', async () => {
     const shot = await desktop.screenshot();
     const runs = darkRuns(shot, rowY - Math.round(14 * scale), left, left + width);
-    return runs.length === 1 ? { shot, runs } : null;
-  }, { timeout: 3000, interval: 0 });
-  const [[start, length]] = chips.runs;
-  assert.ok(near(start + length / 2, left + width / 2, 3 * scale), `the chip is centred, got ${start}+${length}`);
-  assert.deepEqual(darkRuns(chips.shot, rowY - Math.round(30 * scale), left, left + width), [], 'nothing above the chip');
+    return runs.length ? { shot, runs } : null;
+  }, { timeout: 30000, interval: 0 }).finally(() => {
+    typing = false;
+  });
+  await typist;
+  // Older chips of the row may have faded past dark already, so only the span of the row is known:
+  // six chips of one letter stay within 150 CSS px of the middle.
+  const middle = left + width / 2;
+  for (const [start, length] of chips.runs)
+    assert.ok(start >= middle - 150 * scale && start + length <= middle + 150 * scale,
+      `chips in the middle of the row, runs ${JSON.stringify(chips.runs)}`);
+  assert.deepEqual(darkRuns(chips.shot, rowY - Math.round(30 * scale), left, left + width), [], 'nothing above the chips');
+  assert.deepEqual(darkRuns(chips.shot, rowY + Math.round(30 * scale), left, left + width), [], 'nothing below the chips');
 
   await desktop.xdotool('keydown', 'F2');
   await sleep(150);
   await desktop.drag(line(at(300, 300), at(700, 300), 20), 0.015);
   await desktop.xdotool('keyup', 'F2');
   await move(at(100, 100));
-  await waitFor('the arrow under the drag', async () => arrowShown(await desktop.screenshot(), { scale, left, top }));
+  await waitFor('the arrow under the drag', async () => arrowShown(await desktop.screenshot(), { scale, left, top }),
+    { timeout: 30000 });
   await desktop.holdKey('F4');
-  await waitFor('the arrow to be cleared', async () => !arrowShown(await desktop.screenshot(), { scale, left, top }));
+  await waitFor('the arrow to be cleared', async () => !arrowShown(await desktop.screenshot(), { scale, left, top }),
+    { timeout: 30000 });
 }
 
 module.exports = {

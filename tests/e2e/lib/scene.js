@@ -106,19 +106,24 @@ async function checkOverlayCovers(desktop, frame) {
     return probes.every(([dx, dy, want]) => near(shot.mean(...at(pointer[0] + dx, pointer[1] + dy)), want));
   }, { timeout: 30000 });
 
-  // A pulse lives half a second, and a large screen takes a loaded machine a while to capture: the
-  // click is repeated until one capture catches its pulse.
+  // A pulse lives half a second, less than a loaded machine may take to capture a large screen, so
+  // the clicks go on until a capture holds a pulse at the click.
   const [cx, cy] = at(600, 300);
-  const pulseSeen = async () => {
-    await desktop.click(cx, cy);
-    const until = Date.now() + 1500;
-    while (Date.now() < until) {
-      const [r, g] = (await desktop.screenshot()).pixel(cx, cy);
-      if (r - g > 12) return true;
+  let clicking = true;
+  const clicker = (async () => {
+    while (clicking) {
+      await desktop.click(cx, cy, 1, 60);
+      await sleep(100);
     }
-    return false;
-  };
-  await waitFor('a pulse at the click', pulseSeen, { timeout: 20000, interval: 0 });
+  })();
+  await waitFor('a pulse at the click', async () => {
+    const [r, g] = (await desktop.screenshot()).pixel(cx, cy);
+    return r - g > 12;
+  }, { timeout: 30000, interval: 0 }).finally(() => {
+    clicking = false;
+  });
+  await clicker;
+  await sleep(700); // past the last pulse
 
   // The chip row: 44 CSS px chips centred 160 CSS px above the bottom edge, in the middle of the
   // overlay. A chip lives two seconds, less than a loaded machine may take to capture a large
@@ -149,8 +154,11 @@ async function checkOverlayCovers(desktop, frame) {
   assert.deepEqual(darkRuns(chips.shot, rowY - Math.round(30 * scale), left, left + width), [], 'nothing above the chips');
   assert.deepEqual(darkRuns(chips.shot, rowY + Math.round(30 * scale), left, left + width), [], 'nothing below the chips');
 
+  // The drag starts once F2 has made the overlay take the pointer (the window under it is the overlay).
+  await move(at(300, 300));
   await desktop.xdotool('keydown', 'F2');
-  await sleep(150);
+  await waitFor('the overlay to take the pointer', async () =>
+    new RegExp(`window:${overlay}\\b`).test(await desktop.xdotool('getmouselocation')), { timeout: 30000 });
   await desktop.drag(line(at(300, 300), at(700, 300), 20), 0.015);
   await desktop.xdotool('keyup', 'F2');
   await move(at(100, 100));

@@ -106,8 +106,8 @@ async function checkOverlayCovers(desktop, frame) {
     return probes.every(([dx, dy, want]) => near(shot.mean(...at(pointer[0] + dx, pointer[1] + dy)), want));
   }, { timeout: 30000 });
 
-  // A pulse lives half a second, less than a loaded machine may take to capture a large screen, so
-  // the clicks go on until a capture holds a pulse at the click.
+  // A pulse lives half a second, less than a loaded machine may take to capture a large screen (ten
+  // seconds for 2880 x 1800 has been seen), so the clicks go on until a capture holds a pulse.
   const [cx, cy] = at(600, 300);
   let clicking = true;
   const clicker = (async () => {
@@ -119,7 +119,7 @@ async function checkOverlayCovers(desktop, frame) {
   await waitFor('a pulse at the click', async () => {
     const [r, g] = (await desktop.screenshot()).pixel(cx, cy);
     return r - g > 12;
-  }, { timeout: 30000, interval: 0 }).finally(() => {
+  }, { timeout: 120000, interval: 0 }).finally(() => {
     clicking = false;
   });
   await clicker;
@@ -141,7 +141,7 @@ async function checkOverlayCovers(desktop, frame) {
     const shot = await desktop.screenshot();
     const runs = darkRuns(shot, rowY - Math.round(14 * scale), left, left + width);
     return runs.length ? { shot, runs } : null;
-  }, { timeout: 30000, interval: 0 }).finally(() => {
+  }, { timeout: 120000, interval: 0 }).finally(() => {
     typing = false;
   });
   await typist;

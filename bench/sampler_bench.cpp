@@ -128,7 +128,10 @@ int main() {
         }
         constexpr int kRuns = 5000;
         KeyStates previous;
-        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller); });
+        // The frame of a scaled overlay on a monitor right of another: the conversion the program makes.
+        OverlayFrameCell frame;
+        frame.publish({1440, 0, 2.0});
+        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller, frame); });
         const auto keys = perCallMicros(kRuns, [&] { keyPoll(emitter, *poller, previous); });
         std::printf("mouse pass (query pointer, convert, JSON, emit): %.1f us median of %d, %.1f us CPU each\n",
                     mouse.first, kRuns, mouse.second);
@@ -155,7 +158,7 @@ int main() {
     // The samplers' threads run for the life of the process, which ends with this benchmark.
     static CountingEmitter sampled;
     const InputPollerFactory factory = [display] { return createX11InputPoller(display.c_str()); };
-    startMouseSampler(sampled, factory);
+    startMouseSampler(sampled, factory, std::make_shared<OverlayFrameCell>());
     startKeySampler(sampled, factory);
     constexpr double kSeconds = 10;
     const double cpuBefore = processCpuSeconds();

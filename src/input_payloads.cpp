@@ -1,5 +1,7 @@
 #include "input_payloads.h"
 
+#include "overlay_frame.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,8 +10,7 @@ namespace glintdeck {
 
 void rootToOverlay(double rootX, double rootY, int32_t originX, int32_t originY, double pixelRatio, double& x,
                    double& y) {
-    // A ratio that is not a positive number would turn every position into infinity or NaN.
-    const double ratio = pixelRatio > 0 ? pixelRatio : 1.0;
+    const double ratio = usablePixelRatio(pixelRatio);
     x = (rootX - originX) / ratio;
     y = (rootY - originY) / ratio;
 }

@@ -6,25 +6,28 @@
 
 namespace glintdeck {
 
-namespace {
-// The overlay's scale is not handed to the sampler; positions are logical pixels at scale 1.
-constexpr double kScale = 1.0;
-} // namespace
-
-bool mousePass(Emitter& emitter, InputPoller& poller) {
+bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& frame) {
     CursorLocation at;
     MouseUpdate update;
     if (!poller.cursor(at) || !poller.buttons(update.left, update.right, update.middle)) return false;
-    update.x = payloadCoordinate(at.x);
-    update.y = payloadCoordinate(at.y);
+    // Read at every pass: the overlay may have moved to another monitor or scale since the last one.
+    const OverlayFrame f = frame.read();
+    double x = 0, y = 0;
+    rootToOverlay(at.x, at.y, f.originX, f.originY, f.pixelRatio, x, y);
+    update.x = payloadCoordinate(x);
+    update.y = payloadCoordinate(y);
     // A failed emission is no reason to stop or to log: the next pass simply tries again.
     (void)emitter.emit("mouse-update", mouseUpdateJson(update));
     return true;
 }
 
-void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller) {
-    startSamplerThread("mouse-sampler", std::move(makePoller), "mouse thread up, scale=" + shortestDouble(kScale),
-                       [&emitter](InputPoller& poller) { return mousePass(emitter, poller); }, kMousePause);
+void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller, std::shared_ptr<const OverlayFrameCell> frame) {
+    if (!frame) frame = std::make_shared<const OverlayFrameCell>();
+    // The ratio the first passes convert with, which is the overlay's own at start.
+    const std::string startLine = "mouse thread up, scale=" + shortestDouble(frame->read().pixelRatio);
+    startSamplerThread("mouse-sampler", std::move(makePoller), startLine,
+                       [&emitter, frame](InputPoller& poller) { return mousePass(emitter, poller, *frame); },
+                       kMousePause);
 }
 
 } // namespace glintdeck

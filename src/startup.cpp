@@ -17,7 +17,8 @@ Status setupStep(Shell& shell, const SetupServices& services) {
     Window* overlay = shell.window("main");
     if (!overlay) return Status::failure("the main window of the configuration must exist");
 
-    placeOverlay(shell, *overlay);
+    // Placed now and again whenever the displays change; the mouse sampler reads its frame.
+    const std::shared_ptr<OverlayKeeper> placement = OverlayKeeper::start(shell, *overlay);
     overlay->setAlwaysOnTop(true);
     if (Status s = overlay->setIgnoreCursorEvents(true); !s) return s;
 
@@ -28,7 +29,7 @@ Status setupStep(Shell& shell, const SetupServices& services) {
 
     if (Status s = buildTray(shell); !s) return s;
 
-    startMouseSampler(shell, services.makePoller);
+    startMouseSampler(shell, services.makePoller, placement->frame());
     startKeySampler(shell, services.makePoller);
     return Status::success();
 }

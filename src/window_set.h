@@ -1,14 +1,49 @@
 #pragma once
 
+#include "overlay_frame.h"
 #include "shell/shell.h"
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace glintdeck {
 
 // Places the overlay over the whole primary display, in physical pixels. Every failure is logged
-// and start-up goes on with the overlay as configured.
-void placeOverlay(Shell& shell, Window& overlay);
+// and start-up goes on with the overlay as it is. Returns the display it was placed on, if any.
+std::optional<DisplayInfo> placeOverlay(Shell& shell, Window& overlay);
+
+// Keeps the overlay over the primary display for the life of the process and publishes the frame
+// the mouse sampler converts with: placed once at start, then again after each burst of display
+// changes. A burst ends when no change came for kSettle, or at the latest kLongestWait after its
+// first change, so a storm of changes ends in one placement, and a steady stream still places.
+class OverlayKeeper : public std::enable_shared_from_this<OverlayKeeper> {
+public:
+    static constexpr std::chrono::milliseconds kSettle{150};
+    static constexpr std::chrono::milliseconds kLongestWait{600};
+
+    // Places the overlay now and watches the displays from here on. Main thread.
+    static std::shared_ptr<OverlayKeeper> start(Shell& shell, Window& overlay);
+
+    std::shared_ptr<const OverlayFrameCell> frame() const { return frame_; }
+
+    OverlayKeeper(Shell& shell, Window& overlay);
+
+private:
+    void displaysChanged();
+    void settle();
+    void place(bool always);
+
+    Shell& shell_;
+    Window& overlay_;
+    std::shared_ptr<OverlayFrameCell> frame_ = std::make_shared<OverlayFrameCell>();
+    std::optional<DisplayInfo> placedOn_;
+    OverlayFrame published_;
+    uint64_t changes_ = 0;  // every notification
+    uint64_t bursts_ = 0;   // every burst begun
+    bool burstOpen_ = false;
+};
 
 // Conversions back from the double a size or position travels in: saturating, NaN to 0.
 uint32_t saturateToU32(double v);

@@ -11,7 +11,7 @@ constexpr int kKeyCount = 107;
 using KeyStates = std::bitset<kKeyCount>;
 
 struct CursorLocation {
-    double x = 0;  // overlay logical pixels, before truncation
+    double x = 0;  // the pointer on the root window, device pixels
     double y = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/qt_shell.h"
 
+#include "overlay_frame.h"
 #include "shell/asset_scheme.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
@@ -123,17 +124,46 @@ DisplayQuery QtShell::primaryDisplay() {
         [] {
             QScreen* screen = QGuiApplication::primaryScreen();
             if (!screen) return DisplayQuery::none();
-            const double dpr = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+            const double dpr = usablePixelRatio(screen->devicePixelRatio());
             const QRect g = screen->geometry();
             DisplayInfo d;
-            d.x = static_cast<int32_t>(std::lround(g.x() * dpr));
-            d.y = static_cast<int32_t>(std::lround(g.y() * dpr));
+            // Qt scales a screen's size but keeps its top-left corner in device pixels, so that
+            // screens side by side keep their places whatever their scales.
+            d.x = g.x();
+            d.y = g.y();
             d.width = static_cast<uint32_t>(std::lround(g.width() * dpr));
             d.height = static_cast<uint32_t>(std::lround(g.height() * dpr));
             d.scaleFactor = dpr;
             return DisplayQuery::found(d);
         },
         DisplayQuery::failure("no event loop to ask for the display"));
+}
+
+void QtShell::watchDisplays(std::function<void()> changed) {
+    displaysChanged_ = std::move(changed);
+    auto notify = [this] {
+        if (displaysChanged_) displaysChanged_();
+    };
+    auto watchScreen = [notify](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, qApp, notify);
+        QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, qApp, notify);
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, qApp, notify);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [notify, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        notify();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, notify);
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, qApp, notify);
+}
+
+void QtShell::windowChangedScreen() {
+    if (displaysChanged_) displaysChanged_();
+}
+
+void QtShell::runLater(std::chrono::milliseconds delay, std::function<void()> task) {
+    QTimer::singleShot(delay, qApp, std::move(task));
 }
 
 void QtShell::setState(const std::string& name, const std::string& value) {

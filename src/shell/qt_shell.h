@@ -43,6 +43,8 @@ public:
     Status emit(const std::string& event, const std::string& payloadJson) override;
     Window* window(const std::string& label) override;
     DisplayQuery primaryDisplay() override;
+    void watchDisplays(std::function<void()> changed) override;
+    void runLater(std::chrono::milliseconds delay, std::function<void()> task) override;
     void setState(const std::string& name, const std::string& value) override;
     std::optional<std::string> state(const std::string& name) const override;
     Status buildTray(const TraySpec& request, TrayHandler handler) override;
@@ -53,6 +55,7 @@ public:
     void dispatchCommand(WebWindow& from, int id, const QString& command, const QString& argsJson);
     void openExternally(const QString& address);
     void windowDestroyed(WebWindow& window);
+    void windowChangedScreen();
     EventHub& hub() { return *hub_; }
     QWebEngineProfile* profile() { return profile_; }
 
@@ -65,6 +68,7 @@ private:
     CommandHandler commandHandler_;
     SystemOpener* opener_ = nullptr;
     std::function<Status()> setup_;
+    std::function<void()> displaysChanged_;
 
     mutable std::mutex mutex_;
     std::map<std::string, WebWindow*> live_;

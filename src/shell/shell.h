@@ -3,6 +3,7 @@
 #include "shell/command_call.h"
 #include "shell/status.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,6 +53,8 @@ public:
     virtual Status setPosition(double x, double y) = 0;       // physical pixels, top-left corner
     virtual Status setAlwaysOnTop(bool on) = 0;
     virtual Status setIgnoreCursorEvents(bool ignore) = 0;
+    // Device pixels per logical pixel of the window as it is now, on its current screen.
+    virtual Result<double> devicePixelRatio() = 0;
 };
 
 struct WindowEvent {
@@ -85,6 +88,12 @@ class Shell : public Emitter {
 public:
     virtual Window* window(const std::string& label) = 0;  // nullptr when there is none
     virtual DisplayQuery primaryDisplay() = 0;
+    // Registers the one handler, called on the main thread whenever a display may have been added,
+    // removed, moved, resized or rescaled, or the primary one replaced, or a window moved to another
+    // display. Changes come in bursts; the handler is called once per notification.
+    virtual void watchDisplays(std::function<void()> changed) = 0;
+    // Runs `task` once on the main thread after `delay`.
+    virtual void runLater(std::chrono::milliseconds delay, std::function<void()> task) = 0;
     virtual void setState(const std::string& name, const std::string& value) = 0;
     virtual std::optional<std::string> state(const std::string& name) const = 0;
     virtual Status buildTray(const TraySpec& request, TrayHandler handler) = 0;

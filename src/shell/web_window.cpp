@@ -6,6 +6,7 @@
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
 #include "shell/qt_shell.h"
+#include "overlay_frame.h"
 #include "window_set.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
+#include <cmath>
 
 namespace glintdeck {
 
@@ -183,8 +185,16 @@ Result<bool> WebWindow::isVisible() {
 
 double WebWindow::scaleFactor() const {
     QScreen* screen = view_ && view_->screen() ? view_->screen() : QGuiApplication::primaryScreen();
-    const double dpr = screen ? screen->devicePixelRatio() : 1.0;
-    return dpr > 0 ? dpr : 1.0;
+    return usablePixelRatio(screen ? screen->devicePixelRatio() : 1.0);
+}
+
+Result<double> WebWindow::devicePixelRatio() {
+    return onMainThread<Result<double>>(
+        [&]() -> Result<double> {
+            if (!view_) return Result<double>::failure("window " + label_ + " is closed");
+            return Result<double>::value(view_->devicePixelRatioF());
+        },
+        Result<double>::failure("no event loop to answer the window request"));
 }
 
 Status WebWindow::setSize(double width, double height) {
@@ -206,8 +216,18 @@ Status WebWindow::setPosition(double x, double y) {
     const int32_t px = saturateToI32(x);
     const int32_t py = saturateToI32(y);
     return withView([&](QWebEngineView& v) {
-        const double dpr = scaleFactor();
-        v.move(static_cast<int>(px / dpr), static_cast<int>(py / dpr));
+        // Qt keeps each screen's top-left corner in device pixels and scales only what lies beyond
+        // it, so a point is converted against the screen that holds it.
+        QPointF logical(px / scaleFactor(), py / scaleFactor());
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const double dpr = usablePixelRatio(screen->devicePixelRatio());
+            const QRect g = screen->geometry();
+            const QRectF device(g.topLeft(), QSizeF(g.size()) * dpr);
+            if (!device.contains(QPointF(px, py))) continue;
+            logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);
+            break;
+        }
+        v.move(static_cast<int>(std::floor(logical.x())), static_cast<int>(std::floor(logical.y())));
         return Status::success();
     });
 }
@@ -236,6 +256,8 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
 }
 
 bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Another screen may mean another device pixel ratio for the page.
+    if (watched == view_ && event->type() == QEvent::ScreenChangeInternal) shell_.windowChangedScreen();
     if (watched == view_ && event->type() == QEvent::Close) {
         WindowEvent e{WindowEvent::Kind::CloseRequested};
         shell_.dispatchWindowEvent(*this, e);

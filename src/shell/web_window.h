@@ -30,6 +30,7 @@ public:
     Status setPosition(double x, double y) override;
     Status setAlwaysOnTop(bool on) override;
     Status setIgnoreCursorEvents(bool ignore) override;
+    Result<double> devicePixelRatio() override;
 
     PageBridge* bridge() { return bridge_; }
     QWebEngineView* view() { return view_; }

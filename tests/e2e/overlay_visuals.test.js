@@ -4,7 +4,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { useDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
-const { DIM, near } = require('./lib/scene');
+const { DIM, near, darkRuns } = require('./lib/scene');
 
 let desktop;
 let app;
@@ -19,22 +19,6 @@ async function startWithPointerAt(x, y) {
     const s = await desktop.screenshot();
     return near(s.mean(x, y), GREY) && near(s.mean(x > 720 ? 100 : 1340, y > 450 ? 100 : 800), DIM);
   }, { timeout: 30000 });
-}
-
-// Runs of dark chip pixels along one row: [start, length] pairs.
-function darkRuns(shot, y, from = 0, to = shot.width) {
-  const runs = [];
-  let start = -1;
-  for (let x = from; x < to; x++) {
-    const dark = shot.pixel(x, y)[0] < 45;
-    if (dark && start < 0) start = x;
-    if (!dark && start >= 0) {
-      runs.push([start, x - start]);
-      start = -1;
-    }
-  }
-  if (start >= 0) runs.push([start, to - start]);
-  return runs.filter(([, len]) => len >= 8);
 }
 
 test('the spotlight follows the pointer; F1 switches the dimming off and on; F5 hides and shows the overlay', async () => {

@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { PNG } = require('pngjs');
 const rigs = require('./desktops/window_managers');
+const { startXorgDummy, setMonitors } = require('./desktops/xorg_dummy');
 
 const ROOT = path.join(__dirname, '..', '..');
 const BINARY = path.join(ROOT, 'build', 'oxlen-glintdeck');
@@ -298,22 +299,34 @@ function escapeRegExp(s) {
   return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
-async function startDesktop({ wm = false, tray = false, compositor = true } = {}) {
-  // -displayfd lets the server choose a free display number and tell us which.
-  const xvfb = startGroup(
-    'Xvfb',
-    ['-displayfd', '3', '-screen', '0', '1440x900x24', '-nolisten', 'tcp', '+extension', 'XTEST', '-noreset'],
-    process.env,
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] },
-  );
-  let number = '';
-  xvfb.stdio[3].on('data', (d) => (number += d.toString()));
-  await waitFor('Xvfb to report its display', () => /\n/.test(number), { timeout: 15000 });
-  const display = `:${number.trim()}`;
+async function startDesktop({ wm = false, tray = false, compositor = true, server = 'xvfb', size = [1440, 900],
+  monitors = [], dpi } = {}) {
+  let display;
+  let serverProcess;
+  if (server === 'xorg-dummy') {
+    ({ server: serverProcess, display } = await startXorgDummy({ size, startGroup, waitFor }));
+  } else {
+    // -displayfd lets the server choose a free display number and tell us which.
+    serverProcess = startGroup(
+      'Xvfb',
+      ['-displayfd', '3', '-screen', '0', `${size[0]}x${size[1]}x24`, '-nolisten', 'tcp', '+extension', 'XTEST',
+       '-noreset'],
+      process.env,
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] },
+    );
+    let number = '';
+    serverProcess.stdio[3].on('data', (d) => (number += d.toString()));
+    await waitFor('Xvfb to report its display', () => /\n/.test(number), { timeout: 15000 });
+    display = `:${number.trim()}`;
+  }
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
   const desktop = new Desktop(display, env);
-  desktop.children.push(xvfb);
+  desktop.children.push(serverProcess);
+  [desktop.width, desktop.height] = size;
+  if (monitors.length) await setMonitors(desktop, monitors);
+  // The X11 way of scaling: toolkits read Xft.dpi from the root window's resources when they start.
+  if (dpi) await run('xrdb', ['-nocpp', '-merge'], env, { input: `Xft.dpi: ${dpi}\n` });
 
   await desktop.x('xsetroot', '-solid', `rgb:${GREY.toString(16)}/${GREY.toString(16)}/${GREY.toString(16)}`);
   // Window managers, compositors and tray hosts: tests/lib/desktops/window_managers.js.
@@ -345,4 +358,4 @@ function useDesktop(options, started) {
   });
 }
 
-module.exports = { startDesktop, useDesktop, waitFor, sleep, BINARY, GREY, Screenshot };
+module.exports = { startDesktop, useDesktop, waitFor, sleep, BINARY, GREY, Screenshot, setMonitors };

@@ -42,6 +42,11 @@ Status FakeWindow::setIgnoreCursorEvents(bool ignore) {
     return record(std::string("setIgnoreCursorEvents(") + yesno(ignore) + ")");
 }
 
+Result<double> FakeWindow::devicePixelRatio() {
+    if (shell_.failing.count(label_ + ".devicePixelRatio")) return Result<double>::failure(label_ + ".devicePixelRatio failed");
+    return Result<double>::value(pixelRatio);
+}
+
 FakeShell::FakeShell() {
     display = DisplayQuery::found(DisplayInfo{0, 0, 1440, 900, 1.0});
     addWindow("main").visible = true;
@@ -87,6 +92,30 @@ DisplayQuery FakeShell::primaryDisplay() {
     record("primaryDisplay()", "primaryDisplay");
     return display;
 }
+
+void FakeShell::watchDisplays(std::function<void()> changed) { displaysChanged_ = std::move(changed); }
+
+void FakeShell::runLater(std::chrono::milliseconds delay, std::function<void()> task) {
+    tasks_.emplace(now_ + delay, std::move(task));
+}
+
+void FakeShell::changeDisplays() {
+    if (displaysChanged_) displaysChanged_();
+}
+
+void FakeShell::advance(std::chrono::milliseconds by) {
+    const auto until = now_ + by;
+    while (!tasks_.empty() && tasks_.begin()->first <= until) {
+        auto due = tasks_.begin();
+        now_ = due->first;
+        std::function<void()> task = std::move(due->second);
+        tasks_.erase(due);
+        task();
+    }
+    now_ = until;
+}
+
+size_t FakeShell::pendingTasks() const { return tasks_.size(); }
 
 void FakeShell::setState(const std::string& name, const std::string& value) {
     record("setState(" + name + "," + value + ")", "setState");

@@ -2,7 +2,9 @@
 
 #include "shell/shell.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,8 +29,11 @@ public:
     Status setPosition(double x, double y) override;
     Status setAlwaysOnTop(bool on) override;
     Status setIgnoreCursorEvents(bool ignore) override;
+    // A query, not a request: answered without a record (fails under "<label>.devicePixelRatio").
+    Result<double> devicePixelRatio() override;
 
     bool visible = false;
+    double pixelRatio = 1.0;
 
 private:
     Status record(const std::string& op);
@@ -48,6 +53,8 @@ public:
     Status emit(const std::string& event, const std::string& payloadJson) override;
     Window* window(const std::string& label) override;
     DisplayQuery primaryDisplay() override;
+    void watchDisplays(std::function<void()> changed) override;
+    void runLater(std::chrono::milliseconds delay, std::function<void()> task) override;
     void setState(const std::string& name, const std::string& value) override;
     std::optional<std::string> state(const std::string& name) const override;
     Status buildTray(const TraySpec& request, TrayHandler handler) override;
@@ -60,6 +67,12 @@ public:
     std::vector<std::string> emitted(const std::string& event) const;
     // Blocks until `count` emissions of `event` exist or the timeout passes; returns what there is.
     std::vector<std::string> waitForEmissions(const std::string& event, size_t count, int timeoutMs) const;
+
+    // A display notification, as the window system would send one.
+    void changeDisplays();
+    // Moves the fake clock of runLater on, running every task that falls due, in time order.
+    void advance(std::chrono::milliseconds by);
+    size_t pendingTasks() const;
 
     DisplayQuery display;
     std::set<std::string> failing;
@@ -77,6 +90,9 @@ private:
     std::vector<std::pair<std::string, std::string>> emissions_;
     std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
     std::map<std::string, std::string> state_;
+    std::function<void()> displaysChanged_;
+    std::chrono::milliseconds now_{0};
+    std::multimap<std::chrono::milliseconds, std::function<void()>> tasks_;
 };
 
 } // namespace glintdeck::test

@@ -1,6 +1,7 @@
 #include "fake_shell.h"
 #include "input_payloads.h"
 #include "mouse_sampler.h"
+#include "window_set.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,8 @@ TEST(MouseCoordinates, RootPositionLosesThePrimaryOriginAndThePixelRatio) {
         {1001, 503, 0, 0, 2, 500.5, 251.5},   // device pixels to logical pixels
         {300, 300, 0, 0, 0, 300, 300},        // a ratio that is no ratio leaves positions alone
         {300, 300, 0, 0, kNaN, 300, 300},
+        {300, 300, 0, 0, -2, 300, 300},
+        {300, 300, 0, 0, kInf, 300, 300},
     };
     for (const Case& c : cases) {
         double x = 0, y = 0;
@@ -133,6 +136,7 @@ private:
 // Runs the real detached sampler over a script and waits until the thread has let go of everything.
 struct MouseRun {
     test::FakeShell shell;
+    std::shared_ptr<const OverlayFrameCell> frame;  // none: the root at scale 1
     std::string log;
     bool ended = false;
 
@@ -142,7 +146,7 @@ struct MouseRun {
         testing::internal::CaptureStderr();
         startMouseSampler(shell, [script, trust, dropped] {
             return std::make_unique<ScriptedMouse>(script, trust, dropped);
-        });
+        }, frame);
         log = testing::internal::GetCapturedStderr();
         ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     }
@@ -165,6 +169,49 @@ TEST(MouseSampler, EmitsEveryReadingConvertedEvenWhenNothingChanges) {
               }));
 }
 
+// The frame comes from the placement, as in the program: the primary display's origin and the
+// overlay window's own ratio, which counts as 1 when it is not a positive finite number.
+TEST(MouseSampler, ConvertsWithTheFrameTheOverlayPlacementPublished) {
+    struct Case {
+        DisplayInfo display;
+        double windowRatio;
+        Reading reading;
+        const char* line;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {{0, 0, 2880, 1800, 2}, 2, {1400, 900, true, false, false}, "scale=2",
+         "{\"x\":700.0,\"y\":450.0,\"left\":true,\"right\":false,\"middle\":false}"},
+        {{0, 0, 2160, 1350, 1.5}, 1.5, {1001, 500, false, false, false}, "scale=1.5",
+         "{\"x\":667.0,\"y\":333.0,\"left\":false,\"right\":false,\"middle\":false}"},
+        {{1440, 0, 1440, 900, 1}, 1, {1400, 450, false, false, false}, "scale=1",
+         "{\"x\":-40.0,\"y\":450.0,\"left\":false,\"right\":false,\"middle\":false}"},
+        {{2880, 0, 2880, 1800, 2}, 2, {3000, 10, false, false, false}, "scale=2",
+         "{\"x\":60.0,\"y\":5.0,\"left\":false,\"right\":false,\"middle\":false}"},
+        {{0, 0, 1440, 900, 1}, 0, {500, 300, false, false, false}, "scale=1",
+         "{\"x\":500.0,\"y\":300.0,\"left\":false,\"right\":false,\"middle\":false}"},
+        {{0, 0, 1440, 900, 1}, -2, {500, 300, false, false, false}, "scale=1",
+         "{\"x\":500.0,\"y\":300.0,\"left\":false,\"right\":false,\"middle\":false}"},
+        {{0, 0, 1440, 900, 1}, kNaN, {500, 300, false, false, false}, "scale=1",
+         "{\"x\":500.0,\"y\":300.0,\"left\":false,\"right\":false,\"middle\":false}"},
+        {{0, 0, 1440, 900, 1}, kInf, {500, 300, false, false, false}, "scale=1",
+         "{\"x\":500.0,\"y\":300.0,\"left\":false,\"right\":false,\"middle\":false}"},
+    };
+    for (const Case& c : cases) {
+        MouseRun r;
+        r.shell.display = DisplayQuery::found(c.display);
+        static_cast<test::FakeWindow*>(r.shell.window("main"))->pixelRatio = c.windowRatio;
+        testing::internal::CaptureStderr();
+        const auto keeper = OverlayKeeper::start(r.shell, *r.shell.window("main"));
+        testing::internal::GetCapturedStderr();
+        r.frame = keeper->frame();
+        r.run({c.reading});
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.log, std::string("[oxlen-glintdeck] mouse thread up, ") + c.line + "\n") << c.line;
+        EXPECT_EQ(r.shell.emitted("mouse-update"), std::vector<std::string>{c.payload}) << c.payload;
+    }
+}
+
 TEST(MouseSampler, FailedEmissionsDoNotStopIt) {
     MouseRun r;
     r.shell.failing.insert("emit");
@@ -182,8 +229,8 @@ TEST(MouseSampler, EndsQuietlyWithoutTrustOrWithoutAPoller) {
 
     test::FakeShell shell;
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, [] { return std::unique_ptr<InputPoller>(); });
-    startMouseSampler(shell, InputPollerFactory());
+    startMouseSampler(shell, [] { return std::unique_ptr<InputPoller>(); }, nullptr);
+    startMouseSampler(shell, InputPollerFactory(), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(shell.records().empty());
 }

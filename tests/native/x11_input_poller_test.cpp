@@ -3,6 +3,7 @@
 #include "key_table.h"
 #include "mouse_sampler.h"
 #include "platform/x11/input_poller.h"
+#include "window_set.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,15 @@ private:
     std::shared_ptr<Watch> watch_;
 };
 
+// Whether the sampler emits this `mouse-update` payload within the wait.
+bool emittedSoonBy(const test::FakeShell& shell, const std::string& payload) {
+    return waitUntil([&] {
+        for (const std::string& p : shell.emitted("mouse-update"))
+            if (p == payload) return true;
+        return false;
+    });
+}
+
 InputPollerFactory watchedFactory(const std::string& display, std::shared_ptr<Watch> watch) {
     return [display, watch] {
         return std::make_unique<WatchedPoller>(createX11InputPoller(display.c_str()), watch);
@@ -129,7 +139,7 @@ protected:
 test::Xvfb* X11InputPollerTest::server_ = nullptr;
 Display* X11InputPollerTest::control_ = nullptr;
 
-TEST_F(X11InputPollerTest, CursorIsTheRootPositionWhenThePrimaryMonitorIsAtTheOrigin) {
+TEST_F(X11InputPollerTest, CursorIsTheRootPosition) {
     const std::pair<int, int> positions[] = {{0, 0}, {523, 12}, {1439, 899}, {720, 450}, {1, 898}};
     for (const auto& [x, y] : positions) {
         movePointer(x, y);
@@ -203,14 +213,8 @@ TEST_F(X11InputPollerTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     movePointer(300, 200);
-    startMouseSampler(shell, watchedFactory(server_->name(), watch));
-    auto emittedSoon = [&](const std::string& payload) {
-        return waitUntil([&] {
-            for (const std::string& p : shell.emitted("mouse-update"))
-                if (p == payload) return true;
-            return false;
-        });
-    };
+    startMouseSampler(shell, watchedFactory(server_->name(), watch), nullptr);
+    auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
     EXPECT_TRUE(emittedSoon("{\"x\":300.0,\"y\":200.0,\"left\":false,\"right\":false,\"middle\":false}"));
     button(1, true);
     button(3, true);
@@ -220,6 +224,39 @@ TEST_F(X11InputPollerTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
     button(3, false);
     button(2, true);
     EXPECT_TRUE(emittedSoon("{\"x\":12.0,\"y\":34.0,\"left\":false,\"right\":false,\"middle\":true}"));
+    watch->stop = true;
+    ASSERT_TRUE(watch->waitDropped());
+}
+
+// The path the program takes: the placement publishes the overlay's frame (its primary display's
+// origin and the window's own pixel ratio), and the sampler converts real pointer readings with it,
+// again after the displays change while it runs.
+TEST_F(X11InputPollerTest, MouseSamplerConvertsWithTheFrameThePlacementPublishes) {
+    test::FakeShell shell;
+    shell.display = DisplayQuery::found(DisplayInfo{100, 50, 2880, 1800, 2.0});
+    auto& overlay = static_cast<test::FakeWindow&>(*shell.window("main"));
+    overlay.pixelRatio = 2.0;
+    testing::internal::CaptureStderr();
+    const auto keeper = OverlayKeeper::start(shell, overlay);
+    auto watch = std::make_shared<Watch>();
+    movePointer(301, 200);
+    startMouseSampler(shell, watchedFactory(server_->name(), watch), keeper->frame());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("mouse thread up, scale=2\n"), std::string::npos) << log;
+    auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
+    EXPECT_TRUE(emittedSoon("{\"x\":100.0,\"y\":75.0,\"left\":false,\"right\":false,\"middle\":false}"));
+    movePointer(20, 10);
+    EXPECT_TRUE(emittedSoon("{\"x\":-40.0,\"y\":-20.0,\"left\":false,\"right\":false,\"middle\":false}"));
+
+    // The overlay moves to a primary display at the origin with a ratio of 1.5.
+    shell.display = DisplayQuery::found(DisplayInfo{0, 0, 2160, 1350, 1.5});
+    overlay.pixelRatio = 1.5;
+    testing::internal::CaptureStderr();
+    shell.changeDisplays();
+    shell.advance(OverlayKeeper::kLongestWait);
+    testing::internal::GetCapturedStderr();
+    movePointer(300, 150);
+    EXPECT_TRUE(emittedSoon("{\"x\":200.0,\"y\":100.0,\"left\":false,\"right\":false,\"middle\":false}"));
     watch->stop = true;
     ASSERT_TRUE(watch->waitDropped());
 }
@@ -282,7 +319,7 @@ TEST(X11InputPollerTrust, AnUnreachableServerIsNotTrustedAndTheSamplersStaySilen
     auto mouse = std::make_shared<Watch>();
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, watchedFactory(nowhere, mouse));
+    startMouseSampler(shell, watchedFactory(nowhere, mouse), nullptr);
     startKeySampler(shell, watchedFactory(nowhere, keys));
     EXPECT_TRUE(mouse->waitDropped());
     EXPECT_TRUE(keys->waitDropped());
@@ -297,7 +334,7 @@ TEST(X11InputPollerServerGone, SamplersEndQuietlyAndTheProcessGoesOn) {
     auto mouse = std::make_shared<Watch>();
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, watchedFactory(server.name(), mouse));
+    startMouseSampler(shell, watchedFactory(server.name(), mouse), nullptr);
     startKeySampler(shell, watchedFactory(server.name(), keys));
     ASSERT_TRUE(waitUntil([&] { return mouse->polls >= 2 && keys->polls >= 2; }));
     server.kill();

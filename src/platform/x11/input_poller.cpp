@@ -1,15 +1,11 @@
 #include "platform/x11/input_poller.h"
 
-#include "input_payloads.h"
 #include "key_table.h"
 
 #include <algorithm>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-// Xrandr.h brings Xlib in with its macros; xlib.h, included right after, removes them again.
-#include <X11/extensions/Xrandr.h>
 
 #include "platform/x11/xlib.h"
 
@@ -41,7 +37,7 @@ void setQuiet(Display* display, bool quiet) {
 
 class X11InputPoller final : public InputPoller {
 public:
-    X11InputPoller(const char* displayName, double pixelRatio) : pixelRatio_(pixelRatio) {
+    explicit X11InputPoller(const char* displayName) {
         std::call_once(gIoHandlerOnce, [] { gOuterIoHandler = XSetIOErrorHandler(quietIoError); });
         display_ = XOpenDisplay(displayName);
         if (!display_) return;
@@ -66,15 +62,7 @@ public:
 
     bool cursor(CursorLocation& out) override {
         if (!trusted()) return false;
-        // Watched from the first reading on, so a poller that only reads keys never hears of monitors.
-        if (!monitorsWatched_) {
-            monitorsWatched_ = true;
-            watchMonitors();
-        } else if (drainEvents() && randr_) {
-            // Any RandR notification may have moved the primary monitor; the events themselves
-            // carry nothing else that is needed.
-            readPrimaryOrigin();
-        }
+        drainEvents();
         if (lost_) return false;
         int rootX = 0, rootY = 0;
         unsigned mask = 0;
@@ -82,7 +70,8 @@ public:
         // One XQueryPointer answers both the position and the buttons; the buttons() call that
         // follows a cursor() call in a pass takes the mask from here instead of a second round trip.
         pendingMask_ = mask;
-        rootToOverlay(rootX, rootY, originX_, originY_, pixelRatio_, out.x, out.y);
+        out.x = rootX;
+        out.y = rootY;
         return true;
     }
 
@@ -142,53 +131,16 @@ private:
         return !lost_;
     }
 
-    void watchMonitors() {
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (!XRRQueryExtension(display_, &eventBase, &errorBase)) return;
-        // Monitors arrived with RandR 1.5; asking an older server for them is a protocol error,
-        // which Xlib's default error handler turns into the end of the process.
-        if (!XRRQueryVersion(display_, &major, &minor) || major < 1 || (major == 1 && minor < 5)) return;
-        XRRSelectInput(display_, root_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-        randr_ = true;
-        readPrimaryOrigin();
-    }
-
-    // The monitor marked primary, else the first one listed (the one Qt then treats as primary,
-    // so it is where the overlay sits), else the origin of the root window.
-    void readPrimaryOrigin() {
-        int count = 0;
-        XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, x11::kTrue, &count);
-        originX_ = 0;
-        originY_ = 0;
-        if (!monitors) return;
-        if (count > 0) {
-            const XRRMonitorInfo* chosen = &monitors[0];
-            for (int i = 0; i < count; ++i)
-                if (monitors[i].primary) {
-                    chosen = &monitors[i];
-                    break;
-                }
-            originX_ = chosen->x;
-            originY_ = chosen->y;
-        }
-        XRRFreeMonitors(monitors);
-    }
-
     Display* display_ = nullptr;
     ::Window root_ = 0;
-    double pixelRatio_ = 1.0;
     bool lost_ = false;  // set by Xlib's exit handler, on the thread of the failing call
-    bool monitorsWatched_ = false;
-    bool randr_ = false;
-    int32_t originX_ = 0;
-    int32_t originY_ = 0;
     std::optional<unsigned> pendingMask_;
 };
 
 } // namespace
 
-std::unique_ptr<InputPoller> createX11InputPoller(const char* displayName, double pixelRatio) {
-    return std::make_unique<X11InputPoller>(displayName, pixelRatio);
+std::unique_ptr<InputPoller> createX11InputPoller(const char* displayName) {
+    return std::make_unique<X11InputPoller>(displayName);
 }
 
 std::unique_ptr<InputPoller> createInputPoller() { return createX11InputPoller(nullptr); }

@@ -2,7 +2,8 @@
 // The default way of painting (only what changed, from caches) against the reference way
 // (everything every frame): seeded random scenes are applied identically to both pages side by
 // side — native events, settings messages, pointer drags, Escape, direct writes to `state`,
-// clock steps, resizes — and after every frame the two canvases must match pixel for pixel
+// clock steps, resizes, pauses long enough for the default page's loop to rest and the inputs
+// that wake it — and after every frame the two canvases must match pixel for pixel
 // (channels premultiplied by alpha, as the canvas stores them). Each scene must also have
 // exercised every way of painting, or a match would prove nothing.
 const { describe, test, before, after } = require('node:test');
@@ -23,16 +24,19 @@ function describeWorst(result) {
   return `worst ${JSON.stringify(worst)} after ${JSON.stringify(recent)}`;
 }
 
-// [device pixel ratio, seeds, bursts of random input per seed]
+// [device pixel ratio, seeds, bursts of random input per seed, whether bursts that rest and wake
+// the default page's loop are mixed in]
 const RUNS = [
-  [1, [11, 12, 13], 140],
-  [2, [21, 22], 120],
+  [1, [11, 12, 13], 140, false],
+  [2, [21, 22], 120, false],
   // A fractional ratio rounds the repainted regions differently.
-  [1.5, [32], 120],
+  [1.5, [32], 120, false],
+  [1, [14, 15], 140, true],
+  [2, [24], 120, true],
 ];
 
-for (const [ratio, seeds, bursts] of RUNS) {
-  describe(`random scenes at device pixel ratio ${ratio}`, () => {
+for (const [ratio, seeds, bursts, rests] of RUNS) {
+  describe(`random scenes at device pixel ratio ${ratio}${rests ? ', resting and waking' : ''}`, () => {
     let pair;
     before(async () => {
       pair = await openPair(pages.browser, pages.server.origin, { width: 480, height: 320, ratio });
@@ -42,7 +46,7 @@ for (const [ratio, seeds, bursts] of RUNS) {
     for (const seed of seeds) {
       test(`seed ${seed}: every frame of the default page matches the reference page`, async () => {
         await pair.reset();
-        const result = await pair.run({ seed, bursts, tolerance: TOLERANCE });
+        const result = await pair.run({ seed, bursts, rests, tolerance: TOLERANCE });
         assert.ok(result.worst.max <= TOLERANCE, describeWorst(result));
         assert.ok(result.framesCompared >= bursts, `only ${result.framesCompared} frames compared`);
         assert.deepEqual(pair.errors, []);
@@ -51,6 +55,9 @@ for (const [ratio, seeds, bursts] of RUNS) {
         for (const way of ['idle', 'cursor', 'full', 'scratch', 'cacheBuilds', 'strokesAdded', 'arrowsAdded']) {
           assert.ok(counts[way] > 0, `the scene never exercised ${way}: ${JSON.stringify(counts)}`);
         }
+        // The default page's loop rested and every input that can change the picture woke it.
+        if (rests) assert.ok(result.rest.rested > 0 && result.rest.woken > 0, JSON.stringify(result.rest));
+        assert.equal(result.rest.stayedAsleep, 0, JSON.stringify(result.rest));
         // Nothing in a random scene needs the reference frame in the default page...
         assert.equal(counts.reference, 0, JSON.stringify(counts));
         // ...and the reference page never takes a shortcut.

@@ -71,10 +71,12 @@ describe('choosing the way of painting', () => {
         await clock.tick();
         await putMarkers(page, [[400, 300]]);
         await clock.tick();
-        // The reference way repaints a frame in which nothing changed; the default way does not.
+        // The reference way repaints a frame in which nothing changed; the default way rests
+        // after its first frame and runs no second one.
         assert.deepEqual(await markersLeft(page, [[400, 300]]), [!reference]);
         const c = await counts(page);
-        assert.deepEqual([c.full, c.idle], reference ? [0, 0] : [1, 1]);
+        assert.deepEqual([c.full, c.idle], reference ? [0, 0] : [1, 0]);
+        assert.equal(await clock.pending(), reference ? 1 : 0);
         assert.deepEqual(overlay.errors, []);
       } finally {
         await overlay.close();
@@ -103,13 +105,16 @@ for (const ratio of [1, 2]) {
       const points = [[400, 300], [120, 300], [300, 445], [790, 590], [5, 5]];
       await putMarkers(page, points);
       // Settings that only matter to pulses and chips, of which there are none, and a cursor
-      // update to the same place change nothing on screen.
+      // update to the same place change nothing on screen. The settings wake the resting loop for
+      // one frame that paints nothing; the repeated cursor update does not wake it.
       await bridge.emit('mouse-update', mouse(400, 300));
+      assert.equal(await clock.pending(), 0);
       await overlay.settings([{ key: 'clickSize', value: '150' }, { key: 'keysPos', value: 'top' }]);
       const before = await counts(page);
       for (let i = 0; i < 3; i++) await clock.tick();
       assert.deepEqual(await markersLeft(page, points), points.map(() => true));
-      assert.equal((await counts(page)).idle - before.idle, 3);
+      assert.equal((await counts(page)).idle - before.idle, 1);
+      assert.equal(await clock.pending(), 0);
     }));
 
     test('when only the cursor moved, only the squares around the old and the new spotlight are repainted', fresh(async ({ page, clock, bridge }) => {
@@ -128,10 +133,11 @@ for (const ratio of [1, 2]) {
       assert.equal((await counts(page)).cursor - before.cursor, 1);
     }));
 
-    // Ways the canvas loses its pixels without the page's state changing.
+    // Ways the canvas loses its pixels without the page's state changing. Code outside the page
+    // that touches the canvas calls drawFrame() afterwards, as a writer of `state` does.
     const RESETS = [
       ['a resize event at the same size', () => window.dispatchEvent(new Event('resize'))],
-      ['its size assigned from elsewhere', () => { const c = document.getElementById('overlay'); c.width = c.width; }],
+      ['its size assigned from elsewhere', () => { const c = document.getElementById('overlay'); c.width = c.width; drawFrame(); }],
     ];
     for (const [name, reset] of RESETS) {
       test(`after ${name}, the next frame repaints everything`, fresh(async ({ page, clock, bridge }) => {
@@ -149,17 +155,17 @@ for (const ratio of [1, 2]) {
       }));
     }
 
-    test('while a pulse lives every frame is painted; once it is gone frames draw nothing again', fresh(async ({ page, clock, bridge }) => {
+    test('while a pulse lives every frame is painted; once it is gone the loop rests', fresh(async ({ page, clock, bridge }) => {
       await bridge.emitAll([['mouse-update', mouse(400, 300)], ['mouse-update', mouse(400, 300, { left: true })]]);
       const seen = [];
       for (let i = 0; i < 8; i++) {
         const before = await counts(page);
-        await clock.tick(100);
+        const { ran } = await clock.tick(100);
         const after = await counts(page);
-        seen.push(after.idle > before.idle ? 'idle' : 'painted');
+        seen.push(ran === 0 ? 'rested' : after.idle > before.idle ? 'idle' : 'painted');
       }
-      // Alive at 100..400 ms, gone at 500 ms (painted once more without it), then at rest.
-      assert.deepEqual(seen, ['painted', 'painted', 'painted', 'painted', 'painted', 'painted', 'idle', 'idle']);
+      // Alive at 100..400 ms, gone at 500 ms (painted without it), then the loop rests.
+      assert.deepEqual(seen, ['painted', 'painted', 'painted', 'painted', 'painted', 'rested', 'rested', 'rested']);
     }));
   });
 }
@@ -172,13 +178,16 @@ describe('the cache of finished drawings', () => {
   after(() => overlay?.close());
 
   // Each case: what happens after a first frame with one stroke and one arrow cached, and the
-  // expected change of [builds, strokes added, arrows added].
+  // expected change of [builds, strokes added, arrows added]. A write to `state` from outside is
+  // followed by drawFrame(), which is how a resting loop learns of it.
   const CASES = [
     ['a new stroke is added, not rebuilt', ({ page }) => page.evaluate(() => {
       state.paintStrokes.push({ color: '#ffffff', points: [{ x: 10, y: 10, t: 0 }, { x: 90, y: 60, t: 50 }] });
+      drawFrame();
     }), [0, 1, 0]],
     ['a new arrow is drawn on top, not rebuilt', ({ page }) => page.evaluate(() => {
       state.arrows.push({ x1: 10, y1: 10, x2: 90, y2: 60, color: '#ffffff', bornAt: 1 });
+      drawFrame();
     }), [0, 0, 1]],
     ['a stroke finished by a drag is added', async ({ page, bridge }) => {
       await bridge.emit('paint-mode', true);
@@ -190,14 +199,15 @@ describe('the cache of finished drawings', () => {
     ['the same items in a new list change nothing', ({ page }) => page.evaluate(() => {
       state.paintStrokes = state.paintStrokes.slice();
       state.arrows = state.arrows.slice();
+      drawFrame();
     }), [0, 0, 0]],
     ['a cursor move changes nothing', ({ bridge }) => bridge.emit('mouse-update', mouse(600, 100)), [0, 0, 0]],
     ['the maximum paint width rebuilds it', ({ settings }) => settings([{ key: 'paintWidth', value: '12' }]), [1, 0, 0]],
     ['the dimming rebuilds it', ({ settings }) => settings([{ key: 'dim', value: '70' }]), [1, 0, 0]],
     ['the spotlight switch rebuilds it', ({ bridge }) => bridge.emit('toggle-spotlight'), [1, 0, 0]],
-    ['a point edited in place rebuilds it', ({ page }) => page.evaluate(() => { state.paintStrokes[0].points[1].y += 5; }), [1, 0, 0]],
-    ['an arrow edited in place rebuilds it', ({ page }) => page.evaluate(() => { state.arrows[0].x2 += 5; }), [1, 0, 0]],
-    ['dropping the oldest stroke rebuilds it', ({ page }) => page.evaluate(() => { state.paintStrokes.shift(); }), [1, 0, 0]],
+    ['a point edited in place rebuilds it', ({ page }) => page.evaluate(() => { state.paintStrokes[0].points[1].y += 5; drawFrame(); }), [1, 0, 0]],
+    ['an arrow edited in place rebuilds it', ({ page }) => page.evaluate(() => { state.arrows[0].x2 += 5; drawFrame(); }), [1, 0, 0]],
+    ['dropping the oldest stroke rebuilds it', ({ page }) => page.evaluate(() => { state.paintStrokes.shift(); drawFrame(); }), [1, 0, 0]],
     ['a resize rebuilds it', async ({ page }) => {
       await page.setViewportSize({ width: 700, height: 500 });
       await page.waitForFunction(() => document.getElementById('overlay').width === 700, null, { polling: 20 });

@@ -13,7 +13,8 @@ const pages = usePageSuite();
 const DIM = 140; // 0.55 of 255
 const mouse = (x, y, buttons = {}) => ({ x, y, left: false, right: false, middle: false, ...buttons });
 
-// Frames must keep coming: each one runs the single queued callback and queues exactly one more.
+// Frames keep coming while something is alive: each one runs the single queued callback and
+// queues exactly one more.
 async function framesKeepComing(clock, count = 3) {
   for (let i = 0; i < count; i++) {
     const { ran, errors } = await clock.tick(16);
@@ -179,7 +180,10 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
           try {
             await failing.page.addInitScript(install);
             await failing.reset();
-            await framesKeepComing(failing.clock);
+            // The first frame paints; then nothing is alive and the default loop rests.
+            const { ran, errors } = await failing.clock.tick(16);
+            assert.deepEqual([ran, errors], [1, []]);
+            assert.equal(await failing.clock.pending(), reference ? 1 : 0);
             const [corner, far] = await readPixels(failing.page, [[5, 5], [300, 300]]);
             assert.deepEqual([corner.a, far.a], [0, DIM]);
             assert.equal(failing.errors.length, 6, 'one report per event');

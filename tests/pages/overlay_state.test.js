@@ -81,11 +81,15 @@ describe('load', () => {
         'mouse-update', 'keys-pressed', 'toggle-spotlight', 'annotation-mode', 'clear-annotations', 'paint-mode',
       ]);
       assert.equal(await clock.pending(), 1);
-      // Each frame requests exactly one successor, so frames neither stop nor multiply.
+      // While something is alive (a chip on display) each frame requests exactly one successor, so
+      // frames neither stop nor multiply; once nothing is, the loop rests.
+      await bridge.emit('keys-pressed', { keys: ['A'] });
       for (let i = 0; i < 3; i++) {
         assert.equal((await clock.tick(16)).ran, 1);
         assert.equal(await clock.pending(), 1);
       }
+      await clock.tick(2000);
+      assert.equal(await clock.pending(), 0);
       const doc = await page.evaluate(() => {
         const style = (el) => getComputedStyle(el);
         const c = document.getElementById('overlay');

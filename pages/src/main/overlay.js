@@ -5,9 +5,16 @@
 // canvas, ctx, state, dpr.
 //
 // Two ways to paint a frame. The reference way (page address with the query parameter
-// `reference`) clears and redraws everything every frame. The default way (repaint.js) draws only
-// what changed and must give the same pixels; the reference stays so that the saving can be
-// measured and checked against it.
+// `reference`) clears and redraws everything every frame, and its loop never rests. The default
+// way (repaint.js) draws only what changed and must give the same pixels; the reference stays so
+// that the saving can be measured and checked against it.
+//
+// The default loop rests: after a frame in which nothing is alive (no pulse, no chip on display
+// still fading, no drag or stroke in progress) it requests no further frame, since the next one
+// would paint the same picture. Every input that can change the picture wakes it from inside its
+// handler, so the very next animation frame paints the change. `state` may also be written from
+// outside the page's handlers (tests do): such a writer calls drawFrame() afterwards, which paints
+// at once and wakes the loop; a bare write is painted by the next frame only while the loop runs.
 
 var canvas = document.getElementById('overlay');
 var ctx = canvas.getContext('2d');
@@ -58,6 +65,7 @@ function reportFailure(where, err) {
 // ---- surface sizing ----
 
 function sizeSurface() {
+  wake();
   dpr = window.devicePixelRatio || 1;
   var w = window.innerWidth;
   var h = window.innerHeight;
@@ -94,13 +102,19 @@ function onMouseUpdate(m) {
     right: booleanOr(m.right, prev.right),
     middle: booleanOr(m.middle, prev.middle),
   };
+  // A repeated position with the same buttons changes no pixel, so it does not wake a resting loop.
+  var same = Object.is(next.x, prev.x) && Object.is(next.y, prev.y) && next.left === prev.left &&
+    next.right === prev.right && next.middle === prev.middle;
+  if (!same) wake();
   state.mouse = next;
   state.lastMouseUpdate = now;
   // Left is tested first so that a left and right press seen in one sample stack left-below-right.
   if (next.left && !state.prevButtons.left) {
+    wake();
     state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.left });
   }
   if (next.right && !state.prevButtons.right) {
+    wake();
     state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });
   }
   state.prevButtons = { left: next.left, right: next.right, middle: next.middle };
@@ -113,11 +127,14 @@ function onKeysPressed(payload) {
   state.lastKeyUpdate = now;
   for (var i = 0; i < payload.keys.length; i++) {
     var label = payload.keys[i];
-    if (typeof label === 'string') state.keyChips.push({ label: label, bornAt: now });
+    if (typeof label !== 'string') continue;
+    state.keyChips.push({ label: label, bornAt: now });
+    wake();
   }
 }
 
 function onToggleSpotlight() {
+  wake();
   state.spotlightOn = !state.spotlightOn;
 }
 
@@ -127,6 +144,7 @@ function setPointerStyle(modeOn) {
 
 function onAnnotationMode(on) {
   if (typeof on !== 'boolean') return;
+  wake();
   state.annotationMode = on;
   setPointerStyle(on);
   // An arrow is committed only by a release; leaving the mode mid-drag discards it.
@@ -134,6 +152,7 @@ function onAnnotationMode(on) {
 }
 
 function clearAnnotations() {
+  wake();
   state.arrows = [];
   state.drawing = null;
   state.paintStrokes = [];
@@ -142,6 +161,7 @@ function clearAnnotations() {
 
 function onPaintMode(on) {
   if (typeof on !== 'boolean') return;
+  wake();
   state.paintMode = on;
   setPointerStyle(on);
   // Unlike an arrow, a stroke in progress is kept when the mode ends.
@@ -203,6 +223,7 @@ function applySettingsMessage(data) {
   if (typeof key !== 'string' || !Object.prototype.hasOwnProperty.call(SETTINGS, key)) return;
   // A message without a value would otherwise turn into the text "undefined" or a false switch.
   if (!('value' in data)) return;
+  wake();
   SETTINGS[key](data.value);
 }
 
@@ -235,6 +256,7 @@ function onPress(event) {
   var x = event.clientX;
   var y = event.clientY;
   // Paint takes precedence when both modes are on.
+  if (state.paintMode || state.annotationMode) wake();
   if (state.paintMode) {
     state.paintCurrent = { points: [{ x: x, y: y, t: now }], color: color };
   } else if (state.annotationMode) {
@@ -243,6 +265,7 @@ function onPress(event) {
 }
 
 function onMove(event) {
+  if (state.paintCurrent || state.drawing) wake();
   if (state.paintCurrent) {
     state.paintCurrent.points.push({ x: event.clientX, y: event.clientY, t: performance.now() });
   } else if (state.drawing) {
@@ -252,6 +275,7 @@ function onMove(event) {
 }
 
 function onRelease() {
+  if (state.paintCurrent || state.drawing) wake();
   if (state.paintCurrent) {
     state.paintStrokes.push(state.paintCurrent);
     state.paintCurrent = null;
@@ -278,7 +302,10 @@ function runStep(step, a, b, c) {
   }
 }
 
+// One whole frame. Called from outside the frame loop (after a write to `state`, say), it also
+// wakes the loop, first, so that even a frame that throws leaves it awake.
 function drawFrame() {
+  if (!insideFrame) wake();
   if (referenceRendering) drawWholeFrame();
   else overlayRepaint.paint();
 }
@@ -298,14 +325,44 @@ function drawWholeFrame() {
   }
 }
 
+// Whether the picture can change with no input: something alive in any layer. A layer whose
+// check fails counts as still, so a broken state lets the loop rest instead of spinning; the next
+// input wakes it again.
+function somethingAlive() {
+  var now = performance.now();
+  return OVERLAY_LAYERS.some(function (kind) {
+    try {
+      return Boolean(kind.alive && kind.alive(state, now));
+    } catch (err) {
+      reportFailure('alive ' + kind.name, err);
+      return false;
+    }
+  });
+}
+
+var frameRequested = false;
+var insideFrame = false;
+
+// Requests the next animation frame unless one is already requested: any number of inputs before
+// it cost one frame.
+function wake() {
+  if (frameRequested) return;
+  frameRequested = true;
+  requestAnimationFrame(onAnimationFrame);
+}
+
 function onAnimationFrame() {
-  // The next frame is requested whatever happened in this one, so a fault never freezes the overlay.
+  frameRequested = false;
+  insideFrame = true;
+  // The loop goes on, or rests, whatever happened in this frame, so a fault never freezes the
+  // overlay and never keeps it spinning.
   try {
     drawFrame();
   } catch (err) {
     reportFailure('frame', err);
   }
-  requestAnimationFrame(onAnimationFrame);
+  insideFrame = false;
+  if (referenceRendering || somethingAlive()) wake();
 }
 
 // ---- start-up, in the documented order ----
@@ -319,4 +376,4 @@ window.addEventListener('mousedown', onPress);
 window.addEventListener('mousemove', onMove);
 window.addEventListener('mouseup', onRelease);
 window.addEventListener('keydown', onKeyDown);
-requestAnimationFrame(onAnimationFrame);
+wake();

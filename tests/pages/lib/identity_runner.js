@@ -2,8 +2,9 @@
 // Runs inside the parent document of two overlay frames: #reference (index.html?reference) and
 // #optimised (index.html), each with its own fake clock and fake bridge. A seeded random scenario
 // is applied identically to both (native events, settings messages, local pointer and key input,
-// direct writes to `state`, clock steps, resizes); after every frame the two canvases are compared
-// pixel by pixel. Loaded into the parent with page.addScriptTag.
+// direct writes to `state` followed by drawFrame(), clock steps, resizes); after every frame the two
+// canvases are compared pixel by pixel, also while the default page's loop rests (it then runs no
+// frame at all and its canvas must still match). Loaded into the parent with page.addScriptTag.
 
 (function () {
   // mulberry32: small, fast and the same on every run for a given seed.
@@ -115,7 +116,9 @@
   }
 
   // Stops at the first frame whose difference exceeds tolerance.
-  async function runScenario({ seed, bursts, width, height, tolerance = 0 }) {
+  // rests: mix in bursts that let the default page's loop rest and then wake it (the other bursts
+  // keep the random sequence they had without them).
+  async function runScenario({ seed, bursts, width, height, tolerance = 0, rests = false }) {
     const random = makeRandom(seed);
     const pick = (list) => list[Math.floor(random() * list.length)];
     const between = (lo, hi) => lo + random() * (hi - lo);
@@ -152,10 +155,17 @@
       for (const w of wins) w.__fakeClock.advance(ms);
     };
     // Applies a change to each page's own state; make builds fresh objects for each page.
+    // A writer of `state` calls drawFrame() afterwards: that is how a resting loop learns of it.
     const mutate = (name, change) => {
       note(['state', name]);
-      for (const w of wins) change(w.state, w);
+      for (const w of wins) {
+        change(w.state, w);
+        w.drawFrame();
+      }
     };
+    const pending = () => wins[1].__fakeClock.pending();
+    // How often the default page's loop was seen resting, and woken again by an input.
+    const rest = { rested: 0, woken: 0, stayedAsleep: 0 };
     const randomArrow = () => {
       const x1 = px();
       const y1 = py();
@@ -364,6 +374,47 @@
         advance(16);
         return frame();
       }],
+      // Time passes until everything alive is gone and the default loop rests; frames keep being
+      // compared while it does. Then an input that can change the picture must wake it for the very
+      // next frame, while a repeated cursor update must not.
+      [3, 'rest', async () => {
+        advance(5600);
+        for (let i = 0; i < 4 && pending() > 0; i++) {
+          if (!(await frame())) return false;
+          advance(16);
+        }
+        if (pointerDown || pending() > 0) return frame();
+        rest.rested++;
+        for (let i = 0, n = 1 + Math.floor(random() * 3); i < n; i++) {
+          if (random() < 0.5) mouseUpdate();
+          advance(between(16, 3000));
+          if (!(await frame())) return false;
+          if (pending() > 0) throw new Error(`a repeated cursor update woke the resting loop after ${JSON.stringify(log)}`);
+        }
+        const WAKES = [
+          () => { cursor = { x: px(), y: py() }; mouseUpdate(); },
+          () => { buttons = { ...buttons, left: !buttons.left }; mouseUpdate(); },
+          () => emit('keys-pressed', { keys: [pick(LABELS)] }),
+          () => emit('toggle-spotlight'),
+          () => emit('clear-annotations'),
+          () => mutate('push an arrow', ((a) => (s) => s.arrows.push(copy(a)))(randomArrow())),
+          () => mutate('spotlight radius', ((v) => (s) => { s.spotlightRadius = v; })(between(40, 300))),
+          () => { note(['resize event']); for (const w of wins) w.dispatchEvent(new w.Event('resize')); },
+          async () => {
+            const messages = [{ key: 'dim', value: SETTING_VALUES.dim(random) }];
+            note(['settings', messages]);
+            await postSettings(messages);
+          },
+        ];
+        await pick(WAKES)();
+        const woke = pending() > 0;
+        if (woke) rest.woken++;
+        else rest.stayedAsleep++;
+        advance(16);
+        if (!(await frame())) return false;
+        advance(16);
+        return frame();
+      }],
       // Rare, slow: the surface changes size.
       [0.3, 'resize', async () => {
         view = { width: Math.round(between(0.6, 1) * width), height: Math.round(between(0.6, 1) * height) };
@@ -373,6 +424,7 @@
         return frame();
       }],
     ];
+    if (!rests) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === 'rest'), 1);
     const total = BURSTS.reduce((sum, [weight]) => sum + weight, 0);
     const kinds = {};
     for (let b = 0; b < bursts; b++) {
@@ -391,6 +443,7 @@
     await resizeFrames(width, height);
     return {
       framesCompared,
+      rest,
       worst,
       kinds,
       counts: { reference: { ...wins[0].__glintdeckTestHooks.repaintCounts }, optimised: { ...wins[1].__glintdeckTestHooks.repaintCounts } },

@@ -5,6 +5,10 @@
 
 namespace glintdeck {
 
+namespace {
+const QString kMouseUpdate = QStringLiteral("mouse-update");
+} // namespace
+
 EventHub::EventHub(QObject* parent) : QObject(parent) {}
 
 Status EventHub::emitEvent(const std::string& event, const std::string& payloadJson) {
@@ -28,26 +32,42 @@ void EventHub::removeSink(int id) { sinks_.erase(id); }
 
 void EventHub::subscribe(int sinkId, const QString& event) {
     auto it = sinks_.find(sinkId);
-    if (it != sinks_.end()) ++it->second.listening[event];
+    if (it == sinks_.end()) return;
+    ++it->second.listening[event];
+    // The new listener has heard no reading yet.
+    if (event == kMouseUpdate) it->second.lastMouseUpdate.reset();
 }
 
 void EventHub::unsubscribe(int sinkId, const QString& event) {
     auto it = sinks_.find(sinkId);
     if (it == sinks_.end()) return;
     auto l = it->second.listening.find(event);
-    if (l != it->second.listening.end() && --l->second <= 0) it->second.listening.erase(l);
+    if (l != it->second.listening.end() && --l->second <= 0) {
+        it->second.listening.erase(l);
+        if (event == kMouseUpdate) it->second.lastMouseUpdate.reset();
+    }
 }
 
 void EventHub::unsubscribeAll(int sinkId) {
     auto it = sinks_.find(sinkId);
-    if (it != sinks_.end()) it->second.listening.clear();
+    if (it == sinks_.end()) return;
+    it->second.listening.clear();
+    it->second.lastMouseUpdate.reset();
 }
 
 void EventHub::deliver(const QString& event, const QString& payload) {
     // A sink may close its window while handling; iterate over a snapshot of ids.
+    const bool mouse = event == kMouseUpdate;
     std::vector<int> ids;
-    for (const auto& [id, entry] : sinks_)
-        if (entry.listening.count(event)) ids.push_back(id);
+    for (auto& [id, entry] : sinks_) {
+        if (!entry.listening.count(event)) continue;
+        if (mouse) {
+            if (entry.lastMouseUpdate && *entry.lastMouseUpdate == payload) continue;
+            // Recorded before the call: a sink that resubscribes inside its handler clears it again.
+            entry.lastMouseUpdate = payload;
+        }
+        ids.push_back(id);
+    }
     for (int id : ids) {
         auto it = sinks_.find(id);
         if (it != sinks_.end()) it->second.sink(event, payload);

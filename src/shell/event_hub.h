@@ -6,12 +6,16 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace glintdeck {
 
 // Carries events from any thread to the main thread and hands each to the sinks that listen for
 // its name. Subscriptions live on the main thread only, so delivery needs no lock.
+// A `mouse-update` reaches a sink only when it differs from the last one delivered to that sink:
+// the mouse sampler emits every pass, and a page that hears the same reading again has nothing to
+// do with it. Subscribing to it again, or a reload, forgets that reading, so the next one arrives.
 class EventHub : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +39,8 @@ private:
     struct Entry {
         Sink sink;
         std::map<QString, int> listening;
+        // The last `mouse-update` payload delivered; none when the next one must go through.
+        std::optional<QString> lastMouseUpdate;
     };
     std::map<int, Entry> sinks_;
     int nextId_ = 1;

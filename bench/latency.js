@@ -64,12 +64,12 @@ async function main() {
   }
   const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   console.log(`input to screen at 1440x900 under Xvfb + xcompmgr, ${SAMPLES} samples each, load average ${load}`);
-  console.log(`${'figure'.padEnd(28)} ${'n'.padStart(3)} ${'median'.padStart(7)} ${'p95'.padStart(7)} ${'max'.padStart(7)}  missed`);
+  console.log(`${'figure'.padEnd(34)} ${'n'.padStart(3)} ${'median'.padStart(7)} ${'p95'.padStart(7)} ${'max'.padStart(7)}  missed`);
   for (const [mode, r] of Object.entries(results)) {
     for (const [kind, label] of [['click', 'click to pulse'], ['move', 'move to spotlight']]) {
       const s = r[kind];
       const what = mode === 'engine floor' ? (kind === 'click' ? 'click to square' : 'move to square') : label;
-      console.log(`${`${what} (${mode})`.padEnd(28)} ${String(s.n).padStart(3)} ${s.median.toFixed(1).padStart(7)} ${s.p95.toFixed(1).padStart(7)} ${s.max.toFixed(1).padStart(7)}  ${s.missed}   ms`);
+      console.log(`${`${what} (${mode})`.padEnd(34)} ${String(s.n).padStart(3)} ${s.median.toFixed(1).padStart(7)} ${s.p95.toFixed(1).padStart(7)} ${s.max.toFixed(1).padStart(7)}  ${s.missed}   ms`);
     }
   }
   saveFigures('latency', results);

@@ -13,12 +13,23 @@ EventHub::EventHub(QObject* parent) : QObject(parent) {}
 
 Status EventHub::emitEvent(const std::string& event, const std::string& payloadJson) {
     if (!QCoreApplication::instance()) return Status::failure("no event loop");
+    if (event == "mouse-update") {
+        std::lock_guard<std::mutex> lock(queuedMutex_);
+        const uint64_t forgetting = forgetting_.load();
+        if (lastQueuedMouseUpdate_ == payloadJson && queuedForgetting_ == forgetting) return Status::success();
+        lastQueuedMouseUpdate_ = payloadJson;
+        queuedForgetting_ = forgetting;
+    }
     const QString name = QString::fromStdString(event);
     const QString payload = QString::fromStdString(payloadJson);
     // Always queued, even on the main thread: an emitter never re-enters a page handler, and
     // events keep the order in which they were emitted.
     const bool queued = QMetaObject::invokeMethod(
         this, [this, name, payload] { deliver(name, payload); }, Qt::QueuedConnection);
+    if (!queued && event == "mouse-update") {
+        std::lock_guard<std::mutex> lock(queuedMutex_);
+        lastQueuedMouseUpdate_.reset();
+    }
     return queued ? Status::success() : Status::failure("event loop unavailable");
 }
 
@@ -35,7 +46,7 @@ void EventHub::subscribe(int sinkId, const QString& event) {
     if (it == sinks_.end()) return;
     ++it->second.listening[event];
     // The new listener has heard no reading yet.
-    if (event == kMouseUpdate) it->second.lastMouseUpdate.reset();
+    if (event == kMouseUpdate) forgetMouseUpdate(it->second);
 }
 
 void EventHub::unsubscribe(int sinkId, const QString& event) {
@@ -44,7 +55,7 @@ void EventHub::unsubscribe(int sinkId, const QString& event) {
     auto l = it->second.listening.find(event);
     if (l != it->second.listening.end() && --l->second <= 0) {
         it->second.listening.erase(l);
-        if (event == kMouseUpdate) it->second.lastMouseUpdate.reset();
+        if (event == kMouseUpdate) forgetMouseUpdate(it->second);
     }
 }
 
@@ -52,7 +63,12 @@ void EventHub::unsubscribeAll(int sinkId) {
     auto it = sinks_.find(sinkId);
     if (it == sinks_.end()) return;
     it->second.listening.clear();
-    it->second.lastMouseUpdate.reset();
+    forgetMouseUpdate(it->second);
+}
+
+void EventHub::forgetMouseUpdate(Entry& entry) {
+    entry.lastMouseUpdate.reset();
+    ++forgetting_;
 }
 
 void EventHub::deliver(const QString& event, const QString& payload) {

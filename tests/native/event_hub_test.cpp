@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
@@ -166,4 +167,38 @@ TEST(EventHub, OtherEventsAreNeverDeduplicated) {
     EXPECT_EQ(heard.size(), 8u);
     EXPECT_EQ(heard[0], heard[4]);
     EXPECT_EQ(heard[3], heard[7]);
+}
+
+TEST(EventHub, ARestingCursorDoesNotWakeTheMainThread) {
+    // Counts what reaches the hub's own thread: one queued call per event that was not dropped.
+    struct CountCalls : QObject {
+        int calls = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MetaCall) ++calls;
+            return false;
+        }
+    } counter;
+    EventHub hub;
+    hub.installEventFilter(&counter);
+    std::vector<QString> heard;
+    const int sink = hub.addSink([&](const QString&, const QString& p) { heard.push_back(p); });
+    hub.subscribe(sink, "mouse-update");
+
+    std::thread sampler([&] {
+        for (int i = 0; i < 1000; ++i) ASSERT_TRUE(hub.emitEvent("mouse-update", kRestA).ok());
+    });
+    sampler.join();
+    pumpUntil([&] { return !heard.empty(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.calls, 1);
+
+    // A page subscribing while the cursor rests still gets the resting reading next.
+    std::vector<QString> late;
+    const int lateSink = hub.addSink([&](const QString&, const QString& p) { late.push_back(p); });
+    hub.subscribe(lateSink, "mouse-update");
+    ASSERT_TRUE(hub.emitEvent("mouse-update", kRestA).ok());
+    pumpUntil([&] { return !late.empty(); });
+    EXPECT_EQ(late, std::vector<QString>{kRestA});
+    EXPECT_EQ(heard, std::vector<QString>{kRestA});
+    EXPECT_EQ(counter.calls, 2);
 }

@@ -12,7 +12,8 @@ const samplers = loadFigures('samplers');
 const rows = [];
 function row(figure, value, unit, target, met) {
   const shown = value === undefined || value === null || Number.isNaN(value) ? 'not measured' : `${value} ${unit}`;
-  rows.push([figure, shown, target, value === undefined || value === null ? '?' : met ? 'yes' : 'NO']);
+  const verdict = value === undefined || value === null ? '?' : met === null ? '-' : met ? 'yes' : 'NO';
+  rows.push([figure, shown, target, verdict]);
 }
 
 if (program) {
@@ -22,9 +23,9 @@ if (program) {
   const restPct = o.rest * 10;
   row('whole tree at rest, CPU', restPct.toFixed(2), '% of one core', '<= 2 %', restPct <= 2);
   row('  ... against the reference', (o.rest / r.rest).toFixed(3), 'x reference', '<= 0.03', o.rest / r.rest <= 0.03);
-  row('whole tree at rest, PSS', o.steady.toFixed(0), 'MiB', '<= 250', o.steady <= 250);
+  row('whole tree at rest, PSS', o.steady.toFixed(0), 'MiB', '<= 250 MB', o.steady <= 250);
   row('pointer circling, CPU', (o.moving / f.moving).toFixed(3), 'x engine floor', '<= 1.1', o.moving / f.moving <= 1.1);
-  row('  ... against the reference', (o.moving / r.moving).toFixed(3), 'x reference', '(figure only)', true);
+  row('  ... against the reference', (o.moving / r.moving).toFixed(3), 'x reference', '(figure only)', null);
 } else {
   for (const f of ['whole tree at rest, CPU', 'whole tree at rest, PSS', 'pointer circling, CPU']) row(f, null, '', '', false);
 }
@@ -33,7 +34,7 @@ if (latency) {
   row('click to pulse, p95', l.click.p95.toFixed(1), `ms (median ${l.click.median.toFixed(1)}, n ${l.click.n})`, '<= 40 ms', l.click.p95 <= 40);
   row('move to spotlight, p95', l.move.p95.toFixed(1), `ms (median ${l.move.median.toFixed(1)}, n ${l.move.n})`, '<= 40 ms', l.move.p95 <= 40);
   const fl = latency['engine floor'];
-  if (fl) row('  engine floor, click / move p95', `${fl.click.p95.toFixed(1)} / ${fl.move.p95.toFixed(1)}`, 'ms', '(figure only)', true);
+  if (fl) row('  engine floor, click / move p95', `${fl.click.p95.toFixed(1)} / ${fl.move.p95.toFixed(1)}`, 'ms', '(figure only)', null);
 } else {
   row('click to pulse, p95', null, '', '<= 40 ms', false);
   row('move to spotlight, p95', null, '', '<= 40 ms', false);

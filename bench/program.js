@@ -4,9 +4,15 @@
 // (the program and the web engine's helpers) per 10 s at rest, with the pointer circling, and
 // with 200 strokes on screen while it circles; peak and steady PSS of the tree. Each figure is
 // measured for the optimised overlay and for the reference drawing in the same run, so the ratio
-// holds on a noisy machine.
+// holds on a noisy machine. A third run puts the engine floor beside them: the same program with a
+// page that only moves a 2 × 2 px square with the cursor (bench/floor_program.cpp), the least any
+// changed frame costs in this engine, so the circling figure says how close to the limit it is.
 const fs = require('node:fs');
+const path = require('node:path');
 const { startDesktop, waitFor, sleep, GREY } = require('../tests/lib/desktop');
+const { saveFigures } = require('./lib/figures');
+
+const FLOOR = path.join(__dirname, '..', 'build', 'bench_floor_program');
 
 const WINDOW_S = Number(process.env.BENCH_WINDOW_S || 10);
 const TICK = 100; // clock ticks per second on Linux
@@ -70,19 +76,26 @@ async function measure(desktop, app, during) {
   return { total, threads };
 }
 
-async function runMode(desktop, reference) {
+async function runMode(desktop, { reference = false, floor = false } = {}) {
   await desktop.xdotool('mousemove', '720', '450');
-  const app = desktop.launchApp({ onboarded: true, env: reference ? { GLINTDECK_REFERENCE_RENDERING: '1' } : {} });
+  const app = floor
+    ? desktop.launchApp({ onboarded: true, binary: FLOOR, env: { GLINTDECK_BENCH_FLOOR: '1' } })
+    : desktop.launchApp({ onboarded: true, env: reference ? { GLINTDECK_REFERENCE_RENDERING: '1' } : {} });
   let peak = 0;
   const sampler = setInterval(() => (peak = Math.max(peak, treePssMiB(app.processTree()))), 500);
   try {
     await app.waitForStderr(/keyboard thread up/, 60000);
-    await waitFor('the overlay page', async () => Math.abs((await desktop.screenshot()).mean(100, 100) - GREY * 0.45) < 4, { timeout: 60000 });
+    // The floor page shows only its blue square under the cursor.
+    const ready = floor
+      ? async () => (await desktop.screenshot()).pixel(720, 450)[2] > 200
+      : async () => Math.abs((await desktop.screenshot()).mean(100, 100) - GREY * 0.45) < 4;
+    await waitFor('the overlay page', ready, { timeout: 60000 });
     await sleep(3000);
 
     const rest = await measure(desktop, app, () => sleep(WINDOW_S * 1000));
     const steady = treePssMiB(app.processTree());
     const moving = await measure(desktop, app, () => desktop.xdotool(...circleArgs(WINDOW_S)));
+    if (floor) return { rest, moving, steady, peak: Math.max(peak, treePssMiB(app.processTree())) };
 
     // 200 strokes of 20 points each, drawn quickly with F3 held, spread over the screen.
     await desktop.xdotool('keydown', 'F3');
@@ -111,8 +124,9 @@ async function runMode(desktop, reference) {
 async function main() {
   const desktop = await startDesktop();
   try {
-    const optimised = await runMode(desktop, false);
-    const reference = await runMode(desktop, true);
+    const optimised = await runMode(desktop);
+    const reference = await runMode(desktop, { reference: true });
+    const floor = await runMode(desktop, { floor: true });
     const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
     const value = (v) => (typeof v === 'number' ? v : v.total);
     const row = (name, key, unit, digits = 2) => {
@@ -128,12 +142,19 @@ async function main() {
     row('PSS steady (at rest)', 'steady', 'MiB', 0);
     row('PSS peak', 'peak', 'MiB', 0);
     console.log(`at rest the optimised tree uses ${(optimised.rest.total * 10).toFixed(1)} % of one core`);
-    for (const [name, key] of [['at rest', 'rest'], ['pointer circling', 'moving']]) {
-      console.log(`busiest threads of the optimised tree ${name} (CPU s per 10 s):`);
-      for (const [thread, v] of optimised[key].threads.filter(([, v]) => v >= 0.01).slice(0, 10)) {
-        console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);
+    console.log(`engine floor (2 x 2 px square page): circling ${floor.moving.total.toFixed(2)} CPU s per 10 s, ` +
+      `at rest ${floor.rest.total.toFixed(2)}, PSS ${floor.steady.toFixed(0)} MiB; ` +
+      `optimised circling / floor ${(optimised.moving.total / floor.moving.total).toFixed(3)}`);
+    for (const [tree, result] of [['optimised', optimised], ['engine floor', floor]]) {
+      for (const [name, key] of [['at rest', 'rest'], ['pointer circling', 'moving']]) {
+        console.log(`busiest threads of the ${tree} tree ${name} (CPU s per 10 s):`);
+        for (const [thread, v] of result[key].threads.filter(([, v]) => v >= 0.01).slice(0, 10)) {
+          console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);
+        }
       }
     }
+    const figures = (r) => ({ rest: value(r.rest), moving: value(r.moving), strokes: r.strokes && value(r.strokes), steady: r.steady, peak: r.peak });
+    saveFigures('program', { windowSeconds: WINDOW_S, optimised: figures(optimised), reference: figures(reference), floor: figures(floor) });
   } finally {
     await desktop.stop();
   }

@@ -139,10 +139,11 @@ int main() {
                     keys.first, kRuns, keys.second);
     }
 
+    double sleepingPercent = 0;
     // What the pace alone costs on this machine: two threads that only sleep as the samplers do.
     // Under a loaded scheduler each wake-up has a price of its own, which no sampler can avoid.
     {
-        constexpr double kBaselineSeconds = 5;
+        constexpr double kBaselineSeconds = 10;
         std::atomic<bool> stop{false};
         const double before = processCpuSeconds();
         std::thread mouseIdle([&] { while (!stop) std::this_thread::sleep_for(kMousePause); });
@@ -151,8 +152,8 @@ int main() {
         stop = true;
         mouseIdle.join();
         keysIdle.join();
-        std::printf("baseline, two threads only sleeping 16 ms and 33 ms: %.3f %% of one core\n",
-                    100 * (processCpuSeconds() - before) / kBaselineSeconds);
+        sleepingPercent = 100 * (processCpuSeconds() - before) / kBaselineSeconds;
+        std::printf("baseline, two threads only sleeping 16 ms and 33 ms: %.3f %% of one core\n", sleepingPercent);
     }
 
     // The samplers' threads run for the life of the process, which ends with this benchmark.
@@ -171,6 +172,15 @@ int main() {
     std::printf("both sampler threads at rest over %.0f s: %.3f %% of one core (%.1f ms CPU), %.1f emissions/s\n",
                 kSeconds, 100 * cpu / kSeconds, 1000 * cpu, emitted / kSeconds);
     std::printf("X server answering them over the same time: %.3f %% of one core\n", 100 * serverCpu / kSeconds);
+    const double samplersPercent = 100 * cpu / kSeconds;
+    std::printf("samplers above the sleeping pair: %.3f %% of one core (target: within 0.2 %%)\n",
+                samplersPercent - sleepingPercent);
+    // For the closing summary of `make bench`, when run from there.
+    if (FILE* f = std::fopen("build/bench-figures/samplers.json", "w")) {
+        std::fprintf(f, "{\"sleepingPercent\": %.4f, \"samplersPercent\": %.4f, \"serverPercent\": %.4f}\n",
+                     sleepingPercent, samplersPercent, 100 * serverCpu / kSeconds);
+        std::fclose(f);
+    }
     std::fflush(stdout);
     // The samplers lose their server and end quietly; the process then ends without running static
     // destructors under threads that may not have noticed yet.

@@ -5,16 +5,31 @@
 
 namespace glintdeck {
 
+namespace {
+const QString kMouseUpdate = QStringLiteral("mouse-update");
+} // namespace
+
 EventHub::EventHub(QObject* parent) : QObject(parent) {}
 
 Status EventHub::emitEvent(const std::string& event, const std::string& payloadJson) {
     if (!QCoreApplication::instance()) return Status::failure("no event loop");
+    if (event == "mouse-update") {
+        std::lock_guard<std::mutex> lock(queuedMutex_);
+        const uint64_t forgetting = forgetting_.load();
+        if (lastQueuedMouseUpdate_ == payloadJson && queuedForgetting_ == forgetting) return Status::success();
+        lastQueuedMouseUpdate_ = payloadJson;
+        queuedForgetting_ = forgetting;
+    }
     const QString name = QString::fromStdString(event);
     const QString payload = QString::fromStdString(payloadJson);
     // Always queued, even on the main thread: an emitter never re-enters a page handler, and
     // events keep the order in which they were emitted.
     const bool queued = QMetaObject::invokeMethod(
         this, [this, name, payload] { deliver(name, payload); }, Qt::QueuedConnection);
+    if (!queued && event == "mouse-update") {
+        std::lock_guard<std::mutex> lock(queuedMutex_);
+        lastQueuedMouseUpdate_.reset();
+    }
     return queued ? Status::success() : Status::failure("event loop unavailable");
 }
 
@@ -28,26 +43,47 @@ void EventHub::removeSink(int id) { sinks_.erase(id); }
 
 void EventHub::subscribe(int sinkId, const QString& event) {
     auto it = sinks_.find(sinkId);
-    if (it != sinks_.end()) ++it->second.listening[event];
+    if (it == sinks_.end()) return;
+    ++it->second.listening[event];
+    // The new listener has heard no reading yet.
+    if (event == kMouseUpdate) forgetMouseUpdate(it->second);
 }
 
 void EventHub::unsubscribe(int sinkId, const QString& event) {
     auto it = sinks_.find(sinkId);
     if (it == sinks_.end()) return;
     auto l = it->second.listening.find(event);
-    if (l != it->second.listening.end() && --l->second <= 0) it->second.listening.erase(l);
+    if (l != it->second.listening.end() && --l->second <= 0) {
+        it->second.listening.erase(l);
+        if (event == kMouseUpdate) forgetMouseUpdate(it->second);
+    }
 }
 
 void EventHub::unsubscribeAll(int sinkId) {
     auto it = sinks_.find(sinkId);
-    if (it != sinks_.end()) it->second.listening.clear();
+    if (it == sinks_.end()) return;
+    it->second.listening.clear();
+    forgetMouseUpdate(it->second);
+}
+
+void EventHub::forgetMouseUpdate(Entry& entry) {
+    entry.lastMouseUpdate.reset();
+    ++forgetting_;
 }
 
 void EventHub::deliver(const QString& event, const QString& payload) {
     // A sink may close its window while handling; iterate over a snapshot of ids.
+    const bool mouse = event == kMouseUpdate;
     std::vector<int> ids;
-    for (const auto& [id, entry] : sinks_)
-        if (entry.listening.count(event)) ids.push_back(id);
+    for (auto& [id, entry] : sinks_) {
+        if (!entry.listening.count(event)) continue;
+        if (mouse) {
+            if (entry.lastMouseUpdate && *entry.lastMouseUpdate == payload) continue;
+            // Recorded before the call: a sink that resubscribes inside its handler clears it again.
+            entry.lastMouseUpdate = payload;
+        }
+        ids.push_back(id);
+    }
     for (int id : ids) {
         auto it = sinks_.find(id);
         if (it != sinks_.end()) it->second.sink(event, payload);

@@ -4,14 +4,24 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace glintdeck {
 
 // Carries events from any thread to the main thread and hands each to the sinks that listen for
 // its name. Subscriptions live on the main thread only, so delivery needs no lock.
+// A `mouse-update` reaches a sink only when it differs from the last one delivered to that sink:
+// the mouse sampler emits every pass, and a page that hears the same reading again has nothing to
+// do with it. Subscribing to it again, or a reload, forgets that reading, so the next one arrives.
+// A reading equal to the one queued just before, with no sink having forgotten anything since, is
+// dropped before it is queued: every listening sink would drop it, and the main thread need not
+// wake 60 times a second for nothing while the cursor rests.
 class EventHub : public QObject {
     Q_OBJECT
 public:
@@ -35,9 +45,19 @@ private:
     struct Entry {
         Sink sink;
         std::map<QString, int> listening;
+        // The last `mouse-update` payload delivered; none when the next one must go through.
+        std::optional<QString> lastMouseUpdate;
     };
+    void forgetMouseUpdate(Entry& entry);
+
     std::map<int, Entry> sinks_;
     int nextId_ = 1;
+
+    // Bumped on the main thread whenever a sink forgets its last `mouse-update`.
+    std::atomic<uint64_t> forgetting_{0};
+    std::mutex queuedMutex_;
+    std::optional<std::string> lastQueuedMouseUpdate_;
+    uint64_t queuedForgetting_ = 0;
 };
 
 } // namespace glintdeck

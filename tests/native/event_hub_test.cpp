@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
@@ -71,4 +72,133 @@ TEST(EventHub, UnsubscribingAndRemovingStopDelivery) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(heard, 1);
+}
+
+namespace {
+
+// Emits each payload of `mouse-update` and pumps until the hub has handled every one of them.
+void emitMouse(EventHub& hub, std::initializer_list<const char*> payloads) {
+    for (const char* p : payloads) ASSERT_TRUE(hub.emitEvent("mouse-update", p).ok());
+    bool drained = false;
+    hub.emitEvent("drained", "null");
+    const int probe = hub.addSink([&](const QString& e, const QString&) { drained = drained || e == "drained"; });
+    hub.subscribe(probe, "drained");
+    pumpUntil([&] { return drained; });
+    hub.removeSink(probe);
+    ASSERT_TRUE(drained);
+}
+
+const char* const kRestA = R"({"x":10.0,"y":20.0,"left":false,"right":false,"middle":false})";
+const char* const kRestB = R"({"x":11.0,"y":20.0,"left":false,"right":false,"middle":false})";
+const char* const kDownB = R"({"x":11.0,"y":20.0,"left":true,"right":false,"middle":false})";
+
+} // namespace
+
+TEST(EventHub, AMouseUpdateReachesASinkOnlyWhenItDiffersFromTheLastOneDeliveredThere) {
+    EventHub hub;
+    std::vector<QString> heard;
+    const int sink = hub.addSink([&](const QString&, const QString& p) { heard.push_back(p); });
+    hub.subscribe(sink, "mouse-update");
+
+    // Back to an earlier reading is a change: only the one delivered last counts.
+    emitMouse(hub, {kRestA, kRestA, kRestA, kRestB, kRestB, kDownB, kDownB, kRestB, kRestA});
+    EXPECT_EQ(heard, (std::vector<QString>{kRestA, kRestB, kDownB, kRestB, kRestA}));
+}
+
+TEST(EventHub, EachSinkRemembersWhatItWasLastGiven) {
+    EventHub hub;
+    std::vector<QString> overlay, late;
+    const int overlaySink = hub.addSink([&](const QString&, const QString& p) { overlay.push_back(p); });
+    const int lateSink = hub.addSink([&](const QString&, const QString& p) { late.push_back(p); });
+    hub.subscribe(overlaySink, "mouse-update");
+    emitMouse(hub, {kRestA, kRestA});
+
+    // A page that subscribes while the cursor rests gets the resting reading at once.
+    hub.subscribe(lateSink, "mouse-update");
+    emitMouse(hub, {kRestA, kRestA, kRestB});
+    EXPECT_EQ(overlay, (std::vector<QString>{kRestA, kRestB}));
+    EXPECT_EQ(late, (std::vector<QString>{kRestA, kRestB}));
+}
+
+TEST(EventHub, ResubscribingOrReloadingForgetsTheLastMouseUpdate) {
+    struct Case {
+        const char* name;
+        std::function<void(EventHub&, int)> between;
+    };
+    const std::vector<Case> cases = {
+        {"another listener in the same page", [](EventHub& hub, int s) { hub.subscribe(s, "mouse-update"); }},
+        {"the last listener leaves and a new one comes",
+         [](EventHub& hub, int s) {
+             hub.unsubscribe(s, "mouse-update");
+             hub.subscribe(s, "mouse-update");
+         }},
+        {"a reload (all listeners dropped, then subscribed again)",
+         [](EventHub& hub, int s) {
+             hub.unsubscribeAll(s);
+             hub.subscribe(s, "mouse-update");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventHub hub;
+        std::vector<QString> heard;
+        const int sink = hub.addSink([&](const QString&, const QString& p) { heard.push_back(p); });
+        hub.subscribe(sink, "mouse-update");
+        emitMouse(hub, {kRestA, kRestA});
+        c.between(hub, sink);
+        emitMouse(hub, {kRestA, kRestA});
+        EXPECT_EQ(heard, (std::vector<QString>{kRestA, kRestA}));
+    }
+}
+
+TEST(EventHub, OtherEventsAreNeverDeduplicated) {
+    EventHub hub;
+    std::vector<QString> heard;
+    const int sink = hub.addSink([&](const QString& e, const QString& p) { heard.push_back(e + " " + p); });
+    for (const char* e : {"keys-pressed", "toggle-spotlight", "paint-mode", "mouse-wheel"}) hub.subscribe(sink, e);
+    for (int i = 0; i < 2; ++i) {
+        hub.emitEvent("keys-pressed", R"({"keys":["A"]})");
+        hub.emitEvent("toggle-spotlight", "null");
+        hub.emitEvent("paint-mode", "true");
+        // Same body as a resting mouse reading, under another name.
+        hub.emitEvent("mouse-wheel", kRestA);
+    }
+    emitMouse(hub, {});
+    EXPECT_EQ(heard.size(), 8u);
+    EXPECT_EQ(heard[0], heard[4]);
+    EXPECT_EQ(heard[3], heard[7]);
+}
+
+TEST(EventHub, ARestingCursorDoesNotWakeTheMainThread) {
+    // Counts what reaches the hub's own thread: one queued call per event that was not dropped.
+    struct CountCalls : QObject {
+        int calls = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MetaCall) ++calls;
+            return false;
+        }
+    } counter;
+    EventHub hub;
+    hub.installEventFilter(&counter);
+    std::vector<QString> heard;
+    const int sink = hub.addSink([&](const QString&, const QString& p) { heard.push_back(p); });
+    hub.subscribe(sink, "mouse-update");
+
+    std::thread sampler([&] {
+        for (int i = 0; i < 1000; ++i) ASSERT_TRUE(hub.emitEvent("mouse-update", kRestA).ok());
+    });
+    sampler.join();
+    pumpUntil([&] { return !heard.empty(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.calls, 1);
+
+    // A page subscribing while the cursor rests still gets the resting reading next.
+    std::vector<QString> late;
+    const int lateSink = hub.addSink([&](const QString&, const QString& p) { late.push_back(p); });
+    hub.subscribe(lateSink, "mouse-update");
+    ASSERT_TRUE(hub.emitEvent("mouse-update", kRestA).ok());
+    pumpUntil([&] { return !late.empty(); });
+    EXPECT_EQ(late, std::vector<QString>{kRestA});
+    EXPECT_EQ(heard, std::vector<QString>{kRestA});
+    EXPECT_EQ(counter.calls, 2);
 }

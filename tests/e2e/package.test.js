@@ -29,6 +29,7 @@ let root = null;
 let work = null;
 const debs = {};
 let program = null;
+let lintian = null;
 
 // The .deb of the current build, and one of the same program under an older version number.
 async function buildPackages() {
@@ -46,6 +47,9 @@ async function buildPackages() {
 before(async () => {
   if (skip) return;
   await buildPackages();
+  // lintian takes a minute or two of its own; it runs while the root is made.
+  lintian = run('lintian', ['--fail-on', 'error', '--tag-display-limit', '0', debs.current], { timeout: 900000 })
+    .then((r) => r, (e) => ({ error: e }));
   root = await CleanRoot.create();
   fs.mkdirSync(root.path(HOME), { recursive: true });
   await root.apt('update', { timeout: 300000 });
@@ -127,15 +131,17 @@ const userFiles = {
 };
 
 test('the package is what Debian expects: lintian finds no error, control fields from the configuration', { skip }, async () => {
-  const { stdout } = await run('lintian', ['--fail-on', 'error', '--tag-display-limit', '0', debs.current], { timeout: 600000 });
-  assert.doesNotMatch(stdout, /^E: /m);
+  const result = await lintian;
+  if (result.error) throw result.error;
+  assert.doesNotMatch(result.stdout, /^E: /m);
 
   const control = (await run('dpkg-deb', ['-f', debs.current])).stdout;
   assert.match(control, /^Package: oxlen-glintdeck$/m);
   assert.match(control, /^Version: 1\.0\.0$/m);
   assert.match(control, /^Section: utils$/m);
   assert.match(control, /^Maintainer: .+ <.+@.+>$/m);
-  assert.match(control, /Cursor spotlight \+ click pulse \+ keystroke overlay for screen recording, teaching, and demos\./);
+  // The description as a reader unfolds it: continuation lines joined.
+  assert.match(control.replace(/\n /g, ' '), /Cursor spotlight \+ click pulse \+ keystroke overlay for screen recording, teaching, and demos\./);
   const depends = /^Depends: (.*)$/m.exec(control)[1].split(/,\s*/).map((d) => d.split(' ')[0]);
   // From the binary's libraries, and what it loads without linking.
   for (const p of ['libqt6webenginewidgets6', 'libqt6widgets6', 'libx11-6', 'libxtst6', 'qt6-qpa-plugins', 'fonts-dejavu-core'])

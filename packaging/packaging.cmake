@@ -49,14 +49,13 @@ endforeach()
 install(FILES ${_gen}/${GLINTDECK_EXECUTABLE}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_gen}/copyright ${_gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${GLINTDECK_EXECUTABLE})
 
-# The Debian package. Depends = what dpkg-shlibdeps finds for the binary's libraries, plus what the
-# program loads without linking it:
-#  - qt6-qpa-plugins: Qt's xcb platform plugin (libqt6gui6 only recommends it, and without it the
-#    program cannot open a window);
-#  - fonts-dejavu-core: the pages ask for generic families only, and the key chips draw ⌘, ⌫ and
-#    the arrows, which DejaVu Sans has and the other fonts fontconfig accepts do not all have.
-# The web engine's helper process (libqt6webenginecore6-bin) and its resources come with the
-# web engine's own Depends.
+# The Debian package. Depends = what dpkg-shlibdeps finds for the binary's libraries, plus
+# fonts-dejavu-core: the pages ask for generic families only, and the key chips draw the command
+# sign, the erase sign and the arrows, which DejaVu Sans has and the other fonts fontconfig accepts
+# in its place do not all have. What else is loaded without being linked comes with the libraries'
+# own Depends: the web engine's helper process (libqt6webenginecore6-bin) and its resources, and
+# Qt's xcb platform plugin, which Debian ships in libqt6gui6 itself (qt6-qpa-plugins holds only
+# the VNC and touch plugins). The clean-root test installs with recommends off to keep this true.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${GLINTDECK_EXECUTABLE})
 set(CPACK_PACKAGE_VERSION ${GLINTDECK_VERSION})
@@ -84,6 +83,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

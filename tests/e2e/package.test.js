@@ -143,8 +143,8 @@ test('the package is what Debian expects: lintian finds no error, control fields
   // The description as a reader unfolds it: continuation lines joined.
   assert.match(control.replace(/\n /g, ' '), /Cursor spotlight \+ click pulse \+ keystroke overlay for screen recording, teaching, and demos\./);
   const depends = /^Depends: (.*)$/m.exec(control)[1].split(/,\s*/).map((d) => d.split(' ')[0]);
-  // From the binary's libraries, and what it loads without linking.
-  for (const p of ['libqt6webenginewidgets6', 'libqt6widgets6', 'libx11-6', 'libxtst6', 'qt6-qpa-plugins', 'fonts-dejavu-core'])
+  // From the binary's libraries, and the font the chips' signs need.
+  for (const p of ['libqt6webenginewidgets6', 'libqt6widgets6', 'libx11-6', 'libxi6', 'fonts-dejavu-core'])
     assert.ok(depends.includes(p), `Depends names ${p}: ${depends.join(', ')}`);
   assert.match(path.basename(debs.current), /^oxlen-glintdeck_1\.0\.0_[a-z0-9]+\.deb$/);
 });

@@ -5,7 +5,7 @@ ifneq ($(CI),)
 CMAKE_FLAGS += -DGLINTDECK_WERROR=ON
 endif
 
-.PHONY: all deps build run test test-native test-pages test-e2e bench clean
+.PHONY: all deps build run test test-native test-pages test-e2e bench package clean
 
 all: build
 
@@ -33,6 +33,10 @@ test-e2e: build
 
 bench: build
 	@scripts/run-bench
+
+# build/oxlen-glintdeck_<version>_<arch>.deb, made by CPack from the install rules.
+package: build
+	@cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -176,6 +176,26 @@ TEST_F(LoginItemTest, AnEntrySwitchedOffByTheSessionCountsAsDisabled) {
     EXPECT_TRUE(enabled(*item)) << "enabling rewrites a switched-off entry";
 }
 
+// A checkout that moved, or a build run before the program was installed, left an entry whose Exec
+// no longer starts this program: it still counts as enabled, and enabling again points it here.
+TEST_F(LoginItemTest, EnablingRewritesAnEntryThatStartsAnotherPath) {
+    const std::string path = home / ".config/autostart/Oxlen Glintdeck.desktop";
+    const std::string olds[] = {
+        desktopEntry("/home/u/src/glintdeck/build/oxlen-glintdeck"),
+        desktopEntry("\"/home/u/old checkout/build/oxlen-glintdeck\"") + "Comment=kept by hand\n",
+        "[Desktop Entry]\nType=Application\nName=Oxlen Glintdeck\nExec=/usr/local/bin/oxlen-glintdeck --old\n",
+    };
+    for (const std::string& old : olds) {
+        std::filesystem::create_directories(home / ".config/autostart");
+        ASSERT_TRUE(writeFile(path, old));
+        auto item = createLoginItem({kName, "/usr/bin/oxlen-glintdeck"});
+        EXPECT_TRUE(enabled(*item)) << "presence is what counts: " << old;
+        ASSERT_TRUE(item->enable().ok());
+        EXPECT_EQ(readFile(path), desktopEntry("/usr/bin/oxlen-glintdeck")) << old;
+        EXPECT_TRUE(enabled(*item));
+    }
+}
+
 TEST_F(LoginItemTest, AutostartFailuresLeaveNothingHalfWritten) {
     ASSERT_TRUE(writeFile(home / "file", "x"));
     {

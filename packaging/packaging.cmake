@@ -1,0 +1,88 @@
+# Installation the freedesktop way and the Debian package (`make package`).
+#
+# src/app_config.h is the one source of the product name, version, identifier and description:
+# they are read from it here, so the desktop entry, the AppStream file, the manual page and the
+# package's control fields say what the program itself says.
+include(GNUInstallDirs)
+
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/src/app_config.h _glintdeck_config)
+foreach(_item ProductName Version Identifier Description)
+  # A value may continue on the next line after `=`.
+  if(NOT _glintdeck_config MATCHES "k${_item} =[ \n\r]*\"([^\"]*)\"")
+    message(FATAL_ERROR "src/app_config.h: no k${_item} string")
+  endif()
+  string(TOUPPER ${_item} _key)
+  string(REPLACE "PRODUCTNAME" "PRODUCT_NAME" _key ${_key})
+  set(GLINTDECK_${_key} "${CMAKE_MATCH_1}")
+endforeach()
+if(NOT GLINTDECK_VERSION STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "project() says version ${PROJECT_VERSION}, src/app_config.h says ${GLINTDECK_VERSION}")
+endif()
+
+set(GLINTDECK_EXECUTABLE oxlen-glintdeck)
+# The day the version above was released: the AppStream release entry and the package changelog.
+set(GLINTDECK_RELEASE_DATE "2026-12-16")
+set(GLINTDECK_MAINTAINER "Oxlen Glintdeck maintainers <glintdeck@oxlen.com>"
+    CACHE STRING "Maintainer line of the Debian package")
+
+set(_gen ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+configure_file(packaging/com.oxlen.glintdeck.desktop.in ${_gen}/${GLINTDECK_IDENTIFIER}.desktop @ONLY)
+configure_file(packaging/com.oxlen.glintdeck.metainfo.xml.in ${_gen}/${GLINTDECK_IDENTIFIER}.metainfo.xml @ONLY)
+configure_file(packaging/copyright.in ${_gen}/copyright @ONLY)
+execute_process(COMMAND date -u -d "${GLINTDECK_RELEASE_DATE}" "+%a, %d %b %Y %H:%M:%S +0000"
+                OUTPUT_VARIABLE GLINTDECK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(packaging/changelog.in ${_gen}/changelog @ONLY)
+configure_file(packaging/oxlen-glintdeck.1.in ${_gen}/${GLINTDECK_EXECUTABLE}.1 @ONLY)
+# Debian wants both compressed at the highest level and without a time stamp (-n), so packages
+# built twice are the same.
+foreach(_doc changelog ${GLINTDECK_EXECUTABLE}.1)
+  execute_process(COMMAND gzip -9nkf ${_gen}/${_doc} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+install(TARGETS oxlen-glintdeck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_gen}/${GLINTDECK_IDENTIFIER}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_gen}/${GLINTDECK_IDENTIFIER}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(_size 32x32 128x128 256x256)
+  install(FILES icons/${_size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}/apps
+          RENAME ${GLINTDECK_IDENTIFIER}.png)
+endforeach()
+install(FILES ${_gen}/${GLINTDECK_EXECUTABLE}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_gen}/copyright ${_gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${GLINTDECK_EXECUTABLE})
+
+# The Debian package. Depends = what dpkg-shlibdeps finds for the binary's libraries, plus
+# fonts-dejavu-core: the pages ask for generic families only, and the key chips draw the command
+# sign, the erase sign and the arrows, which DejaVu Sans has and the other fonts fontconfig accepts
+# in its place do not all have. What else is loaded without being linked comes with the libraries'
+# own Depends: the web engine's helper process (libqt6webenginecore6-bin) and its resources, and
+# Qt's xcb platform plugin, which Debian ships in libqt6gui6 itself (qt6-qpa-plugins holds only
+# the VNC and touch plugins). The clean-root test installs with recommends off to keep this true.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${GLINTDECK_EXECUTABLE})
+set(CPACK_PACKAGE_VERSION ${GLINTDECK_VERSION})
+set(CPACK_PACKAGE_VENDOR "Oxlen")
+set(CPACK_PACKAGE_CONTACT "${GLINTDECK_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "presentation overlay for screen recording, teaching and demos")
+# Debian's extended description wants lines of at most 80 characters.
+set(_description "")
+set(_line "${GLINTDECK_PRODUCT_NAME}:")
+string(REPLACE " " ";" _words "${GLINTDECK_DESCRIPTION}")
+foreach(_word IN LISTS _words)
+  string(LENGTH "${_line} ${_word}" _length)
+  if(_length GREATER 72)
+    string(APPEND _description "${_line}\n")
+    set(_line "${_word}")
+  else()
+    string(APPEND _line " ${_word}")
+  endif()
+endforeach()
+set(CPACK_PACKAGE_DESCRIPTION "${_description}${_line}
+F1 toggles a spotlight that dims the screen around the cursor; click pulses
+and the keys just pressed are shown over every application; F2 and F3 draw
+arrows and freehand paint. The overlay is click-through and always on top.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -14,7 +14,8 @@ constexpr std::chrono::milliseconds kMousePause{16};
 // the start lines of the samplers appear in the order the samplers were started.
 void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller);
 
-// One reading and one `mouse-update`, without the pause. False once the poller's source is gone.
+// One reading and one `mouse-update`, then `mouse-wheel` when the wheel turned since the previous
+// pass; without the pause. False once the poller's source is gone.
 bool mousePass(Emitter& emitter, InputPoller& poller);
 
 } // namespace glintdeck

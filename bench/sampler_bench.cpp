@@ -93,6 +93,19 @@ double threadCpuMicros() {
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
+// The same poller with the password-prompt question left unasked, to show what that question costs.
+class WithoutPromptCheck : public InputPoller {
+public:
+    explicit WithoutPromptCheck(InputPoller& inner) : inner_(inner) {}
+    bool trusted() override { return inner_.trusted(); }
+    bool cursor(CursorLocation& out) override { return inner_.cursor(out); }
+    bool buttons(bool& l, bool& r, bool& m) override { return inner_.buttons(l, r, m); }
+    bool keys(KeyStates& out) override { return inner_.keys(out); }
+
+private:
+    InputPoller& inner_;
+};
+
 // Median wall time of one call, and the mean CPU time of this thread per call.
 template <typename Pass>
 std::pair<double, double> perCallMicros(int runs, Pass pass) {
@@ -127,15 +140,20 @@ int main() {
             return 1;
         }
         constexpr int kRuns = 5000;
-        KeyStates previous;
+        KeyPollState state, plainState;
+        WithoutPromptCheck plain(*poller);
         // The frame of a scaled overlay on a monitor right of another: the conversion the program makes.
         OverlayFrameCell frame;
         frame.publish({1440, 0, 2.0});
         const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller, frame); });
-        const auto keys = perCallMicros(kRuns, [&] { keyPoll(emitter, *poller, previous); });
+        const auto keysPlain = perCallMicros(kRuns, [&] { keyPoll(emitter, plain, plainState); });
+        const auto keys = perCallMicros(kRuns, [&] { keyPoll(emitter, *poller, state); });
         std::printf("mouse pass (query pointer, convert, JSON, emit): %.1f us median of %d, %.1f us CPU each\n",
                     mouse.first, kRuns, mouse.second);
-        std::printf("key poll (query keymap, 107 keys, new-key set):  %.1f us median of %d, %.1f us CPU each\n",
+        std::printf("key poll without the password-prompt check:     %.1f us median of %d, %.1f us CPU each\n",
+                    keysPlain.first, kRuns, keysPlain.second);
+        std::printf("key poll (query keymap, 107 keys, new-key set, password-prompt check): %.1f us median of %d, "
+                    "%.1f us CPU each\n",
                     keys.first, kRuns, keys.second);
     }
 

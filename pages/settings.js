@@ -18,7 +18,9 @@ function formatSeconds(value) {
   return Math.floor(tenths / 10) + '.' + (tenths % 10) + ' s';
 }
 
-function bind(id, readoutId, format, key) {
+// With quietAtLoad the control posts only when it is changed: the load posts the ten specified
+// defaults and nothing else, and the additions are off in the overlay until turned on.
+function bind(id, readoutId, format, key, quietAtLoad) {
   var control = document.getElementById(id);
   var readout = readoutId ? document.getElementById(readoutId) : null;
   function update() {
@@ -32,7 +34,7 @@ function bind(id, readoutId, format, key) {
   // happens and the final value of the drag is sent once more when it ends.
   control.addEventListener('input', update);
   control.addEventListener('change', update);
-  update();
+  if (!quietAtLoad) update();
 }
 
 function installTabs() {
@@ -103,4 +105,8 @@ bind('keysOn', null, null, 'keysOn');
 bind('keysFade', 'keysFadeVal', formatSeconds, 'keysFade');
 bind('keysPos', null, null, 'keysPos');
 bind('paintWidth', 'paintWidthVal', withUnit('px'), 'paintWidth');
+bind('clickMiddle', null, null, 'clickMiddle', true);
+bind('clickColorMiddle', null, null, 'clickColorMiddle', true);
+bind('showWheel', null, null, 'showWheel', true);
+bind('keysCombine', null, null, 'keysCombine', true);
 startLoginItem();

@@ -91,4 +91,8 @@ std::string keysPressedJson(const std::vector<std::string_view>& labels) {
     return out;
 }
 
+std::string mouseWheelJson(int dx, int dy) {
+    return "{\"dx\":" + std::to_string(dx) + ",\"dy\":" + std::to_string(dy) + "}";
+}
+
 } // namespace glintdeck

@@ -34,7 +34,9 @@ std::string jsonString(std::string_view text);
 
 // {"x":523.0,"y":-12.0,"left":true,"right":false,"middle":false}, members in this order.
 std::string mouseUpdateJson(const MouseUpdate& update);
-// {"keys":["⌘","C"]}
+// {"keys":["⌘","C"]}, the payload of `keys-pressed` and of `keys-down` (which may be empty).
 std::string keysPressedJson(const std::vector<std::string_view>& labels);
+// {"dx":0,"dy":-2}: wheel steps, whole numbers.
+std::string mouseWheelJson(int dx, int dy);
 
 } // namespace glintdeck

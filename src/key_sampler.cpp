@@ -6,13 +6,28 @@
 
 namespace glintdeck {
 
-bool keyPoll(Emitter& emitter, InputPoller& poller, KeyStates& previous) {
+bool keyPoll(Emitter& emitter, InputPoller& poller, KeyPollState& state) {
     KeyStates current;
     if (!poller.keys(current)) return false;
-    const KeyStates fresh = newKeys(current, previous);
-    // A failed emission changes nothing: the previous set is replaced all the same.
+    // Asked after the keys were read, so a focus change that came before that reading is known.
+    const bool prompt = poller.focusedWindowIsPasswordPrompt();
+    // A hidden key stays hidden only while it is held.
+    state.hidden &= current;
+    // In the poll that finds the prompt gone, whatever is down (the Enter that closed it, a key
+    // of the password not yet released) was typed into the prompt all the same.
+    if (prompt || state.inPrompt) state.hidden |= current;
+    state.inPrompt = prompt;
+    const KeyStates fresh = newKeys(current, state.previous) & ~state.hidden;
+    state.previous = current;
+    if (prompt) return true;
+
+    // A failed emission changes nothing: the state moves on all the same.
+    std::vector<std::string_view> down = keyLabels(current & ~state.hidden);
+    if (down != state.down) {
+        (void)emitter.emit("keys-down", keysPressedJson(down));
+        state.down = std::move(down);
+    }
     if (fresh.any()) (void)emitter.emit("keys-pressed", keysPressedJson(keyLabels(fresh)));
-    previous = current;
     return true;
 }
 
@@ -20,7 +35,7 @@ void startKeySampler(Emitter& emitter, InputPollerFactory makePoller) {
     // The previous set starts empty, so keys already held are reported at the first poll.
     startSamplerThread(
         "key-sampler", std::move(makePoller), "keyboard thread up",
-        [&emitter, previous = KeyStates()](InputPoller& poller) mutable { return keyPoll(emitter, poller, previous); },
+        [&emitter, state = KeyPollState()](InputPoller& poller) mutable { return keyPoll(emitter, poller, state); },
         kKeyPause);
 }
 

@@ -4,17 +4,30 @@
 #include "shell/shell.h"
 
 #include <chrono>
+#include <string_view>
+#include <vector>
 
 namespace glintdeck {
 
 constexpr std::chrono::milliseconds kKeyPause{33};
 
+// What the keystroke sampler keeps between polls.
+struct KeyPollState {
+    KeyStates previous;  // keys down at the previous poll
+    // Keys typed into a password prompt, or held when focus left one: never reported, neither as
+    // pressed nor as down, until they have been seen up.
+    KeyStates hidden;
+    bool inPrompt = false;  // the previous poll found a password prompt focused
+    std::vector<std::string_view> down;  // the labels last sent in `keys-down`
+};
+
 // Starts the detached keystroke sampler thread. Returns once the thread has made its trust check
 // (and written its start line when trusted).
 void startKeySampler(Emitter& emitter, InputPollerFactory makePoller);
 
-// One poll without the pause: emits `keys-pressed` for the keys that are down now and were not in
-// `previous`, then makes the current keys the previous ones. False once the poller's source is gone.
-bool keyPoll(Emitter& emitter, InputPoller& poller, KeyStates& previous);
+// One poll without the pause: emits `keys-down` when the labels of the keys down changed, then
+// `keys-pressed` for the keys that are down now and were not at the previous poll; neither while
+// a password prompt has the keyboard. False once the poller's source is gone.
+bool keyPoll(Emitter& emitter, InputPoller& poller, KeyPollState& state);
 
 } // namespace glintdeck

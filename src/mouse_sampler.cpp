@@ -18,6 +18,10 @@ bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& fr
     update.y = payloadCoordinate(y);
     // A failed emission is no reason to stop or to log: the next pass simply tries again.
     (void)emitter.emit("mouse-update", mouseUpdateJson(update));
+    // After the position, so the page already knows where the pointer is when the steps come.
+    int dx = 0, dy = 0;
+    poller.wheel(dx, dy);
+    if (dx != 0 || dy != 0) (void)emitter.emit("mouse-wheel", mouseWheelJson(dx, dy));
     return true;
 }
 

@@ -18,7 +18,8 @@ constexpr std::chrono::milliseconds kMousePause{16};
 void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller,
                        std::shared_ptr<const OverlayFrameCell> frame);
 
-// One reading and one `mouse-update`, without the pause. False once the poller's source is gone.
+// One reading and one `mouse-update`, then `mouse-wheel` when the wheel turned since the previous
+// pass; without the pause. False once the poller's source is gone.
 bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& frame);
 
 } // namespace glintdeck

@@ -28,6 +28,18 @@ public:
     // Button numbers: 0 left, 1 right, 2 middle.
     virtual bool buttons(bool& left, bool& right, bool& middle) = 0;
     virtual bool keys(KeyStates& out) = 0;
+
+    // Whether the window that has the keyboard now is a password prompt, whose keys must never
+    // be shown. It belongs here rather than in an interface of its own because it must be read on
+    // the keystroke sampler's thread and connection, in the same poll as the keys. A source that
+    // cannot tell answers false.
+    virtual bool focusedWindowIsPasswordPrompt() { return false; }
+    // Wheel steps taken since the previous call, signed: positive is down and right. Steps are
+    // momentary, so a source that can only poll state never sees them and leaves both at 0.
+    virtual void wheel(int& dx, int& dy) {
+        dx = 0;
+        dy = 0;
+    }
 };
 
 using InputPollerFactory = std::function<std::unique_ptr<InputPoller>()>;

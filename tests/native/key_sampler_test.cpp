@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <vector>
@@ -27,11 +28,13 @@ KeyStates down(std::initializer_list<std::string_view> names) {
 }
 
 // Plays key states back one poll at a time, then reports its source gone; tells the test when the
-// sampler has dropped it, which is the last thing the sampler thread does.
+// sampler has dropped it, which is the last thing the sampler thread does. `prompts` says, poll by
+// poll, whether a password prompt has the keyboard (none when it is shorter).
 class ScriptedKeyboard : public InputPoller {
 public:
-    ScriptedKeyboard(std::vector<KeyStates> script, bool trust, std::shared_ptr<std::promise<void>> dropped)
-        : script_(std::move(script)), trust_(trust), dropped_(std::move(dropped)) {}
+    ScriptedKeyboard(std::vector<KeyStates> script, bool trust, std::shared_ptr<std::promise<void>> dropped,
+                     std::vector<bool> prompts = {})
+        : script_(std::move(script)), prompts_(std::move(prompts)), trust_(trust), dropped_(std::move(dropped)) {}
     ~ScriptedKeyboard() override { dropped_->set_value(); }
     bool trusted() override { return trust_; }
     bool cursor(CursorLocation&) override { return false; }
@@ -41,9 +44,11 @@ public:
         out = script_[next_++];
         return true;
     }
+    bool focusedWindowIsPasswordPrompt() override { return next_ >= 1 && next_ <= prompts_.size() && prompts_[next_ - 1]; }
 
 private:
     std::vector<KeyStates> script_;
+    std::vector<bool> prompts_;
     size_t next_ = 0;
     bool trust_;
     std::shared_ptr<std::promise<void>> dropped_;
@@ -54,16 +59,33 @@ struct KeyRun {
     std::string log;
     bool ended = false;
 
-    std::vector<std::string> run(std::vector<KeyStates> script, bool trust = true) {
+    std::vector<std::string> run(std::vector<KeyStates> script, bool trust = true, std::vector<bool> prompts = {}) {
         auto dropped = std::make_shared<std::promise<void>>();
         std::future<void> done = dropped->get_future();
         testing::internal::CaptureStderr();
-        startKeySampler(shell, [script, trust, dropped] {
-            return std::make_unique<ScriptedKeyboard>(script, trust, dropped);
+        startKeySampler(shell, [script, trust, dropped, prompts] {
+            return std::make_unique<ScriptedKeyboard>(script, trust, dropped, prompts);
         });
         log = testing::internal::GetCapturedStderr();
         ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
         return shell.emitted("keys-pressed");
+    }
+
+    // Both key events in the order they were emitted, as "down A,B" and "pressed A".
+    std::vector<std::string> keyEvents() const {
+        std::vector<std::string> out;
+        for (const std::string& record : shell.records()) {
+            for (const char* event : {"keys-down", "keys-pressed"}) {
+                const std::string prefix = std::string("emit ") + event + " {\"keys\":[";
+                if (record.rfind(prefix, 0) != 0) continue;
+                std::string labels = record.substr(prefix.size(), record.size() - prefix.size() - 2);
+                labels.erase(std::remove(labels.begin(), labels.end(), '"'), labels.end());
+                out.push_back(std::string(event + 5) + " " + labels);
+            }
+        }
+        for (std::string& e : out)
+            if (e.back() == ' ') e.pop_back();
+        return out;
     }
 };
 
@@ -119,6 +141,75 @@ TEST(KeySampler, EndsQuietlyWithoutTrust) {
     EXPECT_EQ(r.run({down({"A"})}, /*trust=*/false), Payloads{});
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.log, "");
+}
+
+using Events = std::vector<std::string>;
+
+TEST(KeySampler, KeysDownFollowsTheLabelsHeldAndComesBeforeThePressInTheSamePoll) {
+    struct Case {
+        const char* what;
+        std::vector<KeyStates> polls;
+        Events expected;
+    };
+    const Case cases[] = {
+        {"nothing held, nothing sent", {{}, {}, {}}, {}},
+        {"a key down, held, released", {down({"A"}), down({"A"}), down({"A"}), {}},
+         {"down A", "pressed A", "down"}},
+        {"labels in table order, each change once",
+         {down({"LControl"}), down({"LControl", "LShift"}), down({"LControl", "LShift", "P"}),
+          down({"LControl", "LShift"}), down({"LShift"}), {}},
+         {"down Ctrl", "pressed Ctrl", "down Ctrl,Shift", "pressed Shift", "down P,Ctrl,Shift", "pressed P",
+          "down Ctrl,Shift", "down Shift", "down"}},
+        {"one shift for the other keeps the labels: no keys-down",
+         {down({"LShift"}), down({"RShift"}), {}}, {"down Shift", "pressed Shift", "pressed Shift", "down"}},
+        {"both shifts give the label twice", {down({"LShift", "RShift"})},
+         {"down Shift,Shift", "pressed Shift,Shift"}},
+        {"keys out of the table change nothing", {down({"Command"}), down({"Command"})}, {"down ⌘", "pressed ⌘"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyRun r;
+        r.run(c.polls);
+        EXPECT_TRUE(r.ended);
+        EXPECT_EQ(r.keyEvents(), c.expected);
+    }
+}
+
+TEST(KeySampler, NothingTypedIntoAPasswordPromptLeavesTheSampler) {
+    struct Case {
+        const char* what;
+        std::vector<KeyStates> polls;
+        std::vector<bool> prompts;
+        Events expected;
+    };
+    const Case cases[] = {
+        {"keys typed into the prompt, then an ordinary window",
+         {down({"A"}), down({"A", "B"}), down({"A", "B", "C"}), down({"C"}), down({"C"}), {}, down({"C"})},
+         {false, true, true, false, false, false, false},
+         // Leaving the prompt tells the page that nothing it knows of is held any more.
+         {"down A", "pressed A", "down", "down C", "pressed C"}},
+        {"the Enter that closed the prompt, still held when focus left",
+         {down({"S"}), down({"Enter"}), down({"Enter"}), {}, down({"Enter"})},
+         {true, false, false, false, false},
+         {"down Return", "pressed Return"}},
+        {"a prompt focused from the first poll on", {down({"A"}), down({"A"}), down({"A", "B"})},
+         {true, false, false},
+         {"down B", "pressed B"}},
+        {"a modifier held into the prompt is dropped when it is left",
+         {down({"LShift"}), down({"LShift", "A"}), down({"LShift"}), down({"LShift"}), {}, down({"LShift"})},
+         {false, true, true, false, false, false},
+         {"down Shift", "pressed Shift", "down", "down Shift", "pressed Shift"}},
+        {"a prompt that keeps the keyboard never sends", {down({"A"}), {}, down({"B"}), down({"B", "C"})},
+         {true, true, true, true},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyRun r;
+        r.run(c.polls, /*trust=*/true, c.prompts);
+        EXPECT_TRUE(r.ended);
+        EXPECT_EQ(r.keyEvents(), c.expected);
+    }
 }
 
 } // namespace

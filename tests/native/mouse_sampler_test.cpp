@@ -102,6 +102,7 @@ TEST(MouseUpdatePayload, HasTheFiveMembersInOrder) {
 struct Reading {
     double x, y;
     bool left, right, middle;
+    int dx = 0, dy = 0;  // wheel steps taken during the pass
 };
 
 // Plays readings back in order, then reports its source gone; tells the test when the sampler
@@ -125,6 +126,10 @@ public:
         return true;
     }
     bool keys(KeyStates&) override { return false; }
+    void wheel(int& dx, int& dy) override {
+        dx = script_[next_ - 1].dx;
+        dy = script_[next_ - 1].dy;
+    }
 
 private:
     std::vector<Reading> script_;
@@ -233,6 +238,31 @@ TEST(MouseSampler, EndsQuietlyWithoutTrustOrWithoutAPoller) {
     startMouseSampler(shell, InputPollerFactory(), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(shell.records().empty());
+}
+
+TEST(MouseSampler, WheelStepsFollowTheUpdateOfTheirPassAndOnlyWhenThereAreAny) {
+    MouseRun r;
+    r.run({{10, 20, false, false, false},
+           {10, 20, false, false, false, 0, 3},
+           {11, 20, false, false, false, 0, 0},
+           {12, 20, false, false, false, -1, -2},
+           {12, 20, false, false, false, 2, 0}});
+    ASSERT_TRUE(r.ended);
+    std::vector<std::string> events;
+    for (const std::string& record : r.shell.records())
+        events.push_back(record.substr(0, record.find(" {")) + (record.find("mouse-wheel") != std::string::npos
+                                                                     ? record.substr(record.find(" {"))
+                                                                     : std::string()));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "emit mouse-update",
+                          "emit mouse-update",
+                          "emit mouse-wheel {\"dx\":0,\"dy\":3}",
+                          "emit mouse-update",
+                          "emit mouse-update",
+                          "emit mouse-wheel {\"dx\":-1,\"dy\":-2}",
+                          "emit mouse-update",
+                          "emit mouse-wheel {\"dx\":2,\"dy\":0}",
+                      }));
 }
 
 } // namespace

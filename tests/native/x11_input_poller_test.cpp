@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <thread>
 
 #include "platform/x11/xlib.h"
+
+#include <X11/Xatom.h>
 
 namespace glintdeck {
 namespace {
@@ -63,6 +67,8 @@ public:
     bool cursor(CursorLocation& out) override { return count(inner_->cursor(out)); }
     bool buttons(bool& l, bool& r, bool& m) override { return !watch_->stop && inner_->buttons(l, r, m); }
     bool keys(KeyStates& out) override { return count(inner_->keys(out)); }
+    bool focusedWindowIsPasswordPrompt() override { return inner_->focusedWindowIsPasswordPrompt(); }
+    void wheel(int& dx, int& dy) override { inner_->wheel(dx, dy); }
 
 private:
     bool count(bool ok) {
@@ -112,6 +118,11 @@ protected:
     }
     void TearDown() override {
         if (!control_) return;
+        setActive(0);
+        XSetInputFocus(control_, PointerRoot, RevertToPointerRoot, CurrentTime);
+        // Children before their parents, which were made first.
+        for (auto w = windows_.rbegin(); w != windows_.rend(); ++w) XDestroyWindow(control_, w->first);
+        windows_.clear();
         for (unsigned button = 1; button <= 3; ++button) XTestFakeButtonEvent(control_, button, x11::kFalse, 0);
         for (const KeyDef& key : keyTable())
             XTestFakeKeyEvent(control_, static_cast<unsigned>(key.evdevCode) + 8, x11::kFalse, 0);
@@ -131,9 +142,61 @@ protected:
         XSync(control_, x11::kFalse);
     }
 
+    // A mapped top-level window of the control connection, named the X11 way.
+    ::Window makeWindow(const char* instance, const char* windowClass, const char* title, ::Window parent = 0) {
+        const ::Window w = XCreateSimpleWindow(control_, parent ? parent : DefaultRootWindow(control_), 10, 10, 200,
+                                               100, 0, 0, 0);
+        if (instance) {
+            XClassHint hint{const_cast<char*>(instance), const_cast<char*>(windowClass)};
+            XSetClassHint(control_, w, &hint);
+        }
+        if (title) setTitle(w, title);
+        XMapWindow(control_, w);
+        XSync(control_, x11::kFalse);
+        windows_.emplace_back(w, parent);
+        return w;
+    }
+    void setTitle(::Window w, const char* title) {
+        XChangeProperty(control_, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+        XSync(control_, x11::kFalse);
+    }
+    void focus(::Window w) {
+        XSetInputFocus(control_, w, RevertToPointerRoot, CurrentTime);
+        XSync(control_, x11::kFalse);
+    }
+    // What a window manager announces as the active window; 0 removes the announcement.
+    void setActive(::Window w) {
+        const ::Window root = DefaultRootWindow(control_);
+        if (w)
+            XChangeProperty(control_, root, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&w), 1);
+        else
+            XDeleteProperty(control_, root, atom("_NET_ACTIVE_WINDOW"));
+        XSync(control_, x11::kFalse);
+    }
+    // With its children, which the server destroys along with it.
+    void destroyWindow(::Window w) {
+        XDestroyWindow(control_, w);
+        XSync(control_, x11::kFalse);
+        std::vector<::Window> gone{w};
+        for (auto& [window, parent] : windows_)
+            if (std::find(gone.begin(), gone.end(), parent) != gone.end()) gone.push_back(window);
+        windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                      [&](const auto& entry) {
+                                          return std::find(gone.begin(), gone.end(), entry.first) != gone.end();
+                                      }),
+                       windows_.end());
+    }
+    Atom atom(const char* name) { return XInternAtom(control_, name, x11::kFalse); }
+    bool promptSoon(bool expected) {
+        return waitUntil([&] { return poller_->focusedWindowIsPasswordPrompt() == expected; });
+    }
+
     static test::Xvfb* server_;
     static Display* control_;
     std::unique_ptr<InputPoller> poller_;
+    std::vector<std::pair<::Window, ::Window>> windows_;  // made by the test, with their parents (0: the root)
 };
 
 test::Xvfb* X11InputPollerTest::server_ = nullptr;
@@ -308,6 +371,150 @@ TEST_F(X11InputPollerTest, KeysAreNamedByPositionUnderAFrenchLayout) {
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Q\"]}"});
     watch->stop = true;
     ASSERT_TRUE(watch->waitDropped());
+}
+
+TEST_F(X11InputPollerTest, WheelStepsComeSignedAndSummedFromRawButtonPresses) {
+    int dx = 7, dy = 7;
+    poller_->wheel(dx, dy);  // the first question starts the listening
+    EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(0, 0));
+    auto steps = [&](unsigned number, int times) {
+        for (int i = 0; i < times; ++i) {
+            button(number, true);
+            button(number, false);
+        }
+    };
+    struct Case {
+        std::vector<std::pair<unsigned, int>> presses;  // button, times
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {{{5, 3}}, 0, 3},
+        {{{4, 1}}, 0, -1},
+        {{{7, 2}, {6, 1}}, 1, 0},
+        {{{4, 2}, {5, 2}, {6, 2}}, -2, 0},   // steps in one pass add up
+        {{{1, 1}, {2, 1}, {3, 1}}, 0, 0},    // no other button is a step
+    };
+    for (const Case& c : cases) {
+        for (const auto& [number, times] : c.presses) steps(number, times);
+        // Pressed and released by now, so only the events can tell. A state query is a round trip
+        // whose answer comes after every event the steps caused.
+        bool l = false, r = false, m = false;
+        poller_->buttons(l, r, m);
+        poller_->wheel(dx, dy);
+        EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(c.dx, c.dy)) << c.presses.size();
+        poller_->buttons(l, r, m);
+        poller_->wheel(dx, dy);
+        EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(0, 0)) << "nothing more, nothing twice";
+    }
+    CursorLocation at;
+    EXPECT_TRUE(poller_->cursor(at));  // wheel events are no monitor changes and break nothing
+}
+
+TEST_F(X11InputPollerTest, PasswordPromptsAreKnownByTheFocusedTopLevelsClassOrTitle) {
+    EXPECT_FALSE(poller_->focusedWindowIsPasswordPrompt());  // focus follows the pointer: no window
+    const ::Window pinentry = makeWindow("pinentry-gtk-2", "Pinentry-gtk-2", "PIN entry");
+    const ::Window byName = makeWindow("pinentry", "XTerm", "bash");
+    const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
+    const ::Window titled = makeWindow("ssh", "Ssh", "Enter passphrase for key");
+    const ::Window bare = makeWindow(nullptr, nullptr, nullptr);
+    const ::Window inner = makeWindow(nullptr, nullptr, nullptr, pinentry);
+
+    const std::pair<::Window, bool> steps[] = {
+        {pinentry, true}, {terminal, false}, {byName, true}, {bare, false}, {titled, true},
+        {terminal, false}, {inner, true},  // a window inside the prompt counts as the prompt
+        {bare, false},
+    };
+    for (const auto& [window, prompt] : steps) {
+        focus(window);
+        EXPECT_TRUE(promptSoon(prompt)) << window;
+    }
+    // The title of the window that keeps the keyboard changes.
+    focus(terminal);
+    ASSERT_TRUE(promptSoon(false));
+    setTitle(terminal, "sudo: Password:");
+    EXPECT_TRUE(promptSoon(true));
+    setTitle(terminal, "bash");
+    EXPECT_TRUE(promptSoon(false));
+    // The focused prompt goes away; focus falls back to the pointer's window.
+    focus(pinentry);
+    ASSERT_TRUE(promptSoon(true));
+    destroyWindow(pinentry);
+    EXPECT_TRUE(promptSoon(false));
+}
+
+TEST_F(X11InputPollerTest, TheWindowManagersActiveWindowDecidesWhereItIsAnnounced) {
+    const ::Window prompt = makeWindow("gcr-prompter", "Gcr-prompter", "Unlock");
+    const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
+    focus(terminal);
+    ASSERT_TRUE(promptSoon(false));
+    setActive(prompt);
+    EXPECT_TRUE(promptSoon(true));
+    focus(prompt);
+    setActive(terminal);
+    EXPECT_TRUE(promptSoon(false));
+    // No announcement any more: the input focus decides again.
+    setActive(0);
+    EXPECT_TRUE(promptSoon(true));
+    // An announced window that is gone, or never was, is no prompt and no fault.
+    const ::Window gone = makeWindow("pinentry", "Pinentry", "PIN");
+    destroyWindow(gone);
+    setActive(gone);
+    EXPECT_TRUE(promptSoon(false));
+    setActive(0x3fffff);
+    EXPECT_TRUE(promptSoon(false));
+    setActive(prompt);
+    EXPECT_TRUE(promptSoon(true));
+}
+
+TEST_F(X11InputPollerTest, TheTopLevelIsTheWindowMarkedWithWmStateElseTheChildOfTheRoot) {
+    // A frame as a reparenting window manager makes one, holding the client, holding a widget.
+    const ::Window frame = makeWindow("frame", "Frame", "Password");
+    const ::Window client = makeWindow("xterm", "XTerm", "bash", frame);
+    const ::Window widget = makeWindow(nullptr, nullptr, nullptr, client);
+    focus(widget);
+    EXPECT_TRUE(promptSoon(true)) << "unmarked: the frame, a child of the root, is the top-level";
+    long state[2] = {1, 0};
+    XChangeProperty(control_, client, atom("WM_STATE"), atom("WM_STATE"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+    focus(client);  // the marking itself is no focus change
+    focus(widget);
+    EXPECT_TRUE(promptSoon(false)) << "marked: the client is the top-level";
+}
+
+TEST_F(X11InputPollerTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
+    const ::Window prompt = makeWindow("pinentry", "Pinentry", "PIN entry");
+    const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
+    focus(terminal);
+    test::FakeShell shell;
+    auto watch = std::make_shared<Watch>();
+    startKeySampler(shell, watchedFactory(server_->name(), watch));
+    auto pollsPass = [&](int n) {
+        const int seen = watch->polls;
+        return waitUntil([&] { return watch->polls >= seen + n; });
+    };
+    key(keycodeOf("A"), true);
+    ASSERT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000).size(), 1u);
+    key(keycodeOf("A"), false);
+    ASSERT_EQ(shell.waitForEmissions("keys-down", 2, 3000).size(), 2u);
+    focus(prompt);
+    ASSERT_TRUE(pollsPass(2));
+    for (const char* name : {"S", "E", "C", "R", "E", "T"}) {
+        key(keycodeOf(name), true);
+        ASSERT_TRUE(pollsPass(2));
+        key(keycodeOf(name), false);
+    }
+    key(keycodeOf("Enter"), true);  // closes the prompt, and is still held when focus leaves
+    ASSERT_TRUE(pollsPass(2));
+    focus(terminal);
+    ASSERT_TRUE(pollsPass(2));
+    key(keycodeOf("Enter"), false);
+    key(keycodeOf("B"), true);
+    shell.waitForEmissions("keys-pressed", 2, 3000);
+    watch->stop = true;
+    ASSERT_TRUE(watch->waitDropped());
+    EXPECT_EQ(shell.emitted("keys-pressed"), (std::vector<std::string>{"{\"keys\":[\"A\"]}", "{\"keys\":[\"B\"]}"}));
+    EXPECT_EQ(shell.emitted("keys-down"),
+              (std::vector<std::string>{"{\"keys\":[\"A\"]}", "{\"keys\":[]}", "{\"keys\":[\"B\"]}"}));
 }
 
 TEST(X11InputPollerTrust, AnUnreachableServerIsNotTrustedAndTheSamplersStaySilent) {

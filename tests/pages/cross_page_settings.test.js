@@ -75,7 +75,7 @@ test('loading the settings page brings every tuned overlay field back to the def
     spotlightRadius: 130,
     dimAlpha: 0.55,
     edgeBlur: 0.3,
-    clickColors: { left: '#ff3da7', right: '#4cc2ff' },
+    clickColors: { left: '#ff3da7', right: '#4cc2ff', middle: '#ffd23d' },
     clickMaxSize: 100,
     keysOn: true,
     keyFadeMs: 2000,

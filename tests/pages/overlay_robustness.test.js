@@ -186,7 +186,7 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
             assert.equal(await failing.clock.pending(), reference ? 1 : 0);
             const [corner, far] = await readPixels(failing.page, [[5, 5], [300, 300]]);
             assert.deepEqual([corner.a, far.a], [0, DIM]);
-            assert.equal(failing.errors.length, 6, 'one report per event');
+            assert.equal(failing.errors.length, 8, 'one report per event: the six specified and keys-down, mouse-wheel');
             assert.ok(failing.errors.every((e) => /no events here/.test(e)), String(failing.errors));
           } finally {
             await failing.close();

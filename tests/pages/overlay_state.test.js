@@ -47,6 +47,8 @@ describe('load', () => {
         'annotationMode', 'arrows', 'drawing', 'paintMode', 'paintStrokes', 'paintCurrent',
         'paintMinWidth', 'paintMaxWidth', 'clicks', 'clickColors', 'clickMaxSize', 'keysOn',
         'keyFadeMs', 'keysPos', 'keyChips', 'lastMouseUpdate', 'lastKeyUpdate',
+        // The additions follow the specified fields.
+        'keysCombine', 'clickMiddle', 'showWheel', 'keysHeld', 'keyChord', 'wheelMarks', 'drawingOrder',
       ]);
       assert.deepEqual(s, {
         mouse: { x: 0, y: 0, left: false, right: false, middle: false },
@@ -64,7 +66,7 @@ describe('load', () => {
         paintMinWidth: 1.5,
         paintMaxWidth: 8,
         clicks: [],
-        clickColors: { left: LEFT, right: RIGHT },
+        clickColors: { left: LEFT, right: RIGHT, middle: '#ffd23d' },
         clickMaxSize: 100,
         keysOn: true,
         keyFadeMs: 2000,
@@ -72,13 +74,21 @@ describe('load', () => {
         keyChips: [],
         lastMouseUpdate: 0,
         lastKeyUpdate: 0,
+        keysCombine: false,
+        clickMiddle: false,
+        showWheel: false,
+        keysHeld: [],
+        keyChord: { modifiers: [], used: false },
+        wheelMarks: [],
+        drawingOrder: [],
       });
     }));
 
-  test('subscribes to the six native events in order and requests one frame', () =>
+  test('subscribes to the six native events in order, then the two additions, and requests one frame', () =>
     withOverlay({}, async ({ bridge, clock, page }) => {
       assert.deepEqual(await bridge.listens(), [
         'mouse-update', 'keys-pressed', 'toggle-spotlight', 'annotation-mode', 'clear-annotations', 'paint-mode',
+        'keys-down', 'mouse-wheel',
       ]);
       assert.equal(await clock.pending(), 1);
       // While something is alive (a chip on display) each frame requests exactly one successor, so

@@ -94,6 +94,11 @@ const EDITS = [
   { name: 'unticking Show keystrokes', tab: 'keys', act: (p) => p.uncheck('#keysOn'), msg: { key: 'keysOn', value: false } },
   { name: 'fade to 1250', tab: 'keys', act: (p) => p.fill('#keysFade', '1250'), msg: { key: 'keysFade', value: '1250' }, readout: ['keysFadeVal', '1.3 s'] },
   { name: 'choosing Top', tab: 'keys', act: (p) => p.selectOption('#keysPos', { label: 'Top' }), msg: { key: 'keysPos', value: 'top' } },
+  // The additions post only when changed, never at load.
+  { name: 'ticking Pulse middle clicks', tab: 'clicks', act: (p) => p.check('#clickMiddle'), msg: { key: 'clickMiddle', value: true } },
+  { name: 'middle colour picked', tab: 'clicks', act: (p) => p.fill('#clickColorMiddle', '#a0b1c2'), msg: { key: 'clickColorMiddle', value: '#a0b1c2' } },
+  { name: 'ticking Show wheel turns', tab: 'clicks', act: (p) => p.check('#showWheel'), msg: { key: 'showWheel', value: true } },
+  { name: 'ticking Combine shortcuts into one chip', tab: 'keys', act: (p) => p.check('#keysCombine'), msg: { key: 'keysCombine', value: true } },
 ];
 
 for (const edit of EDITS) {
@@ -147,8 +152,9 @@ test('the fade read-out shows seconds with one decimal, halves rounded up', asyn
 
 const PANELS = [
   ['spotlight', 'Spotlight', ['Activation', 'Appearance'], ['radius', 'dim', 'blur']],
-  ['clicks', 'Mouse Clicks', ['Click visualization', 'Paint (F3)'], ['leftColor', 'rightColor', 'clickSize', 'paintWidth']],
-  ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos']],
+  ['clicks', 'Mouse Clicks', ['Click visualization', 'Paint (F3)'],
+    ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'paintWidth']],
+  ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine']],
   ['misc', 'Misc', ['Khởi động', 'Hotkeys', 'Permissions'], ['autostart']],
 ];
 
@@ -189,11 +195,15 @@ test('tabs, headings, labels and help texts read as written', async () => {
     ['blur', 'Edge softness'],
     ['leftColor', 'Left click color'],
     ['rightColor', 'Right click color'],
+    ['clickMiddle', 'Pulse middle clicks'],
+    ['clickColorMiddle', 'Middle click color'],
     ['clickSize', 'Pulse max size'],
+    ['showWheel', 'Show wheel turns'],
     ['paintWidth', 'Độ dày tối đa'],
     ['keysOn', 'Show keystrokes'],
     ['keysFade', 'Fade after'],
     ['keysPos', 'Position'],
+    ['keysCombine', 'Combine shortcuts into one chip'],
     ['autostart', 'Tự động chạy nền khi bật máy'],
   ]);
   await showTab(page, 'misc');
@@ -210,6 +220,9 @@ test('tabs, headings, labels and help texts read as written', async () => {
   ]) {
     assert.ok(misc.includes(text), `missing: ${text}`);
   }
+  await showTab(page, 'keys');
+  assert.ok((await page.innerText('.panel[data-tab="keys"]')).includes('Keys typed into password prompts are never shown.'));
+  await showTab(page, 'misc');
   const keyLines = await page.$$eval('.panel[data-tab="misc"] kbd', (els) => els.map((e) => e.textContent));
   assert.deepEqual(keyLines, ['F1', 'F2', 'F3', 'F4', 'F5', 'F6']);
   const emphasis = await page.$$eval('.panel[data-tab="misc"] b, .panel[data-tab="misc"] i', (els) =>

@@ -36,7 +36,7 @@ function createState() {
     paintMinWidth: 1.5,
     paintMaxWidth: 8,
     clicks: [],
-    clickColors: { left: '#ff3da7', right: '#4cc2ff' },
+    clickColors: { left: '#ff3da7', right: '#4cc2ff', middle: '#ffd23d' },
     clickMaxSize: 100,
     keysOn: true,
     keyFadeMs: 2000,
@@ -44,6 +44,17 @@ function createState() {
     keyChips: [],
     lastMouseUpdate: 0,
     lastKeyUpdate: 0,
+    // Additions, each off until the settings page turns it on.
+    keysCombine: false,
+    clickMiddle: false,
+    showWheel: false,
+    // The labels of the keys down now, from `keys-down`, and the modifiers pressed since all were
+    // last up (chords.js).
+    keysHeld: [],
+    keyChord: { modifiers: [], used: false },
+    wheelMarks: [],
+    // Finished arrows and strokes in the order they were finished, for undo.
+    drawingOrder: [],
   };
 }
 
@@ -117,6 +128,10 @@ function onMouseUpdate(m) {
     wake();
     state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });
   }
+  if (state.clickMiddle && next.middle && !state.prevButtons.middle) {
+    wake();
+    state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.middle });
+  }
   state.prevButtons = { left: next.left, right: next.right, middle: next.middle };
 }
 
@@ -125,12 +140,25 @@ function onKeysPressed(payload) {
   // One reading of the clock so that the chips of one event fade together.
   var now = performance.now();
   state.lastKeyUpdate = now;
-  for (var i = 0; i < payload.keys.length; i++) {
-    var label = payload.keys[i];
+  var labels = state.keysCombine ? chordLabels(payload.keys) : payload.keys;
+  for (var i = 0; i < labels.length; i++) {
+    var label = labels[i];
     if (typeof label !== 'string') continue;
     state.keyChips.push({ label: label, bornAt: now });
     wake();
   }
+}
+
+// Steps are whole numbers, positive down and right; a member that is not a number counts as no step.
+function onMouseWheel(payload) {
+  if (!isRecord(payload) || !state.showWheel) return;
+  wake();
+  var dx = Math.trunc(finiteOr(payload.dx, 0));
+  var dy = Math.trunc(finiteOr(payload.dy, 0));
+  var now = performance.now();
+  var wheel = overlayKinds.wheel;
+  if (dy !== 0) wheel.addSteps(state, dy > 0 ? 'down' : 'up', Math.abs(dy), state.mouse.x, state.mouse.y, now);
+  if (dx !== 0) wheel.addSteps(state, dx > 0 ? 'right' : 'left', Math.abs(dx), state.mouse.x, state.mouse.y, now);
 }
 
 function onToggleSpotlight() {
@@ -157,6 +185,44 @@ function clearAnnotations() {
   state.drawing = null;
   state.paintStrokes = [];
   state.paintCurrent = null;
+  state.drawingOrder = [];
+}
+
+function commitStroke(stroke) {
+  state.paintStrokes.push(stroke);
+  if (Array.isArray(state.drawingOrder)) state.drawingOrder.push(stroke);
+}
+
+function commitArrow(arrow) {
+  state.arrows.push(arrow);
+  if (Array.isArray(state.drawingOrder)) state.drawingOrder.push(arrow);
+}
+
+// Takes back the latest drawing: what is being drawn is abandoned; otherwise the arrow or stroke
+// finished last goes. Items that reached the lists some other way count as older than any in the
+// order; of those the last arrow goes first, then the last stroke.
+function undoLastDrawing() {
+  if (state.paintCurrent) {
+    state.paintCurrent = null;
+    return;
+  }
+  if (state.drawing) {
+    state.drawing = null;
+    return;
+  }
+  var removeFrom = function (name, item) {
+    var at = state[name].lastIndexOf(item);
+    if (at < 0) return false;
+    state[name] = state[name].slice(0, at).concat(state[name].slice(at + 1));
+    return true;
+  };
+  var order = Array.isArray(state.drawingOrder) ? state.drawingOrder : [];
+  while (order.length > 0) {
+    var item = order.pop();
+    if (removeFrom('arrows', item) || removeFrom('paintStrokes', item)) return;
+  }
+  if (state.arrows.length > 0) state.arrows = state.arrows.slice(0, -1);
+  else if (state.paintStrokes.length > 0) state.paintStrokes = state.paintStrokes.slice(0, -1);
 }
 
 function onPaintMode(on) {
@@ -166,7 +232,7 @@ function onPaintMode(on) {
   setPointerStyle(on);
   // Unlike an arrow, a stroke in progress is kept when the mode ends.
   if (!on && state.paintCurrent) {
-    state.paintStrokes.push(state.paintCurrent);
+    commitStroke(state.paintCurrent);
     state.paintCurrent = null;
   }
 }
@@ -178,6 +244,8 @@ var NATIVE_EVENTS = [
   ['annotation-mode', onAnnotationMode],
   ['clear-annotations', clearAnnotations],
   ['paint-mode', onPaintMode],
+  ['keys-down', onKeysDown],
+  ['mouse-wheel', onMouseWheel],
 ];
 
 function subscribeNativeEvents() {
@@ -215,6 +283,16 @@ var SETTINGS = {
   keysFade: function (v) { parseSetting(v, function (n) { state.keyFadeMs = n; }); },
   keysPos: function (v) { state.keysPos = v === 'top' ? 'top' : 'bottom'; },
   paintWidth: function (v) { parseSetting(v, function (n) { state.paintMaxWidth = n; }); },
+  // The additions take only values of their own type; anything else leaves them as they are.
+  keysCombine: function (v) {
+    if (typeof v !== 'boolean') return;
+    state.keysCombine = v;
+    // Modifiers seen under the other setting must not make a chip at their release.
+    state.keyChord = { modifiers: [], used: false };
+  },
+  clickMiddle: function (v) { if (typeof v === 'boolean') state.clickMiddle = v; },
+  clickColorMiddle: function (v) { if (typeof v === 'string') state.clickColors.middle = v; },
+  showWheel: function (v) { if (typeof v === 'boolean') state.showWheel = v; },
 };
 
 function applySettingsMessage(data) {
@@ -277,17 +355,22 @@ function onMove(event) {
 function onRelease() {
   if (state.paintCurrent || state.drawing) wake();
   if (state.paintCurrent) {
-    state.paintStrokes.push(state.paintCurrent);
+    commitStroke(state.paintCurrent);
     state.paintCurrent = null;
   } else if (state.drawing) {
     // Kept even when too short to draw, so the list matches what the user did.
-    state.arrows.push(state.drawing);
+    commitArrow(state.drawing);
     state.drawing = null;
   }
 }
 
 function onKeyDown(event) {
-  if (event.key === 'Escape' && (state.annotationMode || state.paintMode)) clearAnnotations();
+  if (!state.annotationMode && !state.paintMode) return;
+  if (event.key === 'Escape') clearAnnotations();
+  else if (event.key === 'Backspace') {
+    wake();
+    undoLastDrawing();
+  }
 }
 
 // ---- frame loop ----

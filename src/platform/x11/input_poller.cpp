@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/x11/focus_watch.h"
 #include "platform/x11/xlib.h"
 
 namespace glintdeck {
@@ -107,6 +108,31 @@ public:
         return true;
     }
 
+    bool focusedWindowIsPasswordPrompt() override {
+        if (!trusted()) return false;
+        // Made at the first question, so only the keystroke sampler's connection watches focus.
+        if (!focus_) focus_ = std::make_unique<FocusWatch>(display_);
+        drainEvents();
+        if (lost_) return false;
+        return focus_->passwordPrompt();
+    }
+
+    void wheel(int& dx, int& dy) override {
+        dx = 0;
+        dy = 0;
+        if (!trusted()) return;
+        // Selected at the first question, so only the mouse sampler's connection hears the wheel.
+        if (!wheelWatched_) {
+            wheelWatched_ = true;
+            watchWheel();
+        }
+        drainEvents();
+        dx = wheelX_;
+        dy = wheelY_;
+        wheelX_ = 0;
+        wheelY_ = 0;
+    }
+
 private:
     static void onConnectionLost(Display*, void* self) { static_cast<X11InputPoller*>(self)->lost_ = true; }
 
@@ -117,9 +143,43 @@ private:
         XEvent event;
         while (!lost_ && XPending(display_) > 0) {
             XNextEvent(display_, &event);
+            if (focus_ && focus_->take(event)) continue;
+            if (takeWheel(event)) continue;
             any = true;
         }
         return any;
+    }
+
+    // The wheel's steps are momentary button presses (4 up, 5 down, 6 left, 7 right) that the
+    // pointer's button state never shows; raw events reach the root whoever holds a grab.
+    void watchWheel() {
+        int firstEvent = 0, firstError = 0;
+        if (!XQueryExtension(display_, "XInputExtension", &xiOpcode_, &firstEvent, &firstError)) return;
+        int major = 2, minor = 2;
+        if (XIQueryVersion(display_, &major, &minor) != Success || major < 2) return;
+        unsigned char bits[XIMaskLen(XI_RawButtonPress)] = {};
+        XISetMask(bits, XI_RawButtonPress);
+        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+        XISelectEvents(display_, root_, &mask, 1);
+        // Once, so that every step after this question is counted.
+        XSync(display_, x11::kFalse);
+        xiWatched_ = true;
+    }
+
+    bool takeWheel(XEvent& event) {
+        if (!xiWatched_ || event.xcookie.type != GenericEvent || event.xcookie.extension != xiOpcode_) return false;
+        if (!XGetEventData(display_, &event.xcookie)) return true;
+        if (event.xcookie.evtype == XI_RawButtonPress) {
+            switch (static_cast<const XIRawEvent*>(event.xcookie.data)->detail) {
+            case 4: --wheelY_; break;
+            case 5: ++wheelY_; break;
+            case 6: --wheelX_; break;
+            case 7: ++wheelX_; break;
+            default: break;
+            }
+        }
+        XFreeEventData(display_, &event.xcookie);
+        return true;
     }
 
     bool queryPointer(int& rootX, int& rootY, unsigned& mask) {
@@ -135,6 +195,12 @@ private:
     ::Window root_ = 0;
     bool lost_ = false;  // set by Xlib's exit handler, on the thread of the failing call
     std::optional<unsigned> pendingMask_;
+    std::unique_ptr<FocusWatch> focus_;
+    bool wheelWatched_ = false;
+    bool xiWatched_ = false;
+    int xiOpcode_ = 0;
+    int wheelX_ = 0;
+    int wheelY_ = 0;
 };
 
 } // namespace

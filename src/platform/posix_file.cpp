@@ -118,6 +118,17 @@ std::string homeDirectory() {
     return found->pw_dir;
 }
 
+std::string xdgBaseDirectory(const std::string& xdgValue, const std::string& home, const char* underHome) {
+    if (!xdgValue.empty() && xdgValue.front() == '/') return xdgValue;
+    if (home.empty()) return {};
+    return join(home, underHome);
+}
+
+std::string environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;

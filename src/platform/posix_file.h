@@ -28,6 +28,14 @@ int removeFile(const std::string& path);
 // The user's home folder: $HOME, else the password database's entry; empty when neither has one.
 std::string homeDirectory();
 
+// A per-user base folder by the XDG base-directory rules: `xdgValue` (the variable's value) when
+// it is an absolute path, a relative one being invalid; else `underHome` inside `home`; empty
+// when neither gives one.
+std::string xdgBaseDirectory(const std::string& xdgValue, const std::string& home, const char* underHome);
+
+// The value of an environment variable; unset and empty are the same.
+std::string environmentText(const char* name);
+
 // Whether something exists at `path`, following symbolic links.
 bool exists(const std::string& path);
 

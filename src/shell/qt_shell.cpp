@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
@@ -212,13 +210,9 @@ void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, c
             Qt::AutoConnection);
     };
     const std::string name = command.toStdString();
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(argsJson.toUtf8(), &error);
-    CommandCall call(name, doc.object(), from.label(), responder);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        call.reject(argumentErrorText(name, "args", "expected an object"));
-        return;
-    }
+    // Routed before anything is decoded: an unknown name is not found whatever its arguments, and
+    // only a command that takes arguments looks at them.
+    CommandCall call(name, parseCommandArgs(argsJson), from.label(), responder);
     const bool handled = commandHandler_ && commandHandler_(call);
     if (!handled && !call.answered()) call.reject(unknownCommandText(name));
 }

@@ -14,14 +14,11 @@ namespace {
 // New configuration folders are private to the user, as the base-directory rules ask.
 constexpr mode_t kFolderMode = 0700;
 
-// $XDG_CONFIG_HOME/autostart, else ~/.config/autostart; a relative XDG_CONFIG_HOME is invalid by
-// the base-directory rules and is ignored.
+// $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
 std::string autostartFolder() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return posix_file::join(config, "autostart");
-    const std::string home = posix_file::homeDirectory();
-    if (home.empty()) return {};
-    return posix_file::join(home, ".config/autostart");
+    const std::string config = posix_file::xdgBaseDirectory(posix_file::environmentText("XDG_CONFIG_HOME"),
+                                                            posix_file::homeDirectory(), ".config");
+    return config.empty() ? std::string() : posix_file::join(config, "autostart");
 }
 
 std::string entryPath(const std::string& name) {

@@ -19,12 +19,24 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace glintdeck {
+
+namespace {
+
+// Our pages are compiled in and read nothing else: a script in them gets neither local files nor
+// remote addresses, whatever the engine's defaults for local content.
+void denyOutsideReads(QWebEngineSettings& settings) {
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+}
+
+} // namespace
 
 void QtShell::prepareProcess() {
     registerAssetScheme();
@@ -44,6 +56,8 @@ QtShell::QtShell() {
     // share one origin and its broadcast channel.
     profile_ = new QWebEngineProfile(qApp);
     profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(profile_));
+    // Every view takes its page's settings from this one profile.
+    denyOutsideReads(*profile_->settings());
 }
 
 QtShell::~QtShell() = default;

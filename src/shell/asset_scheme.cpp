@@ -18,8 +18,12 @@ void registerAssetScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+bool isOwnPageAddress(const QUrl& url) {
+    return url.scheme() == QLatin1String(kAssetScheme) && url.host() == QLatin1String(kAssetHost);
+}
+
 QString assetResourcePath(const QUrl& url) {
-    if (url.scheme() != QLatin1String(kAssetScheme) || url.host() != QLatin1String(kAssetHost)) return {};
+    if (!isOwnPageAddress(url)) return {};
     QString path = url.path(QUrl::FullyDecoded);
     if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/index.html");
     // Only files below pages/ are served; a dot-dot segment could climb into other resources.

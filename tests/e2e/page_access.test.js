@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { useDesktop, waitFor } = require('../lib/desktop');
+const { useDesktop, waitFor, sleep } = require('../lib/desktop');
 const { freePort, openPage } = require('../lib/cdp');
 
 // Each page with a global its own script defines and the style sheet it loads, if any.
@@ -113,6 +113,48 @@ test('pages read their own files and nothing outside them', async () => {
     assert.ok(app.running);
   } finally {
     for (const s of sessions) s.close();
+    await app.stop();
+    fs.rmSync(bin, { recursive: true, force: true });
+  }
+});
+
+test('a page cannot navigate away: remote addresses go to the system opener, the rest nowhere', async () => {
+  const { app, port, bin, opened } = await launch();
+  let settings;
+  const navigate = async (url) => {
+    await settings.evaluate((to) => {
+      location.href = to;
+    }, url);
+    // A refused navigation leaves no trace in the page; give a granted one time to commit.
+    await sleep(1500);
+    return settings.evaluate(() => ({ href: location.href, text: document.documentElement.innerText }));
+  };
+  try {
+    // The settings window is hidden and can afford to lose its page; it is reloaded after.
+    settings = await openPage(port, 'settings.html');
+    await loaded(settings, 'bind');
+
+    const refused = await navigate(FILE);
+    assert.equal(refused.href, 'glintdeck://app/settings.html', 'a file address is not shown');
+    for (const url of ESCAPES) {
+      const shown = await navigate(url);
+      assert.doesNotMatch(shown.text, /QWebChannel|glintdeck\.invoke|PNG/, `${url} shows nothing of ours`);
+      assert.equal(await settings.evaluate(() => typeof window.bind), 'undefined', `${url} is no page of ours`);
+      await settings.send('Page.navigate', { url: 'glintdeck://app/settings.html' });
+      await loaded(settings, 'bind');
+    }
+    assert.deepEqual(opened(), [], 'nothing is handed to the system for our own or local addresses');
+
+    const handed = await navigate(REMOTE);
+    assert.equal(handed.href, 'glintdeck://app/settings.html', 'the remote address is not shown in the window');
+    await waitFor('the system opener to run', () => opened().length > 0, { timeout: 15000 });
+    // A last address through the command: once it arrives every earlier start has arrived too.
+    await settings.evaluate(() => window.glintdeck.invoke('open_external_url', { url: 'last' }));
+    await waitFor('the last opener run', () => opened().includes('1 last'), { timeout: 15000 });
+    assert.deepEqual(opened(), [`1 ${REMOTE}`, '1 last']);
+    assert.ok(app.running);
+  } finally {
+    settings?.close();
     await app.stop();
     fs.rmSync(bin, { recursive: true, force: true });
   }

@@ -30,8 +30,8 @@ bool isOnboarded(const std::string& appDir) { return posix_file::exists(posix_fi
 Status completeOnboarding(const std::string& appDir) {
     if (int err = posix_file::makeDirectories(appDir, kAppDirMode))
         return Status::failure("create app data dir: " + posix_file::errorText(err));
-    if (int err = posix_file::replaceFile(posix_file::join(appDir, kOnboardedFlag), "1"))
-        return Status::failure("write onboarded flag: " + posix_file::errorText(err));
+    if (std::string err = posix_file::replaceFile(posix_file::join(appDir, kOnboardedFlag), "1"); !err.empty())
+        return Status::failure("write onboarded flag: " + err);
     return Status::success();
 }
 

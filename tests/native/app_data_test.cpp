@@ -152,6 +152,14 @@ TEST_F(AppDataTest, CompletingWritesOneByteAndLeavesNothingElse) {
     ASSERT_TRUE(writeFile(dir + "/onboarded", "something longer"));
     EXPECT_TRUE(completeOnboarding(dir).ok());
     EXPECT_EQ(readFile(dir + "/onboarded"), "1") << "an existing file is replaced, not appended to";
+
+    // A new flag is created 0666 before the mask, as a plain file write would make it.
+    ASSERT_TRUE(std::filesystem::remove(dir + "/onboarded"));
+    const mode_t oldMask = ::umask(027);
+    const Status s = completeOnboarding(dir);
+    ::umask(oldMask);
+    EXPECT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(modeOf(dir + "/onboarded"), 0640u);
 }
 
 TEST_F(AppDataTest, CompletingReportsEachFailedStepWithItsPrefix) {

@@ -1,29 +1,14 @@
 #include "window_set.h"
 
 #include "log.h"
+#include "saturate.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 namespace glintdeck {
 
-namespace {
-
-template <typename Int>
-Int saturate(double v) {
-    if (std::isnan(v)) return 0;
-    const double lo = static_cast<double>(std::numeric_limits<Int>::min());
-    const double hi = static_cast<double>(std::numeric_limits<Int>::max());
-    if (v <= lo) return std::numeric_limits<Int>::min();
-    if (v >= hi) return std::numeric_limits<Int>::max();
-    return static_cast<Int>(v);
-}
-
-} // namespace
-
-uint32_t saturateToU32(double v) { return saturate<uint32_t>(v); }
-int32_t saturateToI32(double v) { return saturate<int32_t>(v); }
+uint32_t saturateToU32(double v) { return saturatingCast<uint32_t>(v); }
+int32_t saturateToI32(double v) { return saturatingCast<int32_t>(v); }
 
 void placeOverlay(Shell& shell, Window& overlay) {
     const DisplayQuery q = shell.primaryDisplay();

@@ -25,7 +25,6 @@ struct WindowConfig {
     bool alwaysOnTop;
     bool skipTaskbar;
     bool focusAtCreation; // no effect on a window created hidden
-    bool acceptFirstMouse;
     bool centred;
     bool visible;
 };
@@ -34,12 +33,12 @@ struct WindowConfig {
 inline constexpr std::array<WindowConfig, 3> kWindows = {{
     {"main", "index.html", "Oxlen Glintdeck", 1440, 900,
      /*decorations*/ false, /*transparent*/ true, /*shadow*/ false, /*resizable*/ false,
-     /*alwaysOnTop*/ true, /*skipTaskbar*/ true, /*focus*/ false, /*acceptFirstMouse*/ true,
+     /*alwaysOnTop*/ true, /*skipTaskbar*/ true, /*focus*/ false,
      /*centred*/ false, /*visible*/ true},
     {"settings", "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
-     true, false, true, false, false, false, true, false, true, false},
+     true, false, true, false, false, false, true, true, false},
     {"onboarding", "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
-     true, false, true, false, true, false, true, false, true, false},
+     true, false, true, false, true, false, true, true, false},
 }};
 
 } // namespace glintdeck::config

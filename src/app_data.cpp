@@ -3,8 +3,6 @@
 #include "app_config.h"
 #include "platform/posix_file.h"
 
-#include <cstdlib>
-
 namespace glintdeck {
 
 namespace {
@@ -12,22 +10,17 @@ namespace {
 constexpr mode_t kAppDirMode = 0777;
 constexpr const char* kTempFolderName = "oxlen-glintdeck";
 
-// An unset or empty variable counts as absent.
-const char* env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-}
-
 } // namespace
 
+std::string appDataDirFor(const std::string& xdgDataHome, const std::string& home, const std::string& tmpdir) {
+    const std::string data = posix_file::xdgBaseDirectory(xdgDataHome, home, ".local/share");
+    if (!data.empty()) return posix_file::join(data, config::kIdentifier);
+    return posix_file::join(tmpdir.empty() ? "/tmp" : tmpdir, kTempFolderName);
+}
+
 std::string resolveAppDataDir() {
-    // A relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored.
-    if (const char* data = env("XDG_DATA_HOME"); data && data[0] == '/')
-        return posix_file::join(data, config::kIdentifier);
-    if (const char* home = env("HOME"))
-        return posix_file::join(posix_file::join(home, ".local/share"), config::kIdentifier);
-    const char* tmp = env("TMPDIR");
-    return posix_file::join(tmp ? tmp : "/tmp", kTempFolderName);
+    return appDataDirFor(posix_file::environmentText("XDG_DATA_HOME"), posix_file::homeDirectory(),
+                         posix_file::environmentText("TMPDIR"));
 }
 
 void createAppDataDir(const std::string& dir) { posix_file::makeDirectories(dir, kAppDirMode); }
@@ -37,8 +30,8 @@ bool isOnboarded(const std::string& appDir) { return posix_file::exists(posix_fi
 Status completeOnboarding(const std::string& appDir) {
     if (int err = posix_file::makeDirectories(appDir, kAppDirMode))
         return Status::failure("create app data dir: " + posix_file::errorText(err));
-    if (int err = posix_file::replaceFile(posix_file::join(appDir, kOnboardedFlag), "1"))
-        return Status::failure("write onboarded flag: " + posix_file::errorText(err));
+    if (std::string err = posix_file::replaceFile(posix_file::join(appDir, kOnboardedFlag), "1"); !err.empty())
+        return Status::failure("write onboarded flag: " + err);
     return Status::success();
 }
 

@@ -12,9 +12,11 @@ inline constexpr const char* kAppDirState = "appDir";
 // The first-run flag: a file of this name in the application data folder; only its existence counts.
 inline constexpr const char* kOnboardedFlag = "onboarded";
 
-// $XDG_DATA_HOME/<identifier>, else $HOME/.local/share/<identifier>, else oxlen-glintdeck in the
-// temporary folder ($TMPDIR, else /tmp).
+// $XDG_DATA_HOME/<identifier>, else <home>/.local/share/<identifier> with the home from $HOME or
+// the password database, else oxlen-glintdeck in the temporary folder ($TMPDIR, else /tmp).
 std::string resolveAppDataDir();
+// The same rules over given values of XDG_DATA_HOME, the home folder and TMPDIR (empty: absent).
+std::string appDataDirFor(const std::string& xdgDataHome, const std::string& home, const std::string& tmpdir);
 void createAppDataDir(const std::string& dir);  // errors ignored
 // Shows and focuses the first-run window when the first-run flag is absent.
 void showOnboardingIfNeeded(Shell& shell, const std::string& appDir);

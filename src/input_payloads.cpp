@@ -1,10 +1,10 @@
 #include "input_payloads.h"
 
 #include "overlay_frame.h"
+#include "saturate.h"
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace glintdeck {
 
@@ -15,14 +15,7 @@ void rootToOverlay(double rootX, double rootY, int32_t originX, int32_t originY,
     y = (rootY - originY) / ratio;
 }
 
-int32_t truncateCoordinate(double v) {
-    if (std::isnan(v)) return 0;
-    constexpr double kMin = std::numeric_limits<int32_t>::min();
-    constexpr double kMax = std::numeric_limits<int32_t>::max();
-    if (v <= kMin) return std::numeric_limits<int32_t>::min();
-    if (v >= kMax) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(v);
-}
+int32_t truncateCoordinate(double v) { return saturatingCast<int32_t>(v); }
 
 double payloadCoordinate(double v) { return static_cast<double>(truncateCoordinate(v)); }
 

@@ -46,8 +46,6 @@ Status buildTray(Shell& shell) {
     tray.iconRgba.resize(rowBytes * static_cast<size_t>(icon.height()));
     for (int y = 0; y < icon.height(); ++y)
         std::memcpy(tray.iconRgba.data() + rowBytes * static_cast<size_t>(y), icon.constScanLine(y), rowBytes);
-    // Shown in its own colours, never recoloured for a light or dark panel.
-    tray.iconIsTemplate = false;
     tray.menuOnLeftClick = true;
     tray.menu = menuItems();
 

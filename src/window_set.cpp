@@ -1,24 +1,13 @@
 #include "window_set.h"
 
 #include "log.h"
+#include "saturate.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 namespace glintdeck {
 
 namespace {
-
-template <typename Int>
-Int saturate(double v) {
-    if (std::isnan(v)) return 0;
-    const double lo = static_cast<double>(std::numeric_limits<Int>::min());
-    const double hi = static_cast<double>(std::numeric_limits<Int>::max());
-    if (v <= lo) return std::numeric_limits<Int>::min();
-    if (v >= hi) return std::numeric_limits<Int>::max();
-    return static_cast<Int>(v);
-}
 
 bool sameDisplay(const DisplayInfo& a, const DisplayInfo& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.scaleFactor == b.scaleFactor;
@@ -48,8 +37,8 @@ void placeOn(const DisplayInfo& d, Window& overlay) {
 
 } // namespace
 
-uint32_t saturateToU32(double v) { return saturate<uint32_t>(v); }
-int32_t saturateToI32(double v) { return saturate<int32_t>(v); }
+uint32_t saturateToU32(double v) { return saturatingCast<uint32_t>(v); }
+int32_t saturateToI32(double v) { return saturatingCast<int32_t>(v); }
 
 std::optional<DisplayInfo> placeOverlay(Shell& shell, Window& overlay) {
     std::optional<DisplayInfo> d = foundDisplay(shell.primaryDisplay());

@@ -1,9 +1,10 @@
 #include "platform/posix_file.h"
 
-#include <atomic>
+#include <QFile>
+#include <QSaveFile>
+
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -17,31 +18,6 @@ namespace {
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int writeAll(int fd, const std::string& content) {
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-std::string parentOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -58,6 +34,8 @@ std::string join(const std::string& dir, const std::string& name) {
 
 std::string errorText(int err) { return std::generic_category().message(err); }
 
+// Plain mkdir rather than QDir::mkpath, which takes no mode and reports no reason for a failure,
+// while the callers promise the system's description after their prefix.
 int makeDirectories(const std::string& path, mode_t mode) {
     if (path.empty()) return ENOENT;
     size_t pos = 0;
@@ -76,29 +54,33 @@ int makeDirectories(const std::string& path, mode_t mode) {
     return 0;
 }
 
-int replaceFile(const std::string& path, const std::string& content) {
-    static std::atomic<unsigned> counter{0};
-    const std::string dir = parentOf(path);
-    const std::string stem = join(dir, "." + baseOf(path) + ".tmp-" + std::to_string(::getpid()) + "-");
+std::string replaceFile(const std::string& path, const std::string& content) {
+    // QSaveFile words this one case in its own terms; the callers promise the system's.
+    if (isDirectory(path)) return errorText(EISDIR);
+    QSaveFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::WriteOnly) && file.write(content.data(), static_cast<qint64>(content.size())) ==
+                                               static_cast<qint64>(content.size()) &&
+        file.commit())
+        return {};
+    return file.errorString().toStdString();
+}
 
-    std::string temp;
-    int fd = -1;
-    // O_EXCL never follows or reuses an entry someone else left; on a clash take the next name.
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = stem + std::to_string(counter.fetch_add(1));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
+std::string readFile(const std::string& path, std::optional<std::string>& content) {
+    content.reset();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        // ENOTDIR: a parent is a file, so nothing can exist at the path.
+        return err == ENOENT || err == ENOTDIR ? std::string() : errorText(err);
     }
-    if (fd < 0) return EEXIST;
-
-    int err = writeAll(fd, content);
-    // Flushed before the rename so that after a crash the name holds all of the content or the
-    // previous entry.
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) ::unlink(temp.c_str());
-    return err;
+    // QFile words this one case in its own terms; the callers promise the system's.
+    if (S_ISDIR(st.st_mode)) return errorText(EISDIR);
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString().toStdString();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return file.errorString().toStdString();
+    content = bytes.toStdString();
+    return {};
 }
 
 int removeFile(const std::string& path) {
@@ -116,6 +98,17 @@ std::string homeDirectory() {
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
         return {};
     return found->pw_dir;
+}
+
+std::string xdgBaseDirectory(const std::string& xdgValue, const std::string& home, const char* underHome) {
+    if (!xdgValue.empty() && xdgValue.front() == '/') return xdgValue;
+    if (home.empty()) return {};
+    return join(home, underHome);
+}
+
+std::string environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 bool exists(const std::string& path) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
-// Small POSIX file operations shared by the first-run flag and the login items. Each returns 0 or
-// the errno value of the step that failed, so callers can put their own prefix before its text.
+// Small file operations shared by the first-run flag and the login items. Each reports the
+// failure of the step that failed, as an errno value or as the system's description, so callers
+// can put their own prefix before its text.
 namespace glintdeck::posix_file {
 
 // "dir/name" with exactly one separator between the two.
@@ -19,14 +21,27 @@ int makeDirectories(const std::string& path, mode_t mode);
 
 // Replaces the file at `path` with `content` (created 0666 before the umask): written to a
 // temporary file in the same folder, flushed and renamed into place, so a reader sees the old
-// entry, the complete new file, or nothing, never a part of it.
-int replaceFile(const std::string& path, const std::string& content);
+// entry, the complete new file, or nothing, never a part of it. Returns the system's description
+// of the failure, empty on success.
+std::string replaceFile(const std::string& path, const std::string& content);
+
+// Reads the whole file at `path` into `content`, or sets it to nothing when no entry exists there.
+// Returns the system's description of the failure, empty on success.
+std::string readFile(const std::string& path, std::optional<std::string>& content);
 
 // Removes the file at `path`; one that is already absent is no error.
 int removeFile(const std::string& path);
 
 // The user's home folder: $HOME, else the password database's entry; empty when neither has one.
 std::string homeDirectory();
+
+// A per-user base folder by the XDG base-directory rules: `xdgValue` (the variable's value) when
+// it is an absolute path, a relative one being invalid; else `underHome` inside `home`; empty
+// when neither gives one.
+std::string xdgBaseDirectory(const std::string& xdgValue, const std::string& home, const char* underHome);
+
+// The value of an environment variable; unset and empty are the same.
+std::string environmentText(const char* name);
 
 // Whether something exists at `path`, following symbolic links.
 bool exists(const std::string& path);

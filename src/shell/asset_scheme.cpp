@@ -13,14 +13,17 @@ void registerAssetScheme() {
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
     // Secure and CORS-enabled so the three pages form one origin with the web features a secure
-    // context has (the broadcast channel among them).
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-                    QWebEngineUrlScheme::LocalAccessAllowed);
+    // context has (the broadcast channel among them). No local access: the pages need no file.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+bool isOwnPageAddress(const QUrl& url) {
+    return url.scheme() == QLatin1String(kAssetScheme) && url.host() == QLatin1String(kAssetHost);
+}
+
 QString assetResourcePath(const QUrl& url) {
-    if (url.scheme() != QLatin1String(kAssetScheme) || url.host() != QLatin1String(kAssetHost)) return {};
+    if (!isOwnPageAddress(url)) return {};
     QString path = url.path(QUrl::FullyDecoded);
     if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/index.html");
     // Only files below pages/ are served; a dot-dot segment could climb into other resources.

@@ -21,4 +21,8 @@ public:
 // The resource path for an asset URL, or empty when the URL names nothing we serve.
 QString assetResourcePath(const QUrl& url);
 
+// Whether a page may navigate to `url` inside its own view: only our own pages may. Any other
+// address is refused there and handed to the system opener instead.
+bool isOwnPageAddress(const QUrl& url);
+
 } // namespace glintdeck

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,14 +15,16 @@ class CommandCall {
 public:
     using Responder = std::function<void(bool ok, const std::string& jsonOrText)>;
 
-    CommandCall(std::string name, QJsonObject args, std::string windowLabel, Responder responder);
+    // `args` is whatever the page passed; only a command that decodes an argument requires an
+    // object, so a command without arguments ignores it.
+    CommandCall(std::string name, QJsonValue args, std::string windowLabel, Responder responder);
 
     const std::string& name() const { return name_; }
-    const QJsonObject& args() const { return args_; }
     const std::string& windowLabel() const { return windowLabel_; }
 
-    // Argument decoding belongs to the shell: on a missing or mistyped member the call is
-    // rejected here with a message naming the argument and the command, and nullopt returned.
+    // Argument decoding belongs to the shell: on arguments that are not an object, or a missing
+    // or mistyped member, the call is rejected here with a message naming the argument and the
+    // command, and nullopt returned.
     std::optional<std::string> stringArg(const char* key);
     std::optional<bool> boolArg(const char* key);
 
@@ -33,8 +36,10 @@ public:
 
 private:
     struct Answer;
+    std::optional<QJsonValue> member(const char* key);
+
     std::string name_;
-    QJsonObject args_;
+    QJsonValue args_;
     std::string windowLabel_;
     std::shared_ptr<Answer> answer_;
 };
@@ -42,6 +47,10 @@ private:
 // Returns true when the call is one of the handler's commands (it then answers it exactly once);
 // false leaves the call to the shell, which rejects it as unknown.
 using CommandHandler = std::function<bool(CommandCall& call)>;
+
+// The arguments as the page bridge sends them, a JSON text of any kind; undefined when the text
+// is no JSON at all.
+QJsonValue parseCommandArgs(const QString& json);
 
 // The shell's own rejection texts, shared by every shell so pages see one wording.
 std::string unknownCommandText(const std::string& name);

@@ -11,8 +11,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
@@ -22,12 +20,24 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace glintdeck {
+
+namespace {
+
+// Our pages are compiled in and read nothing else: a script in them gets neither local files nor
+// remote addresses, whatever the engine's defaults for local content.
+void denyOutsideReads(QWebEngineSettings& settings) {
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+}
+
+} // namespace
 
 void QtShell::prepareProcess() {
     registerAssetScheme();
@@ -47,6 +57,8 @@ QtShell::QtShell() {
     // share one origin and its broadcast channel.
     profile_ = new QWebEngineProfile(qApp);
     profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(profile_));
+    // Every view takes its page's settings from this one profile.
+    denyOutsideReads(*profile_->settings());
 }
 
 QtShell::~QtShell() = default;
@@ -242,13 +254,9 @@ void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, c
             Qt::AutoConnection);
     };
     const std::string name = command.toStdString();
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(argsJson.toUtf8(), &error);
-    CommandCall call(name, doc.object(), from.label(), responder);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        call.reject(argumentErrorText(name, "args", "expected an object"));
-        return;
-    }
+    // Routed before anything is decoded: an unknown name is not found whatever its arguments, and
+    // only a command that takes arguments looks at them.
+    CommandCall call(name, parseCommandArgs(argsJson), from.label(), responder);
     const bool handled = commandHandler_ && commandHandler_(call);
     if (!handled && !call.answered()) call.reject(unknownCommandText(name));
 }

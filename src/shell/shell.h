@@ -58,7 +58,7 @@ public:
 };
 
 struct WindowEvent {
-    enum class Kind { CloseRequested, Destroyed, Focused, Unfocused, Moved, Resized };
+    enum class Kind { CloseRequested, Destroyed };
     Kind kind;
     bool closePrevented = false;
     void preventClose() { closePrevented = true; }
@@ -77,7 +77,6 @@ struct TraySpec {
     std::vector<uint8_t> iconRgba;  // width × height × 4 bytes, straight alpha
     int iconWidth = 0;
     int iconHeight = 0;
-    bool iconIsTemplate = false;
     bool menuOnLeftClick = true;
     std::vector<TrayMenuItem> menu;  // display order
 };

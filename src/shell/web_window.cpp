@@ -31,7 +31,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (url.scheme() == QLatin1String(kAssetScheme) && url.host() == QLatin1String(kAssetHost)) return true;
+        if (isOwnPageAddress(url)) return true;
         shell_.openExternally(url.toString(QUrl::FullyEncoded));
         return false;
     }

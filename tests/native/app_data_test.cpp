@@ -8,6 +8,7 @@
 #include <set>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,13 +50,37 @@ TEST_F(AppDataTest, FolderFollowsTheDataHomeThenHomeThenTemporaryFolder) {
         {nullptr, nullptr, nullptr, "/tmp/oxlen-glintdeck"},
         {nullptr, nullptr, "", "/tmp/oxlen-glintdeck"},
     };
+    auto text = [](const char* v) { return std::string(v ? v : ""); };
     for (const FolderCase& c : cases) {
-        env.set("XDG_DATA_HOME", c.xdgDataHome);
-        env.set("HOME", c.home);
-        env.set("TMPDIR", c.tmpdir);
-        EXPECT_EQ(resolveAppDataDir(), c.expected)
+        EXPECT_EQ(appDataDirFor(text(c.xdgDataHome), text(c.home), text(c.tmpdir)), c.expected)
             << "XDG_DATA_HOME=" << (c.xdgDataHome ? c.xdgDataHome : "(unset)")
             << " HOME=" << (c.home ? c.home : "(unset)") << " TMPDIR=" << (c.tmpdir ? c.tmpdir : "(unset)");
+    }
+}
+
+TEST_F(AppDataTest, TheProgramTakesTheFolderFromItsEnvironmentAndThePasswordDatabase) {
+    const struct passwd* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry && entry->pw_dir && *entry->pw_dir);
+    const std::string fromDatabase = std::string(entry->pw_dir) + "/.local/share/com.oxlen.glintdeck";
+    struct Case {
+        const char* xdgDataHome;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/x/data", "/home/u", "/x/data/com.oxlen.glintdeck"},
+        {nullptr, "/home/u", "/home/u/.local/share/com.oxlen.glintdeck"},
+        // Without HOME the password database knows the home, as it does for the login item.
+        {nullptr, nullptr, fromDatabase},
+        {"", "", fromDatabase},
+        {"relative/data", nullptr, fromDatabase},
+    };
+    env.set("TMPDIR", tmp.path());
+    for (const Case& c : cases) {
+        env.set("XDG_DATA_HOME", c.xdgDataHome);
+        env.set("HOME", c.home);
+        EXPECT_EQ(resolveAppDataDir(), c.expected) << "XDG_DATA_HOME=" << (c.xdgDataHome ? c.xdgDataHome : "(unset)")
+                                                   << " HOME=" << (c.home ? c.home : "(unset)");
     }
 }
 
@@ -127,6 +152,14 @@ TEST_F(AppDataTest, CompletingWritesOneByteAndLeavesNothingElse) {
     ASSERT_TRUE(writeFile(dir + "/onboarded", "something longer"));
     EXPECT_TRUE(completeOnboarding(dir).ok());
     EXPECT_EQ(readFile(dir + "/onboarded"), "1") << "an existing file is replaced, not appended to";
+
+    // A new flag is created 0666 before the mask, as a plain file write would make it.
+    ASSERT_TRUE(std::filesystem::remove(dir + "/onboarded"));
+    const mode_t oldMask = ::umask(027);
+    const Status s = completeOnboarding(dir);
+    ::umask(oldMask);
+    EXPECT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(modeOf(dir + "/onboarded"), 0640u);
 }
 
 TEST_F(AppDataTest, CompletingReportsEachFailedStepWithItsPrefix) {
@@ -217,8 +250,7 @@ TEST_F(AppDataTest, CompletingInReadOnlyFoldersFailsWithPermissionDenied) {
 }
 
 TEST_F(AppDataTest, WithoutHomeTheFlagLivesInTheTemporaryFolder) {
-    env.set("TMPDIR", tmp.path());
-    const std::string dir = resolveAppDataDir();
+    const std::string dir = appDataDirFor("", "", tmp.path());
     EXPECT_EQ(dir, tmp / "oxlen-glintdeck");
     createAppDataDir(dir);
     EXPECT_FALSE(isOnboarded(dir));

@@ -1,6 +1,8 @@
 #include "shell/command_call.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace glintdeck;
@@ -63,4 +65,24 @@ TEST(CommandCall, AnswersExactlyOnceAndADroppedCallIsRejected) {
     { CommandCall forgotten("complete_onboarding", {}, "onboarding", answers.responder()); }
     ASSERT_EQ(answers.list.size(), 1u);
     EXPECT_FALSE(answers.list[0].first);
+}
+
+TEST(CommandCall, ArgumentsArriveAsAnyJsonValue) {
+    struct Case {
+        const char* text;
+        QJsonValue expected;
+    };
+    const Case cases[] = {
+        {"{}", QJsonObject()},
+        {R"({"enabled":true})", QJsonObject{{"enabled", true}}},
+        {"null", QJsonValue(QJsonValue::Null)},
+        {"5", 5.0},
+        {R"("x")", QStringLiteral("x")},
+        {"[1]", QJsonArray{1}},
+        {"", QJsonValue(QJsonValue::Undefined)},
+        {"not json", QJsonValue(QJsonValue::Undefined)},
+        {"1,2", QJsonValue(QJsonValue::Undefined)},
+        {"]", QJsonValue(QJsonValue::Undefined)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseCommandArgs(QString::fromUtf8(c.text)), c.expected) << c.text;
 }

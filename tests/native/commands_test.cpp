@@ -4,6 +4,7 @@
 #include "temp_home.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ protected:
     FakeOpener opener;
     CommandHandler handler = makeCommandHandler(shell, loginItem, opener);
 
-    Outcome call(const std::string& name, const QJsonObject& args = {}) {
+    Outcome call(const std::string& name, const QJsonValue& args = QJsonObject()) {
         Outcome out;
         {
             CommandCall c(name, args, "settings", [&out](bool ok, const std::string& payload) {
@@ -173,6 +174,27 @@ TEST_F(CommandsTest, ArgumentsOfTheWrongShapeAreRejectedByTheShellBeforeTheBody)
     EXPECT_TRUE(loginItem.ops.empty()) << "the login item was not touched";
 }
 
+TEST_F(CommandsTest, ArgumentsThatAreNoObjectMatterOnlyToCommandsThatTakeArguments) {
+    TempDir dir;
+    shell.setState(kAppDirState, dir.path());
+    // As the page bridge sends them: whatever the page passed, in JSON, or text that is no JSON.
+    const char* texts[] = {"null", "5", "[1]", R"("x")", "true", "", "not json"};
+    for (const char* text : texts) {
+        const QJsonValue args = parseCommandArgs(QString::fromUtf8(text));
+        const std::string what = std::string("args ") + text;
+        expectResolved(call("is_onboarded", args), "false", what);
+        expectResolved(call("autostart_is_enabled", args), "false", what);
+        for (const char* name : {"open_external_url", "autostart_set"})
+            expectRejected(call(name, args), argumentErrorText(name, "args", "expected an object"), what + " " + name);
+        const Outcome unknown = call("quit", args);
+        EXPECT_FALSE(unknown.handled) << what << ": the shell's not-found rejection, whatever the arguments";
+        EXPECT_FALSE(unknown.answeredInCall) << what;
+    }
+    expectResolved(call("complete_onboarding", parseCommandArgs("null")), "null", "complete_onboarding null");
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_EQ(loginItem.ops, std::vector<std::string>(std::size(texts), "isEnabled"));
+}
+
 TEST_F(CommandsTest, ExtraMembersAreIgnoredByEveryCommand) {
     TempDir dir;
     shell.setState(kAppDirState, dir.path());
@@ -259,26 +281,25 @@ TEST_F(CommandsTest, FirstRunFailuresRejectWithTheirPrefixAndIsOnboardedNeverRej
     expectResolved(call("is_onboarded"), "true", "a folder named onboarded counts");
 }
 
-TEST_F(CommandsTest, WithoutHomeTheFolderIsInTheTemporaryFolder) {
-    TempDir tmp;
+TEST_F(CommandsTest, TheFolderIsTheOneStartUpResolves) {
+    TempDir data;
     ScopedEnv env;
-    env.set("XDG_DATA_HOME", nullptr);
+    env.set("XDG_DATA_HOME", data.path());
     env.set("HOME", nullptr);
-    env.set("TMPDIR", tmp.path());
 
     // As start-up registers it ...
     shell.setState(kAppDirState, resolveAppDataDir());
     expectResolved(call("complete_onboarding"), "null", "registered folder");
-    EXPECT_EQ(readFile(tmp / "oxlen-glintdeck/onboarded"), "1");
+    EXPECT_EQ(readFile(data / "com.oxlen.glintdeck/onboarded"), "1");
 
     // ... and, should the registration be missing, by the same rules.
     FakeShell bare;
     CommandHandler bareHandler = makeCommandHandler(bare, loginItem, opener);
-    ASSERT_TRUE(std::filesystem::remove(tmp / "oxlen-glintdeck/onboarded"));
+    ASSERT_TRUE(std::filesystem::remove(data / "com.oxlen.glintdeck/onboarded"));
     CommandCall c("complete_onboarding", {}, "onboarding", nullptr);
     EXPECT_TRUE(bareHandler(c));
     EXPECT_TRUE(c.answered());
-    EXPECT_EQ(readFile(tmp / "oxlen-glintdeck/onboarded"), "1");
+    EXPECT_EQ(readFile(data / "com.oxlen.glintdeck/onboarded"), "1");
 }
 
 } // namespace

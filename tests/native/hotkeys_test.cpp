@@ -213,10 +213,6 @@ TEST(SettingsCloseGuard, HidesAndCancelsOnlyTheSettingsWindowsCloseRequest) {
         // The close is cancelled even when hiding fails: the window must never be destroyed.
         {"settings", Kind::CloseRequested, {"settings.hide"}, {"settings.hide()"}, true},
         {"settings", Kind::Destroyed, {}, {}, false},
-        {"settings", Kind::Focused, {}, {}, false},
-        {"settings", Kind::Unfocused, {}, {}, false},
-        {"settings", Kind::Moved, {}, {}, false},
-        {"settings", Kind::Resized, {}, {}, false},
         {"main", Kind::CloseRequested, {}, {}, false},
         {"onboarding", Kind::CloseRequested, {}, {}, false},
         {"Settings", Kind::CloseRequested, {}, {}, false},

@@ -1,4 +1,4 @@
-#include "platform/launch_agent.h"
+#include "platform/mac/launch_agent.h"
 #include "platform/login_item.h"
 #include "temp_home.h"
 

@@ -51,7 +51,6 @@ TEST_F(TrayTest, MenuHasTheItemsInDisplayOrder) {
 TEST_F(TrayTest, IconIsTheCompiledInImageAsStraightRgba) {
     const TraySpec& tray = *shell.tray;
     EXPECT_EQ(tray.id, "main-tray");
-    EXPECT_FALSE(tray.iconIsTemplate);
     EXPECT_TRUE(tray.menuOnLeftClick);
     ASSERT_EQ(tray.iconWidth, 32);
     ASSERT_EQ(tray.iconHeight, 32);

@@ -2,11 +2,6 @@
 
 #include "platform/posix_file.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace glintdeck {
 
 namespace {
@@ -14,14 +9,11 @@ namespace {
 // New configuration folders are private to the user, as the base-directory rules ask.
 constexpr mode_t kFolderMode = 0700;
 
-// $XDG_CONFIG_HOME/autostart, else ~/.config/autostart; a relative XDG_CONFIG_HOME is invalid by
-// the base-directory rules and is ignored.
+// $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
 std::string autostartFolder() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return posix_file::join(config, "autostart");
-    const std::string home = posix_file::homeDirectory();
-    if (home.empty()) return {};
-    return posix_file::join(home, ".config/autostart");
+    const std::string config = posix_file::xdgBaseDirectory(posix_file::environmentText("XDG_CONFIG_HOME"),
+                                                            posix_file::homeDirectory(), ".config");
+    return config.empty() ? std::string() : posix_file::join(config, "autostart");
 }
 
 std::string entryPath(const std::string& name) {
@@ -105,27 +97,6 @@ bool entrySwitchedOff(const std::string& text) {
     return false;
 }
 
-// 0 with the content, ENOENT when there is no entry, or the errno of the failed read.
-int readEntry(const std::string& path, std::string& content) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOTDIR ? ENOENT : errno;
-    char buffer[4096];
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            content.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            err = errno;
-            break;
-        }
-    }
-    ::close(fd);
-    return err;
-}
-
 class XdgAutostartItem : public LoginItem {
 public:
     explicit XdgAutostartItem(LoginItemSettings settings) : settings_(std::move(settings)) {}
@@ -137,8 +108,8 @@ public:
         if (folder.empty()) return Status::failure("write autostart entry: no home folder");
         if (int err = posix_file::makeDirectories(folder, kFolderMode))
             return Status::failure("create autostart folder: " + posix_file::errorText(err));
-        if (int err = posix_file::replaceFile(entryPath(settings_.name), entryText(settings_)))
-            return Status::failure("write autostart entry: " + posix_file::errorText(err));
+        if (std::string err = posix_file::replaceFile(entryPath(settings_.name), entryText(settings_)); !err.empty())
+            return Status::failure("write autostart entry: " + err);
         return Status::success();
     }
 
@@ -153,11 +124,10 @@ public:
     Result<bool> isEnabled() override {
         const std::string path = entryPath(settings_.name);
         if (path.empty()) return Result<bool>::value(false);
-        std::string content;
-        const int err = readEntry(path, content);
-        if (err == ENOENT) return Result<bool>::value(false);
-        if (err != 0) return Result<bool>::failure("read autostart entry: " + posix_file::errorText(err));
-        return Result<bool>::value(!entrySwitchedOff(content));
+        std::optional<std::string> content;
+        if (std::string err = posix_file::readFile(path, content); !err.empty())
+            return Result<bool>::failure("read autostart entry: " + err);
+        return Result<bool>::value(content && !entrySwitchedOff(*content));
     }
 
 private:

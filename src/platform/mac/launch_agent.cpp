@@ -1,4 +1,4 @@
-#include "platform/launch_agent.h"
+#include "platform/mac/launch_agent.h"
 
 #include "platform/posix_file.h"
 
@@ -53,8 +53,8 @@ public:
         const std::string folder = path.substr(0, path.find_last_of('/'));
         if (int err = posix_file::makeDirectories(folder, kFolderMode))
             return Status::failure("create LaunchAgents folder: " + posix_file::errorText(err));
-        if (int err = posix_file::replaceFile(path, launchAgentPlist(settings_)))
-            return Status::failure("write launch agent: " + posix_file::errorText(err));
+        if (std::string err = posix_file::replaceFile(path, launchAgentPlist(settings_)); !err.empty())
+            return Status::failure("write launch agent: " + err);
         return Status::success();
     }
 

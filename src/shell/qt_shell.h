@@ -36,6 +36,11 @@ public:
     void setPageQuery(const std::string& label, const std::string& query);
     std::string pageQuery(const std::string& label) const;
 
+    // Whether a compositing manager runs; before run() or on the main thread. A transparent
+    // window stays unmapped while none does.
+    void setCompositorPresent(bool present);
+    bool compositorPresent() const;
+
     // Creates the configured windows, runs the setup step, then the event loop. Returns the exit
     // status; a failed setup step ends the process itself with a failure status.
     int run();
@@ -65,6 +70,7 @@ private:
     CommandHandler commandHandler_;
     SystemOpener* opener_ = nullptr;
     std::function<Status()> setup_;
+    bool compositorPresent_ = true;  // main thread
 
     mutable std::mutex mutex_;
     std::map<std::string, WebWindow*> live_;

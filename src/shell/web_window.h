@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <memory>
 
 #include <QWebEngineView>
 
 namespace glintdeck {
 
+class OverlayMapping;
 class PageBridge;
 class QtShell;
 
@@ -31,6 +33,9 @@ public:
     Status setAlwaysOnTop(bool on) override;
     Status setIgnoreCursorEvents(bool ignore) override;
 
+    // Main thread. Only a transparent window cares: it is kept unmapped while no compositor runs.
+    void setCompositorPresent(bool present);
+
     PageBridge* bridge() { return bridge_; }
     QWebEngineView* view() { return view_; }
 
@@ -42,6 +47,8 @@ private:
     void setFlagLive(Qt::WindowType flag, bool on);
     double scaleFactor() const;
     void destroyWindow();
+    void setUpMapping(const config::WindowConfig& config);
+    void mapView(bool mapped);
 
     QtShell& shell_;
     const std::string label_;
@@ -50,6 +57,7 @@ private:
     PageBridge* bridge_ = nullptr;
     int sinkId_ = 0;
     std::atomic<bool> destroyed_{false};
+    std::unique_ptr<OverlayMapping> mapping_;  // transparent windows only; main thread
 };
 
 } // namespace glintdeck

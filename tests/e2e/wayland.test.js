@@ -56,8 +56,13 @@ test('under sway the overlay is an X11 window above Wayland windows, and clicks 
   await waitFor('the overlay to dim the Wayland window', async () => near((await desktop.screenshot()).mean(fx, fy), WHITE_DIMMED, 8),
     { timeout: 30000 });
 
-  // A click on the witness's area goes through the overlay to the X11 window below.
+  // A click on the witness's area goes through the overlay to the X11 window below, and the
+  // spotlight follows the pointer there (XWayland tells X clients where it is over X windows).
   const [wx, wy] = inside(witnessWindow.rect);
+  await desktop.pointer(wx, wy);
+  // Read beside the pointer: the screenshot shows the cursor itself.
+  await waitFor('the spotlight hole at the pointer', async () => (await desktop.screenshot()).mean(wx + 30, wy + 30) > 240,
+    { timeout: 10000 });
   const before = witness.presses;
   await desktop.click(wx, wy);
   await waitFor('the click to reach the X11 window below the overlay', () => witness.presses > before);

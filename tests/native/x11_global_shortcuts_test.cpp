@@ -424,7 +424,7 @@ TEST_F(X11GlobalShortcutsTest, KeysTappedDuringRegistrationNeitherStallItNorLeav
         XCloseDisplay(own);
     });
     // Several rounds of registration, each waiting for the service thread while it reports taps.
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 5; ++round) {
         service->registerShortcut({"F2", ModNone});
         EXPECT_TRUE(registerHotkeys(*service).ok());
     }

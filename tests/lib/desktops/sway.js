@@ -4,11 +4,12 @@
 // user made for the purpose, with a private runtime folder; programs under test still run as the
 // caller and reach both sockets by their paths. Screenshots come from grim (the whole output).
 const { execFileSync } = require('node:child_process');
+const net = require('node:net');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { PNG } = require('pngjs');
-const { Desktop, Screenshot, startGroup, run, waitFor } = require('../desktop');
+const { Desktop, Screenshot, startGroup, run, waitFor, sleep } = require('../desktop');
 
 const USER = 'glintdeck-wl';
 
@@ -22,6 +23,56 @@ function ensureUser() {
   const uid = Number(execFileSync('id', ['-u', USER]).toString());
   const gid = Number(execFileSync('id', ['-g', USER]).toString());
   return { uid, gid };
+}
+
+// The pointer of the headless session. Without input devices sway's seat has no pointer, so no
+// client (XWayland included) hears of clicks; wayvnc adds a virtual pointer to the seat, and this
+// speaks just enough of the remote framebuffer protocol (version 3.8, no security) to drive it.
+class VncPointer {
+  static async connect(port) {
+    const socket = net.connect(port, '127.0.0.1');
+    let buffered = Buffer.alloc(0);
+    let wake = null;
+    socket.on('data', (d) => {
+      buffered = Buffer.concat([buffered, d]);
+      wake?.();
+    });
+    socket.on('error', () => wake?.());
+    const read = async (n) => {
+      while (buffered.length < n) {
+        if (socket.destroyed) throw new Error('the VNC server closed the connection');
+        await new Promise((resolve) => (wake = resolve));
+      }
+      const out = buffered.subarray(0, n);
+      buffered = buffered.subarray(n);
+      return out;
+    };
+    await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
+    await read(12);
+    socket.write('RFB 003.008\n');
+    const types = await read((await read(1))[0]);
+    if (!types.includes(1)) throw new Error(`the VNC server offers no unauthenticated access (${[...types]})`);
+    socket.write(Buffer.from([1]));
+    if ((await read(4)).readUInt32BE(0) !== 0) throw new Error('the VNC server refused the connection');
+    socket.write(Buffer.from([1])); // shared
+    const init = await read(24);
+    await read(init.readUInt32BE(20));
+    return new VncPointer(socket);
+  }
+  constructor(socket) {
+    this.socket = socket;
+  }
+  send(x, y, buttons) {
+    const message = Buffer.alloc(6);
+    message.writeUInt8(5, 0);
+    message.writeUInt8(buttons, 1);
+    message.writeUInt16BE(x, 2);
+    message.writeUInt16BE(y, 4);
+    return new Promise((resolve) => this.socket.write(message, resolve));
+  }
+  close() {
+    this.socket.destroy();
+  }
 }
 
 class SwayDesktop extends Desktop {
@@ -41,14 +92,15 @@ class SwayDesktop extends Desktop {
   async tree() {
     return JSON.parse(await this.swaymsg('-t', 'get_tree', '-r'));
   }
-  // The pointer as the compositor moves it; X clients learn of it only over their own windows.
+  // The pointer as a hand moves it; X clients learn of it only over their own windows.
   async pointer(x, y) {
-    await this.swaymsg('seat', 'seat0', 'cursor', 'set', String(x), String(y));
+    await this.vnc.send(x, y, 0);
   }
-  async click(x, y, button = 'button1') {
-    await this.pointer(x, y);
-    await this.swaymsg('seat', 'seat0', 'cursor', 'press', button);
-    await this.swaymsg('seat', 'seat0', 'cursor', 'release', button);
+  async click(x, y, ms = 80) {
+    await this.vnc.send(x, y, 0);
+    await this.vnc.send(x, y, 1);
+    await sleep(ms);
+    await this.vnc.send(x, y, 0);
   }
   // The output as the compositor shows it, Wayland and X11 windows together.
   async screenshot() {
@@ -136,8 +188,27 @@ async function startSway({ size = [1440, 900] } = {}) {
       return false;
     }
   }, { timeout: 20000 });
+
+  // A port of its own for the pointer's VNC server, found by asking the system for a free one.
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port: free } = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  desktop.children.push(
+    startGroup('runuser', ['-u', USER, '--', 'env', `HOME=${runtimeDir}`, `WAYLAND_DISPLAY=${waylandSocket}`, 'wayvnc', '127.0.0.1', String(port)], swayEnv),
+  );
+  desktop.vnc = await waitFor('the pointer\'s VNC server', async () => {
+    try {
+      return await VncPointer.connect(port);
+    } catch {
+      return null;
+    }
+  }, { timeout: 20000 });
   const stop = desktop.stop.bind(desktop);
   desktop.stop = async () => {
+    desktop.vnc?.close();
     await stop();
     fs.rmSync(runtimeDir, { recursive: true, force: true });
   };

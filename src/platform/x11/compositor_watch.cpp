@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +17,19 @@
 namespace glintdeck {
 
 namespace {
+
+// Xlib calls the process-wide I/O error handler on the thread whose connection broke. The one
+// installed before (the web engine's, or Xlib's own) may print and end the process from there,
+// racing the main thread's own ending: the watch's connection breaks silently on its thread, and
+// the main thread's connection tells the program the server is gone.
+thread_local Display* tWatchDisplay = nullptr;
+XIOErrorHandler gOuterIoHandler = nullptr;
+std::once_flag gIoHandlerOnce;
+
+int quietIoError(Display* display) {
+    if (display == tWatchDisplay) return 0;
+    return gOuterIoHandler ? gOuterIoHandler(display) : 0;
+}
 
 // The selection's owner is told by XFixes events rather than asked on a timer: a compositor
 // that starts or stops is seen at once, and a desktop at rest wakes nobody.
@@ -47,6 +61,7 @@ private:
 Result<std::unique_ptr<CompositorWatch>> X11CompositorWatch::create(const std::string& displayName,
                                                                     CompositorHandler handler) {
     using R = Result<std::unique_ptr<CompositorWatch>>;
+    std::call_once(gIoHandlerOnce, [] { gOuterIoHandler = XSetIOErrorHandler(quietIoError); });
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display) return R::failure("cannot open X display \"" + displayName + "\"");
     int fixesEvent = 0, fixesError = 0;
@@ -106,6 +121,7 @@ void X11CompositorWatch::onConnectionLost(Display*, void* self) {
 }
 
 void X11CompositorWatch::run() {
+    tWatchDisplay = display_;
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     while (!stopping_ && !lost_) {
         bool changed = false;

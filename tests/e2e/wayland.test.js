@@ -39,10 +39,12 @@ test('under sway the overlay is an X11 window above Wayland windows, and clicks 
   assert.match(app.stderr, NOTE);
   assert.doesNotMatch(app.stderr, /no compositing manager/);
 
-  const overlay = await waitFor('the overlay window', async () => (await windowsOf((n) => n.name === 'Oxlen Glintdeck'))[0]);
-  assert.equal(overlay.shell, 'xwayland', 'the overlay is an X11 window, not a Wayland one');
-  assert.deepEqual([overlay.rect.x, overlay.rect.y, overlay.rect.width, overlay.rect.height],
-    [0, 0, desktop.width, desktop.height], 'the overlay covers the output');
+  // An X11 window on XWayland's display, not one of sway's Wayland windows.
+  const [id] = await waitFor('the overlay window', async () => desktop.windowsNamed('Oxlen Glintdeck').then((w) => w.length && w));
+  assert.equal((await windowsOf((n) => n.name === 'Oxlen Glintdeck' && n.shell !== 'xwayland')).length, 0,
+    'the overlay is no Wayland window');
+  const g = await desktop.geometry(id);
+  assert.deepEqual([g.x, g.y, g.width, g.height], [0, 0, desktop.width, desktop.height], 'the overlay covers the output');
 
   // A white Wayland window opened after the overlay: the overlay stays above it and dims it.
   const wayland = spawn('foot', ['-o', 'colors.background=ffffff', '-o', 'colors.foreground=ffffff', 'sleep', '600'],

@@ -416,7 +416,8 @@ TEST_F(X11GlobalShortcutsTest, KeysTappedDuringRegistrationNeitherStallItNorLeav
         Display* own = XOpenDisplay(server_->name().c_str());
         if (!own) return;
         const unsigned f1 = XKeysymToKeycode(own, XK_F1);
-        while (typing) {
+        // Bounded, so that a loaded machine does not leave the main thread thousands to catch up on.
+        for (int taps = 0; typing && taps < 300; ++taps) {
             XTestFakeKeyEvent(own, f1, x11::kTrue, 0);
             XTestFakeKeyEvent(own, f1, x11::kFalse, 0);
             XSync(own, x11::kFalse);

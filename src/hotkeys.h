@@ -8,7 +8,8 @@ namespace glintdeck {
 // Registers F1 … F6 without modifiers, in that order, stopping at the first failure.
 Status registerHotkeys(GlobalShortcuts& shortcuts);
 
-// Called by the shortcut service for every press and release, on its own thread.
+// Called for every press and release, on the main thread (the program hands the shortcut
+// service's reports over with deliverOnMainThread): its window requests are then direct calls.
 void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state);
 
 // Window-event hook: closing the settings window only hides it.

@@ -18,7 +18,7 @@ struct Shortcut {
 enum class ShortcutState { Pressed, Released };
 
 // Called for every press and release of a registered shortcut, on whatever thread the service
-// delivers them.
+// delivers them. A handler must not wait for a thread that may be waiting in registerShortcut.
 using ShortcutHandler = std::function<void(const Shortcut&, ShortcutState)>;
 
 class GlobalShortcuts {

@@ -22,4 +22,13 @@ R onMainThread(F&& f, R fallback) {
     return std::move(*out);
 }
 
+// Queues f to run on the main thread and returns at once, never waiting for it; calls queued
+// from one thread run in the order they were queued. False when there is no application to run it.
+template <typename F>
+bool postToMainThread(F&& f) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    return QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::QueuedConnection);
+}
+
 } // namespace glintdeck

@@ -79,6 +79,18 @@ std::string QtShell::pageQuery(const std::string& label) const {
     return it == pageQueries_.end() ? std::string() : it->second;
 }
 
+void QtShell::setCompositorPresent(bool present) {
+    compositorPresent_ = present;
+    std::vector<WebWindow*> windows;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [label, window] : live_) windows.push_back(window);
+    }
+    for (WebWindow* window : windows) window->setCompositorPresent(present);
+}
+
+bool QtShell::compositorPresent() const { return compositorPresent_; }
+
 int QtShell::run() {
     const QString bridge = PageBridge::pageScript();
     if (bridge.isEmpty()) {

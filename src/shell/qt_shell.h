@@ -36,6 +36,11 @@ public:
     void setPageQuery(const std::string& label, const std::string& query);
     std::string pageQuery(const std::string& label) const;
 
+    // Whether a compositing manager runs; before run() or on the main thread. A transparent
+    // window stays unmapped while none does.
+    void setCompositorPresent(bool present);
+    bool compositorPresent() const;
+
     // Creates the configured windows, runs the setup step, then the event loop. Returns the exit
     // status; a failed setup step ends the process itself with a failure status.
     int run();
@@ -69,6 +74,7 @@ private:
     SystemOpener* opener_ = nullptr;
     std::function<Status()> setup_;
     std::function<void()> displaysChanged_;
+    bool compositorPresent_ = true;  // main thread
 
     mutable std::mutex mutex_;
     std::map<std::string, WebWindow*> live_;

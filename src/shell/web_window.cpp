@@ -4,8 +4,10 @@
 #include "shell/asset_scheme.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
+#include "shell/overlay_mapping.h"
 #include "shell/page_bridge.h"
 #include "shell/qt_shell.h"
+#include "log.h"
 #include "overlay_frame.h"
 #include "window_set.h"
 
@@ -129,9 +131,43 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
     if (const std::string query = shell.pageQuery(label_); !query.empty()) address.setQuery(QString::fromStdString(query));
     view->load(address);
     markWindowKind(*view, cfg);
-    if (cfg.visible) {
-        view->show();
-        view->raise();
+    setUpMapping(cfg);
+}
+
+void WebWindow::setUpMapping(const config::WindowConfig& cfg) {
+    if (!cfg.transparent) {
+        if (cfg.visible) mapView(true);
+        return;
+    }
+    mapping_ = std::make_unique<OverlayMapping>(
+        cfg.visible, shell_.compositorPresent(), [this](bool mapped) { mapView(mapped); },
+        [] { logLine("no compositing manager: the overlay needs one and will appear when one starts"); });
+    if (mapping_->mapped()) mapView(true);
+}
+
+void WebWindow::setCompositorPresent(bool present) {
+    if (mapping_ && view_) mapping_->setCompositor(present);
+}
+
+void WebWindow::mapView(bool mapped) {
+    if (!view_) return;
+    if (!mapped) {
+        view_->hide();
+        return;
+    }
+    // Shown in front without making the program the active application.
+    const bool wasSet = view_->testAttribute(Qt::WA_ShowWithoutActivating);
+    view_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    view_->show();
+    view_->raise();
+    view_->setAttribute(Qt::WA_ShowWithoutActivating, wasSet);
+    // Qt's X11 window gives a click-through window its empty input shape only when the flag
+    // changes on a window that exists, not when the window is first made with the flag set (as
+    // an overlay first mapped when a compositor starts is): set it anew so that it holds.
+    QWindow* handle = view_->windowHandle();
+    if (handle && handle->flags().testFlag(Qt::WindowTransparentForInput)) {
+        handle->setFlags(handle->flags() & ~Qt::WindowTransparentForInput);
+        handle->setFlags(handle->flags() | Qt::WindowTransparentForInput);
     }
 }
 
@@ -147,20 +183,21 @@ Status WebWindow::withView(const std::function<Status(QWebEngineView&)>& op) {
 }
 
 Status WebWindow::show() {
-    return withView([](QWebEngineView& v) {
-        // Shown in front without making the program the active application.
-        const bool wasSet = v.testAttribute(Qt::WA_ShowWithoutActivating);
-        v.setAttribute(Qt::WA_ShowWithoutActivating, true);
-        v.show();
-        v.raise();
-        v.setAttribute(Qt::WA_ShowWithoutActivating, wasSet);
+    return withView([this](QWebEngineView&) {
+        if (mapping_)
+            mapping_->setWanted(true);
+        else
+            mapView(true);
         return Status::success();
     });
 }
 
 Status WebWindow::hide() {
-    return withView([](QWebEngineView& v) {
-        v.hide();
+    return withView([this](QWebEngineView&) {
+        if (mapping_)
+            mapping_->setWanted(false);
+        else
+            mapView(false);
         return Status::success();
     });
 }
@@ -178,7 +215,8 @@ Result<bool> WebWindow::isVisible() {
     return onMainThread<Result<bool>>(
         [&]() -> Result<bool> {
             if (!view_) return Result<bool>::failure("window " + label_ + " is closed");
-            return Result<bool>::value(view_->isVisible());
+            // The user's wish, not the mapping: an overlay waiting for a compositor is shown.
+            return Result<bool>::value(mapping_ ? mapping_->wanted() : view_->isVisible());
         },
         Result<bool>::failure("no event loop to answer the window request"));
 }

@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <memory>
 
 #include <QWebEngineView>
 
 namespace glintdeck {
 
+class OverlayMapping;
 class PageBridge;
 class QtShell;
 
@@ -32,6 +34,9 @@ public:
     Status setIgnoreCursorEvents(bool ignore) override;
     Result<double> devicePixelRatio() override;
 
+    // Main thread. Only a transparent window cares: it is kept unmapped while no compositor runs.
+    void setCompositorPresent(bool present);
+
     PageBridge* bridge() { return bridge_; }
     QWebEngineView* view() { return view_; }
 
@@ -43,6 +48,8 @@ private:
     void setFlagLive(Qt::WindowType flag, bool on);
     double scaleFactor() const;
     void destroyWindow();
+    void setUpMapping(const config::WindowConfig& config);
+    void mapView(bool mapped);
 
     QtShell& shell_;
     const std::string label_;
@@ -51,6 +58,7 @@ private:
     PageBridge* bridge_ = nullptr;
     int sinkId_ = 0;
     std::atomic<bool> destroyed_{false};
+    std::unique_ptr<OverlayMapping> mapping_;  // transparent windows only; main thread
 };
 
 } // namespace glintdeck

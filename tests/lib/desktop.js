@@ -359,3 +359,5 @@ function useDesktop(options, started) {
 }
 
 module.exports = { startDesktop, useDesktop, waitFor, sleep, BINARY, GREY, Screenshot, setMonitors };
+// For the rigs under desktops/, which build their desktops from the same parts.
+Object.assign(module.exports, { Desktop, startGroup, endGroup, run });

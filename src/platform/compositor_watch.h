@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shell/status.h"
+
+#include <functional>
+#include <memory>
+
+namespace glintdeck {
+
+// Called with the new answer each time a compositing manager starts or stops, on the watch's
+// own thread.
+using CompositorHandler = std::function<void(bool present)>;
+
+// Whether a compositing manager runs: without one a transparent window cannot be transparent.
+class CompositorWatch {
+public:
+    virtual ~CompositorWatch() = default;
+    virtual bool present() const = 0;
+};
+
+// Fails when the window system cannot be asked; the caller then assumes a compositor runs.
+Result<std::unique_ptr<CompositorWatch>> createCompositorWatch(CompositorHandler handler);
+
+} // namespace glintdeck

@@ -1,0 +1,27 @@
+#include "platform/x11/window_system.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace glintdeck {
+
+namespace {
+bool given(const char* value) { return value && *value; }
+} // namespace
+
+bool runsThroughXWayland(const char* waylandDisplay, const char* sessionType, const char* qtPlatform) {
+    // Qt takes an empty platform variable as unset, and so does this rule.
+    if (given(qtPlatform)) return false;
+    return given(waylandDisplay) || (given(sessionType) && std::strcmp(sessionType, "wayland") == 0);
+}
+
+std::string chooseWindowSystem() {
+    if (!runsThroughXWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"),
+                             std::getenv("QT_QPA_PLATFORM")))
+        return {};
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return "Wayland session: running through XWayland, so pointer, keys and hotkeys are seen only while an X11 "
+           "window is under the pointer or focused";
+}
+
+} // namespace glintdeck

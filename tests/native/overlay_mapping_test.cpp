@@ -1,0 +1,118 @@
+#include "fake_compositor_watch.h"
+#include "fake_shell.h"
+#include "hotkeys.h"
+#include "shell/overlay_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace glintdeck;
+using glintdeck::test::FakeCompositorWatch;
+
+namespace {
+
+// The overlay as the shell keeps it: what the window was told ("map", "unmap") and how often the
+// missing compositor was announced, driven by a compositor that starts and stops.
+struct Stage {
+    std::vector<std::string> record;
+    std::unique_ptr<OverlayMapping> mapping;
+    std::unique_ptr<FakeCompositorWatch> watch;
+
+    explicit Stage(bool compositor, bool wanted = true) {
+        watch = std::make_unique<FakeCompositorWatch>(compositor, [this](bool present) { mapping->setCompositor(present); });
+        mapping = std::make_unique<OverlayMapping>(
+            wanted, watch->present(), [this](bool mapped) { record.push_back(mapped ? "map" : "unmap"); },
+            [this] { record.push_back("notice"); });
+    }
+};
+
+// A window whose show, hide and is-visible go through the mapping, as the shell's overlay does,
+// so that the visibility toggle is exercised on its real path.
+class MappedWindow : public Window {
+public:
+    explicit MappedWindow(OverlayMapping& mapping) : mapping_(mapping) {}
+    std::string label() const override { return "main"; }
+    Status show() override { return mapping_.setWanted(true), Status::success(); }
+    Status hide() override { return mapping_.setWanted(false), Status::success(); }
+    Status focus() override { return Status::success(); }
+    Result<bool> isVisible() override { return Result<bool>::value(mapping_.wanted()); }
+    Status setSize(double, double) override { return Status::success(); }
+    Status setPosition(double, double) override { return Status::success(); }
+    Status setAlwaysOnTop(bool) override { return Status::success(); }
+    Status setIgnoreCursorEvents(bool) override { return Status::success(); }
+    Result<double> devicePixelRatio() override { return Result<double>::value(1.0); }
+
+private:
+    OverlayMapping& mapping_;
+};
+
+using Record = std::vector<std::string>;
+
+} // namespace
+
+TEST(OverlayMapping, StartingWithoutACompositorAnnouncesItOnceAndMapsNothing) {
+    Stage stage(false);
+    EXPECT_EQ(stage.record, Record({"notice"}));
+    EXPECT_FALSE(stage.mapping->mapped());
+    EXPECT_TRUE(stage.mapping->wanted());
+}
+
+TEST(OverlayMapping, StartingWithACompositorSaysNothing) {
+    Stage stage(true);
+    EXPECT_EQ(stage.record, Record());
+    EXPECT_TRUE(stage.mapping->mapped());
+}
+
+TEST(OverlayMapping, FollowsTheCompositorAsItStartsAndStops) {
+    Stage stage(false);
+    stage.watch->set(true);
+    stage.watch->set(false);
+    stage.watch->set(true);
+    EXPECT_EQ(stage.record, Record({"notice", "map", "notice", "unmap", "map"}));
+}
+
+TEST(OverlayMapping, MappedOnlyWhenWantedAndComposited) {
+    struct Case {
+        bool compositor;
+        bool wanted;
+        bool mapped;
+    };
+    for (const Case c : {Case{false, false, false}, Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        Stage stage(c.compositor, c.wanted);
+        EXPECT_EQ(stage.mapping->mapped(), c.mapped) << c.compositor << c.wanted;
+    }
+}
+
+TEST(OverlayMapping, TheVisibilityToggleWorksOnTheWishWhileNoCompositorRuns) {
+    Stage stage(false);
+    MappedWindow overlay(*stage.mapping);
+    // The shell hands out the mapped overlay as `main`, as the real one does.
+    struct Shell : test::FakeShell {
+        Window* overlay = nullptr;
+        Window* window(const std::string& label) override { return label == "main" ? overlay : FakeShell::window(label); }
+    } shell;
+    shell.overlay = &overlay;
+
+    toggleOverlayVisibility(shell);  // F5: hidden by wish, though nothing was mapped
+    EXPECT_FALSE(stage.mapping->wanted());
+    stage.watch->set(true);  // a compositor starts while the user keeps the overlay hidden
+    EXPECT_FALSE(stage.mapping->mapped());
+    toggleOverlayVisibility(shell);  // F5 again: shown, now over a compositor
+    EXPECT_TRUE(stage.mapping->mapped());
+    stage.watch->set(false);
+    toggleOverlayVisibility(shell);  // hidden by wish while the compositor is gone
+    stage.watch->set(true);
+    EXPECT_FALSE(stage.mapping->mapped());
+    EXPECT_EQ(stage.record, Record({"notice", "map", "notice", "unmap"}));
+}
+
+TEST(OverlayMapping, AShowRequestWhileMappedMapsAgainToComeToTheFront) {
+    Stage stage(true);
+    stage.mapping->setWanted(true);
+    stage.mapping->setWanted(false);
+    stage.mapping->setWanted(false);
+    EXPECT_EQ(stage.record, Record({"map", "unmap"}));
+}

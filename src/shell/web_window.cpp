@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -288,12 +289,22 @@ Status WebWindow::setAlwaysOnTop(bool on) {
 
 Status WebWindow::setIgnoreCursorEvents(bool ignore) {
     return withView([&](QWebEngineView&) {
+        // The overlay takes the mouse only while a drawing mode is held, and then it must keep the
+        // keyboard too (Escape and Backspace reach its page).
+        keepsKeyboard_ = mapping_ != nullptr && !ignore;
         setFlagLive(Qt::WindowTransparentForInput, ignore);
         return Status::success();
     });
 }
 
 bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Some window managers (i3) hand the focus back to their own client some time after the
+    // overlay, which they do not manage, took it; while a drawing mode is held it is taken again.
+    if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_) {
+        QTimer::singleShot(50, this, [this] {
+            if (keepsKeyboard_ && view_ && view_->isVisible() && !view_->isActiveWindow()) view_->activateWindow();
+        });
+    }
     // Another screen may mean another device pixel ratio for the page.
     if (watched == view_ && event->type() == QEvent::ScreenChangeInternal) shell_.windowChangedScreen();
     if (watched == view_ && event->type() == QEvent::Close) {

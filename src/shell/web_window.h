@@ -59,6 +59,7 @@ private:
     int sinkId_ = 0;
     std::atomic<bool> destroyed_{false};
     std::unique_ptr<OverlayMapping> mapping_;  // transparent windows only; main thread
+    bool keepsKeyboard_ = false;               // main thread
 };
 
 } // namespace glintdeck

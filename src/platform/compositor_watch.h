@@ -18,7 +18,4 @@ public:
     virtual bool present() const = 0;
 };
 
-// Fails when the window system cannot be asked; the caller then assumes a compositor runs.
-Result<std::unique_ptr<CompositorWatch>> createCompositorWatch(CompositorHandler handler);
-
 } // namespace glintdeck

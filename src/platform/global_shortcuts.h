@@ -28,7 +28,4 @@ public:
     virtual Status registerShortcut(const Shortcut& shortcut) = 0;
 };
 
-// Fails when the service cannot be brought up (no display).
-Result<std::unique_ptr<GlobalShortcuts>> createGlobalShortcuts(ShortcutHandler handler);
-
 } // namespace glintdeck

@@ -44,7 +44,4 @@ public:
 
 using InputPollerFactory = std::function<std::unique_ptr<InputPoller>()>;
 
-// The platform's poller; each call opens its own connection.
-std::unique_ptr<InputPoller> createInputPoller();
-
 } // namespace glintdeck

@@ -21,7 +21,4 @@ struct LoginItemSettings {
     std::string executable;  // canonical path of the running executable
 };
 
-// The platform's login item (XDG autostart entry here, a launch agent on macOS).
-std::unique_ptr<LoginItem> createLoginItem(const LoginItemSettings& settings);
-
 } // namespace glintdeck

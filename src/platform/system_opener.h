@@ -15,6 +15,4 @@ public:
     virtual Status open(const std::string& address) = 0;
 };
 
-std::unique_ptr<SystemOpener> createSystemOpener();
-
 } // namespace glintdeck

@@ -66,6 +66,12 @@ QtShell::~QtShell() = default;
 void QtShell::setWindowEventHook(WindowEventHook hook) { windowEventHook_ = std::move(hook); }
 void QtShell::setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
 void QtShell::setSystemOpener(SystemOpener* opener) { opener_ = opener; }
+
+void QtShell::setPlatform(Platform* platform) { platform_ = platform; }
+
+void QtShell::markOverlayWindow(std::uintptr_t window) {
+    if (platform_) platform_->markOverlayWindow(window);
+}
 void QtShell::setSetup(std::function<Status()> setup) { setup_ = std::move(setup); }
 
 void QtShell::setPageQuery(const std::string& label, const std::string& query) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_config.h"
+#include "platform/platform.h"
 #include "platform/system_opener.h"
 #include "shell/shell.h"
 
@@ -31,6 +32,7 @@ public:
     void setWindowEventHook(WindowEventHook hook);
     void setCommandHandler(CommandHandler handler);
     void setSystemOpener(SystemOpener* opener);  // receives every refused navigation
+    void setPlatform(Platform* platform);        // marks the overlay's window for panels and pagers
     void setSetup(std::function<Status()> setup);
     // A query added to one window's page address (the overlay's reference rendering switch).
     void setPageQuery(const std::string& label, const std::string& query);
@@ -61,6 +63,7 @@ public:
     void openExternally(const QString& address);
     void windowDestroyed(WebWindow& window);
     void windowChangedScreen();
+    void markOverlayWindow(std::uintptr_t window);
     EventHub& hub() { return *hub_; }
     QWebEngineProfile* profile() { return profile_; }
 
@@ -72,6 +75,7 @@ private:
     WindowEventHook windowEventHook_;
     CommandHandler commandHandler_;
     SystemOpener* opener_ = nullptr;
+    Platform* platform_ = nullptr;
     std::function<Status()> setup_;
     std::function<void()> displaysChanged_;
     bool compositorPresent_ = true;  // main thread

@@ -1,6 +1,5 @@
 #include "shell/web_window.h"
 
-#include "platform/window_roles.h"
 #include "shell/asset_scheme.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
@@ -70,9 +69,9 @@ void applyWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
 
 // The marks of the overlay go on its native window, which must not exist before the window's
 // attributes are final: the toolkit picks the visual (with or without alpha) when it creates it.
-void markWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
+void markWindowKind(QtShell& shell, QWebEngineView& view, const config::WindowConfig& cfg) {
     if (view.windowFlags().testFlag(Qt::BypassWindowManagerHint) && cfg.skipTaskbar)
-        markOverlayWindow(static_cast<std::uintptr_t>(view.winId()));
+        shell.markOverlayWindow(static_cast<std::uintptr_t>(view.winId()));
 }
 
 } // namespace
@@ -131,7 +130,7 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
                      .arg(QLatin1String(kAssetScheme), QLatin1String(kAssetHost), QLatin1String(cfg.page)));
     if (const std::string query = shell.pageQuery(label_); !query.empty()) address.setQuery(QString::fromStdString(query));
     view->load(address);
-    markWindowKind(*view, cfg);
+    markWindowKind(shell, *view, cfg);
     setUpMapping(cfg);
 }
 

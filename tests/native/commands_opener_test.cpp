@@ -1,4 +1,4 @@
-#include "platform/system_opener.h"
+#include "platform/platform.h"
 #include "temp_home.h"
 
 #include <cerrno>
@@ -33,7 +33,7 @@ class SystemOpenerTest : public ::testing::Test {
 protected:
     TempDir bin;
     ScopedEnv env;
-    std::unique_ptr<SystemOpener> opener = createSystemOpener();
+    std::unique_ptr<SystemOpener> opener = createPlatform()->systemOpener();
 
     void installRecorder(mode_t mode) {
         ASSERT_TRUE(writeFile(bin / "xdg-open", kRecorder));

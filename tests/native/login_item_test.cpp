@@ -1,5 +1,5 @@
 #include "platform/mac/launch_agent.h"
-#include "platform/login_item.h"
+#include "platform/platform.h"
 #include "temp_home.h"
 
 #include <cerrno>
@@ -66,7 +66,7 @@ TEST_F(LoginItemTest, AutostartEntryIsWrittenWhereTheConfigHomeSays) {
         local.set("HOME", h.path());
         const std::string folder = c.setUp(h, local);
         const std::string path = folder + "/Oxlen Glintdeck.desktop";
-        auto item = createLoginItem({kName, "/opt/oxlen/oxlen-glintdeck"});
+        auto item = createPlatform()->loginItem({kName, "/opt/oxlen/oxlen-glintdeck"});
 
         EXPECT_FALSE(enabled(*item)) << c.what;
         ASSERT_TRUE(item->enable().ok()) << c.what;
@@ -144,7 +144,7 @@ TEST_F(LoginItemTest, ExecQuotesThePathByTheDesktopEntryRules) {
         {"/opt/a=b/x", "/opt/a=b/x"},
     };
     for (const Case& c : cases) {
-        auto item = createLoginItem({kName, c.executable});
+        auto item = createPlatform()->loginItem({kName, c.executable});
         ASSERT_TRUE(item->enable().ok()) << c.executable;
         EXPECT_EQ(readFile(home / ".config/autostart/Oxlen Glintdeck.desktop"), desktopEntry(c.execValue)) << c.executable;
         EXPECT_EQ(readExec(c.execValue), std::vector<std::string>{c.executable}) << "read back as one argument";
@@ -167,7 +167,7 @@ TEST_F(LoginItemTest, AnEntrySwitchedOffByTheSessionCountsAsDisabled) {
     };
     const std::string folder = home / ".config/autostart";
     std::filesystem::create_directories(folder);
-    auto item = createLoginItem({kName, "/usr/bin/oxlen-glintdeck"});
+    auto item = createPlatform()->loginItem({kName, "/usr/bin/oxlen-glintdeck"});
     for (const Case& c : cases) {
         ASSERT_TRUE(writeFile(folder + "/Oxlen Glintdeck.desktop", c.content));
         EXPECT_EQ(enabled(*item), c.enabled) << c.content;
@@ -188,7 +188,7 @@ TEST_F(LoginItemTest, EnablingRewritesAnEntryThatStartsAnotherPath) {
     for (const std::string& old : olds) {
         std::filesystem::create_directories(home / ".config/autostart");
         ASSERT_TRUE(writeFile(path, old));
-        auto item = createLoginItem({kName, "/usr/bin/oxlen-glintdeck"});
+        auto item = createPlatform()->loginItem({kName, "/usr/bin/oxlen-glintdeck"});
         EXPECT_TRUE(enabled(*item)) << "presence is what counts: " << old;
         ASSERT_TRUE(item->enable().ok());
         EXPECT_EQ(readFile(path), desktopEntry("/usr/bin/oxlen-glintdeck")) << old;
@@ -201,7 +201,7 @@ TEST_F(LoginItemTest, AutostartFailuresLeaveNothingHalfWritten) {
     {
         ScopedEnv local;
         local.set("XDG_CONFIG_HOME", home / "file");
-        auto item = createLoginItem({kName, "/usr/bin/oxlen-glintdeck"});
+        auto item = createPlatform()->loginItem({kName, "/usr/bin/oxlen-glintdeck"});
         const Status s = item->enable();
         EXPECT_EQ(s.error(), std::string("create autostart folder: ") + std::strerror(ENOTDIR));
         EXPECT_FALSE(enabled(*item));
@@ -210,14 +210,14 @@ TEST_F(LoginItemTest, AutostartFailuresLeaveNothingHalfWritten) {
     {
         // A folder where the entry would go: the rename is refused, the temporary removed.
         std::filesystem::create_directories(home / ".config/autostart/Oxlen Glintdeck.desktop");
-        auto item = createLoginItem({kName, "/usr/bin/oxlen-glintdeck"});
+        auto item = createPlatform()->loginItem({kName, "/usr/bin/oxlen-glintdeck"});
         EXPECT_EQ(item->enable().error(), std::string("write autostart entry: ") + std::strerror(EISDIR));
         EXPECT_EQ(listDir(home / ".config/autostart"), std::vector<std::string>{"Oxlen Glintdeck.desktop"});
         EXPECT_EQ(item->isEnabled().error(), std::string("read autostart entry: ") + std::strerror(EISDIR));
         EXPECT_EQ(item->disable().error(), std::string("remove autostart entry: ") + std::strerror(EISDIR));
     }
     {
-        auto item = createLoginItem({kName, ""});
+        auto item = createPlatform()->loginItem({kName, ""});
         EXPECT_FALSE(item->enable().ok()) << "no executable, no entry";
     }
 }

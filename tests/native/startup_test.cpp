@@ -1,4 +1,5 @@
 #include "fake_shell.h"
+#include "platform/platform.h"
 #include "startup.h"
 
 #include <QDir>
@@ -29,20 +30,12 @@ private:
     FakeShell& shell_;
 };
 
-// A poller without trust: the samplers it is handed to end at once.
-class UntrustedPoller : public InputPoller {
-public:
-    bool trusted() override { return false; }
-    bool cursor(CursorLocation&) override { return false; }
-    bool buttons(bool&, bool&, bool&) override { return false; }
-    bool keys(KeyStates&) override { return false; }
-};
-
 struct StartupRun {
     QTemporaryDir home;
     FakeShell shell;
     RecordingShortcuts shortcuts{shell};
     std::atomic<int> pollers{0};
+    std::unique_ptr<Platform> platform = createNullPlatform();
 
     StartupRun() {
         qputenv("HOME", home.path().toUtf8());
@@ -53,7 +46,8 @@ struct StartupRun {
         services.shortcuts = &shortcuts;
         services.makePoller = [this] {
             ++pollers;
-            return std::make_unique<UntrustedPoller>();
+            // Without trust: the samplers it is handed to end at once.
+            return platform->inputPoller();
         };
         testing::internal::CaptureStderr();
         Status s = setupStep(shell, services);

@@ -148,10 +148,4 @@ Result<std::unique_ptr<CompositorWatch>> createX11CompositorWatch(const std::str
     return X11CompositorWatch::create(displayName, std::move(handler));
 }
 
-Result<std::unique_ptr<CompositorWatch>> createCompositorWatch(CompositorHandler handler) {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return Result<std::unique_ptr<CompositorWatch>>::failure("no X display: DISPLAY is not set");
-    return X11CompositorWatch::create(name, std::move(handler));
-}
-
 } // namespace glintdeck

@@ -380,10 +380,4 @@ Result<std::unique_ptr<GlobalShortcuts>> createX11GlobalShortcuts(const std::str
     return X11GlobalShortcuts::create(displayName, std::move(handler));
 }
 
-Result<std::unique_ptr<GlobalShortcuts>> createGlobalShortcuts(ShortcutHandler handler) {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return Result<std::unique_ptr<GlobalShortcuts>>::failure("no X display: DISPLAY is not set");
-    return X11GlobalShortcuts::create(name, std::move(handler));
-}
-
 } // namespace glintdeck

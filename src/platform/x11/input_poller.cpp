@@ -209,6 +209,4 @@ std::unique_ptr<InputPoller> createX11InputPoller(const char* displayName) {
     return std::make_unique<X11InputPoller>(displayName);
 }
 
-std::unique_ptr<InputPoller> createInputPoller() { return createX11InputPoller(nullptr); }
-
 } // namespace glintdeck

@@ -1,4 +1,4 @@
-#include "platform/window_roles.h"
+#include "platform/x11/window_roles.h"
 
 #include "platform/x11/xlib.h"
 #include <X11/Xatom.h>
@@ -38,7 +38,7 @@ void addStates(Display* display, Window window, Atom* states, int count) {
 
 } // namespace
 
-Status markOverlayWindow(std::uintptr_t id) {
+Status markX11OverlayWindow(std::uintptr_t id) {
     const char* name = std::getenv("DISPLAY");
     Display* display = XOpenDisplay(name);
     if (!display) return Status::failure(std::string("cannot open X display \"") + (name ? name : "") + "\"");

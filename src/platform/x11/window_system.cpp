@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/xlib.h"
+
 namespace glintdeck {
 
 namespace {
@@ -15,13 +17,22 @@ bool runsThroughXWayland(const char* waylandDisplay, const char* sessionType, co
     return given(waylandDisplay) || (given(sessionType) && std::strcmp(sessionType, "wayland") == 0);
 }
 
-std::string chooseWindowSystem() {
+std::string chooseX11WindowSystem() {
     if (!runsThroughXWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"),
                              std::getenv("QT_QPA_PLATFORM")))
         return {};
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     return "Wayland session: running through XWayland, so pointer, keys and hotkeys are seen only while an X11 "
            "window is under the pointer or focused";
+}
+
+Status checkX11Display() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return Status::failure("no X display: DISPLAY is not set");
+    Display* display = XOpenDisplay(name);
+    if (!display) return Status::failure(std::string("cannot open X display \"") + name + "\"");
+    XCloseDisplay(display);
+    return Status::success();
 }
 
 } // namespace glintdeck

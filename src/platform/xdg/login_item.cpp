@@ -1,4 +1,4 @@
-#include "platform/login_item.h"
+#include "platform/xdg/login_item.h"
 
 #include "platform/posix_file.h"
 
@@ -136,7 +136,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<LoginItem> createLoginItem(const LoginItemSettings& settings) {
+std::unique_ptr<LoginItem> createXdgLoginItem(const LoginItemSettings& settings) {
     return std::make_unique<XdgAutostartItem>(settings);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/system_opener.h"
+#include "platform/xdg/system_opener.h"
 
 #include "platform/posix_file.h"
 
@@ -39,6 +39,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<SystemOpener> createSystemOpener() { return std::make_unique<XdgOpener>(); }
+std::unique_ptr<SystemOpener> createXdgOpener() { return std::make_unique<XdgOpener>(); }
 
 } // namespace glintdeck

@@ -1,0 +1,69 @@
+#include "platform/platform.h"
+
+namespace glintdeck {
+
+namespace {
+
+class NullCompositorWatch final : public CompositorWatch {
+public:
+    bool present() const override { return true; }
+};
+
+class NullShortcuts final : public GlobalShortcuts {
+public:
+    Status registerShortcut(const Shortcut&) override { return Status::success(); }
+};
+
+// Untrusted: whoever asks learns at once that there is no input to read.
+class NullPoller final : public InputPoller {
+public:
+    bool trusted() override { return false; }
+    bool cursor(CursorLocation&) override { return false; }
+    bool buttons(bool&, bool&, bool&) override { return false; }
+    bool keys(KeyStates&) override { return false; }
+};
+
+class MemoryLoginItem final : public LoginItem {
+public:
+    Status enable() override {
+        enabled_ = true;
+        return Status::success();
+    }
+    Status disable() override {
+        enabled_ = false;
+        return Status::success();
+    }
+    Result<bool> isEnabled() override { return Result<bool>::value(enabled_); }
+
+private:
+    bool enabled_ = false;
+};
+
+class NoOpener final : public SystemOpener {
+public:
+    Status open(const std::string&) override { return Status::failure("this platform has no system opener"); }
+};
+
+class NullPlatform final : public Platform {
+public:
+    std::string chooseWindowSystem() override { return {}; }
+    Status checkDisplay() override { return Status::success(); }
+    Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler) override {
+        return Result<std::unique_ptr<CompositorWatch>>::value(std::make_unique<NullCompositorWatch>());
+    }
+    Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler) override {
+        return Result<std::unique_ptr<GlobalShortcuts>>::value(std::make_unique<NullShortcuts>());
+    }
+    std::unique_ptr<InputPoller> inputPoller() override { return std::make_unique<NullPoller>(); }
+    std::unique_ptr<LoginItem> loginItem(const LoginItemSettings&) override {
+        return std::make_unique<MemoryLoginItem>();
+    }
+    std::unique_ptr<SystemOpener> systemOpener() override { return std::make_unique<NoOpener>(); }
+    Status markOverlayWindow(std::uintptr_t) override { return Status::success(); }
+};
+
+} // namespace
+
+std::unique_ptr<Platform> createNullPlatform() { return std::make_unique<NullPlatform>(); }
+
+} // namespace glintdeck

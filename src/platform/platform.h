@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/compositor_watch.h"
+#include "platform/global_shortcuts.h"
+#include "platform/input_poller.h"
+#include "platform/login_item.h"
+#include "platform/system_opener.h"
+#include "shell/status.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace glintdeck {
+
+// Everything the program asks of the operating system and its window system. Each platform
+// folder has one implementation and one factory, createPlatform(); the build compiles exactly one
+// of them. The services it makes are owned by the caller, so tests can put fakes in their place.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Settles which window system the program's windows use; called first thing, before any
+    // window library starts, so that its choice is the one that library reads. Returns a line for
+    // the log about the choice, or nothing to say; the caller writes it once the window system
+    // answered, so that a program that cannot run still says only why.
+    virtual std::string chooseWindowSystem() = 0;
+    // Whether the window system can be reached at all; checked before any window library starts,
+    // so that a missing display is one readable line instead of a crash.
+    virtual Status checkDisplay() = 0;
+
+    // Fails when the window system cannot be asked; the caller then assumes a compositor runs.
+    virtual Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) = 0;
+    // Fails when the service cannot be brought up (no display).
+    virtual Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) = 0;
+    // Callable from any thread; each call opens its own connection, for the one thread that uses it.
+    virtual std::unique_ptr<InputPoller> inputPoller() = 0;
+    virtual std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) = 0;
+    virtual std::unique_ptr<SystemOpener> systemOpener() = 0;
+
+    // What panels and pagers must know about the overlay that Qt's window flags cannot say on
+    // every window system: it is no application window, so no taskbar, window list or pager shows
+    // it. `window` is the native handle of a top-level window that is not shown yet; the marks
+    // last across hide and show.
+    virtual Status markOverlayWindow(std::uintptr_t window) = 0;
+};
+
+// The platform the build chose.
+std::unique_ptr<Platform> createPlatform();
+
+// A platform with no window system behind it, compiled into every build: the display is always
+// there, a compositor always runs, every shortcut registers and is never pressed, input cannot be
+// read (the samplers end at once), the login item is remembered in memory only, and nothing can
+// be opened. It serves tests and a start without any desktop.
+std::unique_ptr<Platform> createNullPlatform();
+
+} // namespace glintdeck

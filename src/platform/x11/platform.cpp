@@ -1,0 +1,56 @@
+#include "platform/platform.h"
+
+#include "platform/x11/compositor_watch.h"
+#include "platform/x11/global_shortcuts.h"
+#include "platform/x11/input_poller.h"
+#include "platform/x11/window_roles.h"
+#include "platform/x11/window_system.h"
+#include "platform/xdg/login_item.h"
+#include "platform/xdg/system_opener.h"
+
+#include <cstdlib>
+
+namespace glintdeck {
+
+namespace {
+
+// The X server named by $DISPLAY, reached once per service: every service keeps a connection of
+// its own, used by one thread.
+class X11Platform final : public Platform {
+public:
+    std::string chooseWindowSystem() override { return chooseX11WindowSystem(); }
+    Status checkDisplay() override { return checkX11Display(); }
+
+    Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) override {
+        const std::string name = displayName();
+        if (name.empty()) return Result<std::unique_ptr<CompositorWatch>>::failure(kNoDisplay);
+        return createX11CompositorWatch(name, std::move(handler));
+    }
+
+    Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) override {
+        const std::string name = displayName();
+        if (name.empty()) return Result<std::unique_ptr<GlobalShortcuts>>::failure(kNoDisplay);
+        return createX11GlobalShortcuts(name, std::move(handler));
+    }
+
+    std::unique_ptr<InputPoller> inputPoller() override { return createX11InputPoller(nullptr); }
+    std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) override {
+        return createXdgLoginItem(settings);
+    }
+    std::unique_ptr<SystemOpener> systemOpener() override { return createXdgOpener(); }
+    Status markOverlayWindow(std::uintptr_t window) override { return markX11OverlayWindow(window); }
+
+private:
+    static constexpr const char* kNoDisplay = "no X display: DISPLAY is not set";
+
+    static std::string displayName() {
+        const char* name = std::getenv("DISPLAY");
+        return name ? name : "";
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Platform> createPlatform() { return std::make_unique<X11Platform>(); }
+
+} // namespace glintdeck

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shell/status.h"
+
+#include <cstdint>
+
+namespace glintdeck {
+
+// Marks the overlay's window, on the display named by $DISPLAY, as one that taskbars and pagers
+// skip (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER), keeping the states already set.
+Status markX11OverlayWindow(std::uintptr_t window);
+
+} // namespace glintdeck

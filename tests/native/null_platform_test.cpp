@@ -1,0 +1,73 @@
+#include "commands.h"
+#include "fake_shell.h"
+#include "platform/platform.h"
+#include "shell/command_call.h"
+#include "startup.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace glintdeck;
+using glintdeck::test::FakeShell;
+
+namespace {
+
+struct Answer {
+    bool ok = false;
+    std::string payload;
+};
+
+Answer call(CommandHandler& handler, const std::string& name, const QJsonObject& args = {}) {
+    Answer out;
+    CommandCall c(name, args, "settings", [&out](bool ok, const std::string& payload) {
+        out.ok = ok;
+        out.payload = payload;
+    });
+    handler(c);
+    return out;
+}
+
+} // namespace
+
+// Everything start-up asks of a platform, answered by the null one: the program comes up with
+// its windows, hotkeys and tray, and nothing of the desktop behind it.
+TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const std::unique_ptr<Platform> platform = createNullPlatform();
+    EXPECT_EQ(platform->chooseWindowSystem(), "");
+    EXPECT_TRUE(platform->checkDisplay().ok());
+    auto watch = platform->compositorWatch([](bool) {});
+    ASSERT_TRUE(watch.ok());
+    EXPECT_TRUE(watch.value()->present()) << "the overlay is never held back waiting for a compositor";
+    EXPECT_TRUE(platform->markOverlayWindow(0).ok());
+
+    auto shortcuts = platform->globalShortcuts([](const Shortcut&, ShortcutState) {});
+    ASSERT_TRUE(shortcuts.ok());
+    FakeShell shell;
+    int pollers = 0;
+    SetupServices services{shortcuts.value().get(), [&] {
+                               ++pollers;
+                               return platform->inputPoller();
+                           }};
+    testing::internal::CaptureStderr();
+    const Status s = setupStep(shell, services);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(s.ok()) << s.error();
+    const auto records = shell.records();
+    EXPECT_NE(std::find(records.begin(), records.end(), "onboarding.show()"), records.end());
+    EXPECT_EQ(records.back(), "buildTray(main-tray)");
+    EXPECT_EQ(pollers, 2) << "one poller per sampler";
+    EXPECT_EQ(log.find("thread up"), std::string::npos) << "no input to read, so no sampler runs: " << log;
+
+    std::unique_ptr<LoginItem> item = platform->loginItem({"Oxlen Glintdeck", "/usr/bin/oxlen-glintdeck"});
+    std::unique_ptr<SystemOpener> opener = platform->systemOpener();
+    CommandHandler handler = makeCommandHandler(shell, *item, *opener);
+    EXPECT_EQ(call(handler, "autostart_is_enabled").payload, "false");
+    EXPECT_TRUE(call(handler, "autostart_set", QJsonObject{{"enabled", true}}).ok);
+    EXPECT_EQ(call(handler, "autostart_is_enabled").payload, "true");
+    const Answer opened = call(handler, "open_external_url", QJsonObject{{"url", "https://example.com/"}});
+    EXPECT_FALSE(opened.ok) << "nothing can be opened, and the page hears so";
+}

@@ -1,7 +1,7 @@
 #include "tray.h"
 
 #include "app_config.h"
-#include "hotkeys.h"
+#include "actions.h"
 
 #include <QImage>
 #include <cstring>
@@ -12,22 +12,23 @@ namespace {
 
 constexpr const char* kTrayId = "main-tray";
 
-TrayMenuItem item(const char* id, const std::string& label, bool enabled = true) { return {id, label, enabled}; }
+constexpr const char* kItemPrefix = "tray-";
 
-// The keys in the labels are text only: no item carries a shortcut of its own.
+// The tray's layout; what each action item says and does is the action table's.
+constexpr const char* kMenuActions[] = {"toggle", "spotlight", "clear", "settings", nullptr, "quit"};
+
 std::vector<TrayMenuItem> menuItems() {
     const TrayMenuItem separator{};
-    const std::string productLine = std::string(config::kProductName) + " " + config::kVersion;
-    return {
-        item("tray-about", productLine, false),
+    std::vector<TrayMenuItem> items = {
+        {"tray-about", std::string(config::kProductName) + " " + config::kVersion, false},
         separator,
-        item("tray-toggle", "Hiện / Ẩn overlay (F5)"),
-        item("tray-spotlight", "Bật / tắt spotlight (F1)"),
-        item("tray-clear", "Xoá hình vẽ + mũi tên (F4)"),
-        item("tray-settings", "Settings… (F6)"),
-        separator,
-        item("tray-quit", "Quit"),
     };
+    for (const char* id : kMenuActions) {
+        const Action* action = id ? actionById(id) : nullptr;
+        items.push_back(action ? TrayMenuItem{kItemPrefix + std::string(action->id), action->trayLabel, true}
+                               : separator);
+    }
+    return items;
 }
 
 } // namespace
@@ -53,19 +54,12 @@ Status buildTray(Shell& shell) {
 }
 
 void onTrayItem(Shell& shell, const std::string& id) {
+    if (id.rfind(kItemPrefix, 0) != 0) return;
+    const Action* action = actionById(std::string_view(id).substr(std::char_traits<char>::length(kItemPrefix)));
+    if (!action || !action->trayLabel) return;
     // The overlay items act only on an existing overlay; settings does not depend on it.
-    const bool haveOverlay = shell.window("main") != nullptr;
-    if (id == "tray-toggle") {
-        if (haveOverlay) toggleOverlayVisibility(shell);
-    } else if (id == "tray-spotlight") {
-        if (haveOverlay) toggleSpotlight(shell);
-    } else if (id == "tray-clear") {
-        if (haveOverlay) clearDrawings(shell);
-    } else if (id == "tray-settings") {
-        openSettings(shell);
-    } else if (id == "tray-quit") {
-        shell.requestExit(0);
-    }
+    if (action->needsOverlay && !shell.window("main")) return;
+    action->press(shell);
 }
 
 } // namespace glintdeck

@@ -1,4 +1,5 @@
 #include "fake_shell.h"
+#include "actions.h"
 #include "hotkeys.h"
 
 #include <gtest/gtest.h>

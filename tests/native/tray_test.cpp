@@ -1,5 +1,6 @@
 #include "app_config.h"
 #include "fake_shell.h"
+#include "hotkeys.h"
 #include "tray.h"
 
 #include <QImage>
@@ -108,6 +109,9 @@ TEST_F(TrayTest, HandlerActsByIdExactly) {
         {"tray-quit ", true, true, {}},
         {"tray-toggle\n", true, true, {}},
         {"quit", true, true, {}},
+        // Hotkey-only actions have no item.
+        {"tray-annotation", true, true, {}},
+        {"tray-paint", true, true, {}},
     };
     for (const Case& c : cases) {
         FakeShell s;
@@ -129,6 +133,19 @@ TEST_F(TrayTest, HandlerActsByIdExactly) {
         else static_cast<FakeWindow*>(direct.window("main"))->visible = c.mainVisible;
         onTrayItem(direct, c.id);
         EXPECT_EQ(direct.records(), c.expected) << what << " (onTrayItem)";
+    }
+}
+
+// A key and a menu item that name the same action do the same thing, in the same order.
+TEST(TrayAndHotkeys, AnItemAndItsKeyMakeTheSameRequests) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"tray-spotlight", "F1"}, {"tray-clear", "F4"}, {"tray-toggle", "F5"}, {"tray-settings", "F6"}};
+    for (const auto& [item, key] : pairs) {
+        FakeShell byTray, byKey;
+        onTrayItem(byTray, item);
+        onHotkey(byKey, Shortcut{key, ModNone}, ShortcutState::Pressed);
+        EXPECT_FALSE(byTray.records().empty()) << item;
+        EXPECT_EQ(byTray.records(), byKey.records()) << item << " and " << key;
     }
 }
 

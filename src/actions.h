@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/shell.h"
+
+#include <array>
+#include <string_view>
+
+namespace glintdeck {
+
+// One thing the user can ask for, by hotkey, by tray item or by both; hotkeys and tray find what
+// to do here and nowhere else.
+struct Action {
+    const char* id;         // names the tray item too: "tray-" + id
+    const char* key;        // the hotkey, registered without modifiers; nullptr: none
+    const char* trayLabel;  // the tray item's text; nullptr: not in the tray menu
+    bool needsOverlay;      // does nothing from the tray while the overlay window does not exist
+    void (*press)(Shell&);
+    void (*release)(Shell&);  // nullptr: the release does nothing
+};
+
+// Hotkeys are registered in this order.
+extern const std::array<Action, 7> kActions;
+
+const Action* actionById(std::string_view id);
+const Action* actionByKey(std::string_view key);
+
+// The overlay actions. The first three act on the overlay window and do nothing when it does not
+// exist; openSettings acts on the settings window.
+void toggleSpotlight(Shell& shell);
+void clearDrawings(Shell& shell);
+void toggleOverlayVisibility(Shell& shell);
+void openSettings(Shell& shell);
+
+} // namespace glintdeck

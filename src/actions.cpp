@@ -1,5 +1,7 @@
 #include "actions.h"
 
+#include "app_config.h"
+
 namespace glintdeck {
 
 namespace {
@@ -7,11 +9,11 @@ namespace {
 // Window operations and emissions report failures, and the actions ignore every one of them:
 // a failed step never stops the steps after it.
 
-constexpr const char* kMain = "main";
-constexpr const char* kSettings = "settings";
+using config::kOverlayLabel;
+using config::kSettingsLabel;
 
 void beginMode(Shell& shell, const char* event) {
-    Window* overlay = shell.window(kMain);
+    Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // The window takes the mouse and the keyboard before the page hears the mode is on, so the
     // page's first pointer and key events after the event reach it.
@@ -21,7 +23,7 @@ void beginMode(Shell& shell, const char* event) {
 }
 
 void endMode(Shell& shell, const char* event) {
-    Window* overlay = shell.window(kMain);
+    Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // Click-through again before the page hears the mode is off; no focus change on release.
     overlay->setIgnoreCursorEvents(true);
@@ -58,17 +60,17 @@ const Action* actionByKey(std::string_view key) {
 }
 
 void toggleSpotlight(Shell& shell) {
-    if (!shell.window(kMain)) return;
+    if (!shell.window(kOverlayLabel)) return;
     shell.emit("toggle-spotlight", "null");
 }
 
 void clearDrawings(Shell& shell) {
-    if (!shell.window(kMain)) return;
+    if (!shell.window(kOverlayLabel)) return;
     shell.emit("clear-annotations", "null");
 }
 
 void toggleOverlayVisibility(Shell& shell) {
-    Window* overlay = shell.window(kMain);
+    Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // A failed question counts as visible, so the overlay gets hidden rather than shown twice.
     const Result<bool> visible = overlay->isVisible();
@@ -79,7 +81,7 @@ void toggleOverlayVisibility(Shell& shell) {
 }
 
 void openSettings(Shell& shell) {
-    Window* settings = shell.window(kSettings);
+    Window* settings = shell.window(kSettingsLabel);
     if (!settings) return;
     settings->show();
     settings->focus();

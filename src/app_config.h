@@ -12,6 +12,11 @@ inline constexpr const char* kDescription =
 // Resource path of the default window icon, a 32 × 32 RGBA image; the tray icon is made from it.
 inline constexpr const char* kDefaultIconResource = ":/icons/32x32.png";
 
+// Window labels: the table below is made of them, and the code names its windows through them.
+inline constexpr const char* kOverlayLabel = "main";
+inline constexpr const char* kSettingsLabel = "settings";
+inline constexpr const char* kOnboardingLabel = "onboarding";
+
 struct WindowConfig {
     const char* label;
     const char* page;     // under glintdeck://app/
@@ -31,13 +36,13 @@ struct WindowConfig {
 
 // Created in this order before the setup step runs.
 inline constexpr std::array<WindowConfig, 3> kWindows = {{
-    {"main", "index.html", "Oxlen Glintdeck", 1440, 900,
+    {kOverlayLabel, "index.html", "Oxlen Glintdeck", 1440, 900,
      /*decorations*/ false, /*transparent*/ true, /*shadow*/ false, /*resizable*/ false,
      /*alwaysOnTop*/ true, /*skipTaskbar*/ true, /*focus*/ false,
      /*centred*/ false, /*visible*/ true},
-    {"settings", "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
+    {kSettingsLabel, "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
      true, false, true, false, false, false, true, true, false},
-    {"onboarding", "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
+    {kOnboardingLabel, "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
      true, false, true, false, true, false, true, true, false},
 }};
 

@@ -37,7 +37,7 @@ Status completeOnboarding(const std::string& appDir) {
 
 void showOnboardingIfNeeded(Shell& shell, const std::string& appDir) {
     if (isOnboarded(appDir)) return;
-    Window* onboarding = shell.window("onboarding");
+    Window* onboarding = shell.window(config::kOnboardingLabel);
     if (!onboarding) return;
     // Both requests are made whatever the first one answered: a failure here only costs the
     // welcome window, never the start.

@@ -1,6 +1,7 @@
 #include "hotkeys.h"
 
 #include "actions.h"
+#include "app_config.h"
 
 namespace glintdeck {
 
@@ -13,7 +14,7 @@ Status registerHotkeys(GlobalShortcuts& shortcuts) {
 
 void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state) {
     // Without the overlay no key does anything, F6 included.
-    if (!shell.window("main")) return;
+    if (!shell.window(config::kOverlayLabel)) return;
     if (shortcut.modifiers != ModNone) return;
     const Action* action = actionByKey(shortcut.key);
     if (!action) return;
@@ -22,7 +23,7 @@ void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state) {
 }
 
 void settingsCloseGuard(Window& window, WindowEvent& event) {
-    if (window.label() != "settings" || event.kind != WindowEvent::Kind::CloseRequested) return;
+    if (window.label() != config::kSettingsLabel || event.kind != WindowEvent::Kind::CloseRequested) return;
     // Hidden, not destroyed: Open settings brings back the same window with its page as it was.
     window.hide();
     event.preventClose();

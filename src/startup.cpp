@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "app_config.h"
 #include "app_data.h"
 #include "hotkeys.h"
 #include "key_sampler.h"
@@ -14,7 +15,7 @@ Status setupStep(Shell& shell, const SetupServices& services) {
     createAppDataDir(appDir);  // a folder that cannot be made only means the first-run window returns
     shell.setState(kAppDirState, appDir);
 
-    Window* overlay = shell.window("main");
+    Window* overlay = shell.window(config::kOverlayLabel);
     if (!overlay) return Status::failure("the main window of the configuration must exist");
 
     // Placed now and again whenever the displays change; the mouse sampler reads its frame.

@@ -1,7 +1,7 @@
 #include "tray.h"
 
-#include "app_config.h"
 #include "actions.h"
+#include "app_config.h"
 
 #include <QImage>
 #include <cstring>
@@ -58,7 +58,7 @@ void onTrayItem(Shell& shell, const std::string& id) {
     const Action* action = actionById(std::string_view(id).substr(std::char_traits<char>::length(kItemPrefix)));
     if (!action || !action->trayLabel) return;
     // The overlay items act only on an existing overlay; settings does not depend on it.
-    if (action->needsOverlay && !shell.window("main")) return;
+    if (action->needsOverlay && !shell.window(config::kOverlayLabel)) return;
     action->press(shell);
 }
 

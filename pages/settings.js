@@ -18,8 +18,16 @@ function formatSeconds(value) {
   return Math.floor(tenths / 10) + '.' + (tenths % 10) + ' s';
 }
 
-// With quietAtLoad the control posts only when it is changed: the load posts the ten specified
-// defaults and nothing else, and the additions are off in the overlay until turned on.
+// Whether this document replaces an earlier one of this page in its window (a reload, or a step
+// back or forward): that one may have turned an addition on in the overlay.
+function followsEarlierLoad() {
+  var entries = performance.getEntriesByType ? performance.getEntriesByType('navigation') : [];
+  return entries.length > 0 && entries[0].type !== 'navigate';
+}
+
+// With quietAtLoad the control posts only when it is changed: a first load posts the ten specified
+// defaults and nothing else, and the additions are off in the overlay until turned on. A later
+// load posts them too, so that the overlay follows the boxes again, as it does for the others.
 function bind(id, readoutId, format, key, quietAtLoad) {
   var control = document.getElementById(id);
   var readout = readoutId ? document.getElementById(readoutId) : null;
@@ -34,7 +42,7 @@ function bind(id, readoutId, format, key, quietAtLoad) {
   // happens and the final value of the drag is sent once more when it ends.
   control.addEventListener('input', update);
   control.addEventListener('change', update);
-  if (!quietAtLoad) update();
+  if (!quietAtLoad || followsEarlierLoad()) update();
 }
 
 function installTabs() {

@@ -110,3 +110,43 @@ test('loading the settings page brings every tuned overlay field back to the def
     await overlay.close();
   }
 });
+
+test('after a reload of the settings page the overlay follows its boxes again, the added options too', async () => {
+  const overlay = await openOverlay(pages.browser, pages.server.origin, { width: 800, height: 600 });
+  const options = () => overlay.state(() => ({
+    keysCombine: state.keysCombine, clickMiddle: state.clickMiddle, showWheel: state.showWheel,
+    clickColors: state.clickColors, spotlightRadius: state.spotlightRadius,
+  }));
+  try {
+    const settings = await overlay.context.newPage();
+    await settings.goto(`${pages.server.origin}/settings.html`);
+    for (const [tab, box] of [['keys', 'keysCombine'], ['clicks', 'clickMiddle'], ['clicks', 'showWheel']]) {
+      await settings.click(`.tabs .tab[data-tab="${tab}"]`);
+      await settings.check(`#${box}`);
+    }
+    await settings.fill('#clickColorMiddle', '#00ff00');
+    await settings.click('.tabs .tab[data-tab="spotlight"]');
+    await settings.fill('#radius', '200');
+    await overlay.page.waitForFunction(() => state.keysCombine && state.clickMiddle && state.showWheel &&
+      state.clickColors.middle === '#00ff00' && state.spotlightRadius === 200, null, { polling: 20 });
+
+    await settings.reload();
+    const shown = await settings.evaluate(() => ({
+      keysCombine: document.getElementById('keysCombine').checked,
+      clickMiddle: document.getElementById('clickMiddle').checked,
+      showWheel: document.getElementById('showWheel').checked,
+      clickColorMiddle: document.getElementById('clickColorMiddle').value,
+      radius: Number(document.getElementById('radius').value),
+    }));
+    // The added controls are bound after the ten, so once the last of them agrees every message
+    // of the reload has arrived.
+    await overlay.page.waitForFunction((want) => state.keysCombine === want, shown.keysCombine, { polling: 20 });
+    assert.deepEqual(await options(), {
+      keysCombine: shown.keysCombine, clickMiddle: shown.clickMiddle, showWheel: shown.showWheel,
+      clickColors: { left: '#ff3da7', right: '#4cc2ff', middle: shown.clickColorMiddle }, spotlightRadius: shown.radius,
+    });
+    assert.deepEqual(overlay.errors, []);
+  } finally {
+    await overlay.close();
+  }
+});

@@ -10,6 +10,7 @@ const path = require('node:path');
 const { PNG } = require('pngjs');
 const rigs = require('./desktops/window_managers');
 const { startXorgDummy, setMonitors } = require('./desktops/xorg_dummy');
+const { captureRoot } = require('./x11_capture');
 
 const ROOT = path.join(__dirname, '..', '..');
 const BINARY = path.join(ROOT, 'build', 'oxlen-glintdeck');
@@ -117,29 +118,6 @@ class Screenshot {
   }
 }
 
-// A 24-bit TrueColor ZPixmap dump, as xwd writes it for the root window.
-function decodeXwd(buf) {
-  const u32 = (i) => buf.readUInt32BE(i * 4);
-  const headerSize = u32(0);
-  const [width, height] = [u32(4), u32(5)];
-  const byteOrder = u32(7);
-  const bitsPerPixel = u32(11);
-  const bytesPerLine = u32(12);
-  const masks = [u32(14), u32(15), u32(16)];
-  const ncolors = u32(19);
-  if (u32(3) !== 24 || (bitsPerPixel !== 32 && bitsPerPixel !== 24))
-    throw new Error(`unexpected xwd depth ${u32(3)}/${bitsPerPixel}`);
-  const bytes = bitsPerPixel / 8;
-  const shifts = masks.map((m) => Math.log2(m & -m));
-  const offset = headerSize + ncolors * 12;
-  const pixel = (x, y) => {
-    const at = offset + y * bytesPerLine + x * bytes;
-    const v = byteOrder === 0 ? buf.readUIntLE(at, bytes) : buf.readUIntBE(at, bytes);
-    return [(v >>> shifts[0]) & 255, (v >>> shifts[1]) & 255, (v >>> shifts[2]) & 255];
-  };
-  return { width, height, pixel };
-}
-
 class App {
   constructor(desktop, child, home) {
     this.desktop = desktop;
@@ -227,10 +205,10 @@ class Desktop {
     return this.xdotool(...args);
   }
 
-  // The root window as the user sees it. xwd captures in a few milliseconds where ImageMagick's
-  // import needs a second, which matters for anything that lives half a second.
+  // The root window as the user sees it, read in one request: quick enough for what lives half a
+  // second, and blended as the compositor shows it (see x11_capture.js).
   async screenshot() {
-    return new Screenshot(decodeXwd(await run('xwd', ['-root', '-silent'], this.env)));
+    return new Screenshot(await captureRoot(this.display));
   }
 
   // Ids of mapped windows whose title matches exactly.

@@ -393,9 +393,7 @@ TEST(X11GlobalShortcuts, LosingTheServerEndsTheServiceQuietly) {
 
 // The program's wiring: the handler runs on the main thread and makes its window requests
 // there, while the main thread registers the keys and taps of the keys keep arriving.
-// Disabled: about one run in four here hears nothing at all within the patience, cause not yet
-// found; the end-to-end storm of starts covers the same path meanwhile.
-TEST_F(X11GlobalShortcutsTest, DISABLED_KeysTappedDuringRegistrationNeitherStallItNorLeaveTheMainThread) {
+TEST_F(X11GlobalShortcutsTest, KeysTappedDuringRegistrationNeitherStallItNorLeaveTheMainThread) {
     QCoreApplication* app = QCoreApplication::instance();
     ASSERT_NE(app, nullptr);
     std::vector<std::string> heard;
@@ -414,18 +412,32 @@ TEST_F(X11GlobalShortcutsTest, DISABLED_KeysTappedDuringRegistrationNeitherStall
     // F1 first, so the taps below are already grabbed while the later keys are being registered.
     ASSERT_TRUE(service->registerShortcut({"F1", ModNone}).ok());
     std::atomic<bool> typing{true};
+    std::atomic<int> taps{0};
     std::thread typist([&] {
         Display* own = XOpenDisplay(server_->name().c_str());
-        if (!own) return;
+        if (!own) {
+            typing = false;
+            return;
+        }
         const unsigned f1 = XKeysymToKeycode(own, XK_F1);
         // Bounded, so that a loaded machine does not leave the main thread thousands to catch up on.
-        for (int taps = 0; typing && taps < 300; ++taps) {
+        while (typing && taps < 300) {
             XTestFakeKeyEvent(own, f1, x11::kTrue, 0);
             XTestFakeKeyEvent(own, f1, x11::kFalse, 0);
             XSync(own, x11::kFalse);
+            ++taps;
         }
         XCloseDisplay(own);
     });
+    // Registration is over in a few milliseconds, sooner than a new connection opens on a busy
+    // machine: it starts once the typist's first tap has reached the server.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (taps == 0 && typing && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (taps == 0) {
+        typing = false;
+        typist.join();
+        FAIL() << "the typist never tapped";
+    }
     // Several rounds of registration, each waiting for the service thread while it reports taps.
     for (int round = 0; round < 5; ++round) {
         service->registerShortcut({"F2", ModNone});
@@ -434,9 +446,7 @@ TEST_F(X11GlobalShortcutsTest, DISABLED_KeysTappedDuringRegistrationNeitherStall
     typing = false;
     typist.join();
 
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (heard.empty() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Each tap was a round trip of the typist's, so the server had them all before this one.
     tap(XK_F6);
     while ((heard.empty() || heard.back() != "F6 released") && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -2,6 +2,7 @@
 
 #include "platform/thread_name.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -291,7 +292,7 @@ bool X11GlobalShortcuts::serveRequests() {
 
 Status X11GlobalShortcuts::grab(const Shortcut& shortcut) {
     const std::string name = describe(shortcut);
-    const KeySym keysym = XStringToKeysym(shortcut.key.c_str());
+    const KeySym keysym = x11ShortcutKeysym(shortcut.key);
     if (keysym == NoSymbol) return Status::failure(name + " is not a key name");
     const unsigned keycode = XKeysymToKeycode(display_, keysym);
     if (keycode == 0) return Status::failure(name + " is not on this keyboard");
@@ -374,6 +375,14 @@ void X11GlobalShortcuts::release(unsigned keycode) {
 }
 
 } // namespace
+
+unsigned long x11ShortcutKeysym(std::string_view key) {
+    static constexpr std::array<KeySym, kShortcutKeys.size()> kKeysyms = {
+        XK_F1, XK_F2, XK_F3, XK_F4, XK_F5, XK_F6, XK_F7, XK_F8, XK_F9, XK_F10, XK_F11, XK_F12};
+    for (size_t i = 0; i < kShortcutKeys.size(); ++i)
+        if (kShortcutKeys[i] == key) return kKeysyms[i];
+    return NoSymbol;
+}
 
 Result<std::unique_ptr<GlobalShortcuts>> createX11GlobalShortcuts(const std::string& displayName,
                                                                   ShortcutHandler handler) {

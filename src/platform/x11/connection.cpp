@@ -81,6 +81,25 @@ Connection::~Connection() {
 
 void Connection::onLost(Display*, void* self) { static_cast<Connection*>(self)->lost_ = true; }
 
+int Connection::xinputOpcode() const {
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    return XQueryExtension(display_, "XInputExtension", &opcode, &firstEvent, &firstError) ? opcode : 0;
+}
+
+bool Connection::xinputAtLeast(int minor) const {
+    int major = 2, answered = 2;
+    if (XIQueryVersion(display_, &major, &answered) != Success) return false;
+    return major > 2 || (major == 2 && answered >= minor);
+}
+
+void Connection::selectRawEvents(std::initializer_list<int> types) const {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    for (int type : types) XISetMask(bits, type);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display_, root(), &mask, 1);
+    XSync(display_, kFalse);
+}
+
 ErrorTrap::ErrorTrap(const Connection& connection) : display_(connection.display()) {
     tTrapDisplay = display_;
     tTrapError = 0;

@@ -3,6 +3,7 @@
 #include "shell/status.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/x11/xlib.h"
@@ -24,6 +25,14 @@ public:
     Display* display() const { return display_; }
     ::Window root() const { return DefaultRootWindow(display_); }
     bool lost() const { return lost_; }
+
+    // The XInput extension's major opcode, which its events carry, or 0 without the extension.
+    int xinputOpcode() const;
+    // Whether the server speaks XInput 2.`minor` or later (this client announces 2.2).
+    bool xinputAtLeast(int minor) const;
+    // Selects raw events of the given XInput types from every master device on the root window,
+    // and waits until the server has the selection, so no event after this call is missed.
+    void selectRawEvents(std::initializer_list<int> types) const;
 
 private:
     explicit Connection(Display* display);

@@ -101,11 +101,9 @@ Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::s
 
     // Releases are learnt from raw key events, which XInput delivers regardless of grabs only
     // from version 2.1 on.
-    int xiOpcode = 0, firstEvent = 0, firstError = 0;
-    if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &firstEvent, &firstError))
-        return R::failure("the X server has no XInput extension, needed to see key releases");
-    int major = 2, minor = 2;
-    if (XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1))
+    const int xiOpcode = connection->xinputOpcode();
+    if (!xiOpcode) return R::failure("the X server has no XInput extension, needed to see key releases");
+    if (!connection->xinputAtLeast(1))
         return R::failure("the X server's XInput extension is older than 2.1, needed to see key releases");
 
     // Without this a held key sends a release before every repeated press.
@@ -114,7 +112,8 @@ Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::s
     if (!detectable) return R::failure("the X server cannot report held keys without repeated releases");
 
     int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return R::failure("cannot create the shortcut thread's wake-up pipe");
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return R::failure("cannot create the shortcut thread's wake-up pipe");
 
     std::unique_ptr<X11GlobalShortcuts> service(
         new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, wake[0], wake[1]));
@@ -145,12 +144,7 @@ X11GlobalShortcuts::X11GlobalShortcuts(std::unique_ptr<x11::Connection> connecti
         lockCombinations_.push_back(numLock | LockMask);
     }
 
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(display_, root_, &mask, 1);
-    XSync(display_, x11::kFalse);
+    connection_->selectRawEvents({XI_RawKeyPress, XI_RawKeyRelease});
 }
 
 X11GlobalShortcuts::~X11GlobalShortcuts() {

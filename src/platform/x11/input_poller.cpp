@@ -118,16 +118,10 @@ private:
     // The wheel's steps are momentary button presses (4 up, 5 down, 6 left, 7 right) that the
     // pointer's button state never shows; raw events reach the root whoever holds a grab.
     void watchWheel() {
-        int firstEvent = 0, firstError = 0;
-        if (!XQueryExtension(display_, "XInputExtension", &xiOpcode_, &firstEvent, &firstError)) return;
-        int major = 2, minor = 2;
-        if (XIQueryVersion(display_, &major, &minor) != Success || major < 2) return;
-        unsigned char bits[XIMaskLen(XI_RawButtonPress)] = {};
-        XISetMask(bits, XI_RawButtonPress);
-        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-        XISelectEvents(display_, root_, &mask, 1);
-        // Once, so that every step after this question is counted.
-        XSync(display_, x11::kFalse);
+        xiOpcode_ = connection_->xinputOpcode();
+        if (!xiOpcode_ || !connection_->xinputAtLeast(0)) return;
+        // Selected once, and waited for, so that every step after this question is counted.
+        connection_->selectRawEvents({XI_RawButtonPress});
         xiWatched_ = true;
     }
 

@@ -2,16 +2,23 @@
 
 #include "shell/status.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace glintdeck {
 
 enum Modifier : unsigned { ModNone = 0, ModShift = 1, ModControl = 2, ModAlt = 4, ModSuper = 8 };
 
+// The keys a shortcut can be made of, by names of our own (those of the key table); each platform
+// maps them to its own key codes, so none has to read another's key names.
+inline constexpr std::array<std::string_view, 12> kShortcutKeys = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                                   "F7", "F8", "F9", "F10", "F11", "F12"};
+
 struct Shortcut {
-    std::string key;         // "F1" … "F6"
+    std::string key;         // one of kShortcutKeys
     unsigned modifiers = 0;  // Modifier bits
 };
 

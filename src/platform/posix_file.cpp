@@ -116,4 +116,24 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+std::string fileNameFor(std::string name) {
+    for (char& c : name)
+        if (c == '/') c = '-';
+    return name;
+}
+
+Status writeEntry(const std::string& folder, const std::string& path, const std::string& content,
+                  const EntryKind& kind) {
+    if (int err = makeDirectories(folder, kind.folderMode))
+        return Status::failure(std::string("create ") + kind.folder + ": " + errorText(err));
+    if (std::string err = replaceFile(path, content); !err.empty())
+        return Status::failure(std::string("write ") + kind.entry + ": " + err);
+    return Status::success();
+}
+
+Status removeEntry(const std::string& path, const EntryKind& kind) {
+    if (int err = removeFile(path)) return Status::failure(std::string("remove ") + kind.entry + ": " + errorText(err));
+    return Status::success();
+}
+
 } // namespace glintdeck::posix_file

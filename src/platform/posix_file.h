@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/status.h"
+
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -45,5 +47,24 @@ std::string environmentText(const char* name);
 
 // Whether something exists at `path`, following symbolic links.
 bool exists(const std::string& path);
+
+// A login item kept as one file: what it is called in failures ("autostart entry") and what its
+// folder is called ("autostart folder"), with the mode a missing folder is made with.
+struct EntryKind {
+    const char* entry;
+    const char* folder;
+    mode_t folderMode;
+};
+
+// `name` made a file name: a slash would place the file in another folder, so it becomes '-'.
+std::string fileNameFor(std::string name);
+
+// Makes the entry's folder when missing, then replaces the entry whole; each failure reads
+// "create <folder>: …" or "write <entry>: …" with the system's description.
+Status writeEntry(const std::string& folder, const std::string& path, const std::string& content,
+                  const EntryKind& kind);
+
+// Removes the entry; one already absent is no error. A failure reads "remove <entry>: …".
+Status removeEntry(const std::string& path, const EntryKind& kind);
 
 } // namespace glintdeck::posix_file

@@ -2,6 +2,7 @@
 #include "actions.h"
 #include "hotkeys.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -253,4 +254,11 @@ TEST(HotkeyRegistration, StopsAtTheFirstRefusalWithTheServicesError) {
         EXPECT_EQ(s.error(), std::string(c.refuse) + " is taken");
         EXPECT_EQ(shortcuts.registered, c.registered) << c.refuse;
     }
+}
+
+TEST(HotkeyTable, EveryKeyIsOneThatShortcutsCanBeMadeOf) {
+    for (const Action& action : kActions)
+        if (action.key)
+            EXPECT_NE(std::find(kShortcutKeys.begin(), kShortcutKeys.end(), action.key), kShortcutKeys.end())
+                << action.id;
 }

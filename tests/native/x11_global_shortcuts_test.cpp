@@ -367,6 +367,17 @@ TEST_F(X11GlobalShortcutsTest, UnknownKeyNamesAreRefusedWithTheirName) {
     EXPECT_TRUE(service->registerShortcut({"F1", ModNone}).ok()) << "registering twice is harmless";
 }
 
+// Our key names reach X as keysyms through a table of our own: X's names are not ours to accept.
+TEST(X11GlobalShortcuts, OurKeyNamesMapToTheirKeysymsAndNothingElseDoes) {
+    for (std::string_view key : kShortcutKeys) {
+        const KeySym keysym = x11ShortcutKeysym(key);
+        EXPECT_NE(keysym, static_cast<KeySym>(NoSymbol)) << key;
+        EXPECT_STREQ(XKeysymToString(keysym), std::string(key).c_str()) << key;
+    }
+    for (const char* other : {"", "f1", "F13", "F1 ", "Escape", "XF86AudioPlay", "space", "0xffbe"})
+        EXPECT_EQ(x11ShortcutKeysym(other), static_cast<KeySym>(NoSymbol)) << '"' << other << '"';
+}
+
 TEST(X11GlobalShortcuts, NoServerMeansNoService) {
     const auto created = createX11GlobalShortcuts(":9876", [](const Shortcut&, ShortcutState) {});
     EXPECT_FALSE(created.ok());

@@ -6,7 +6,7 @@ namespace glintdeck {
 
 namespace {
 
-constexpr mode_t kFolderMode = 0755;
+constexpr posix_file::EntryKind kAgent{"launch agent", "LaunchAgents folder", 0755};
 
 // XML 1.0 cannot carry control characters other than tab, line feed and carriage return, not
 // even as character references.
@@ -33,13 +33,6 @@ std::string xmlEscape(const std::string& text) {
     return out;
 }
 
-// A slash in the name would place the file in another folder.
-std::string fileNameFor(std::string name) {
-    for (char& c : name)
-        if (c == '/') c = '-';
-    return name + ".plist";
-}
-
 class LaunchAgentLoginItem : public LoginItem {
 public:
     explicit LaunchAgentLoginItem(LoginItemSettings settings) : settings_(std::move(settings)) {}
@@ -51,19 +44,12 @@ public:
         const std::string path = launchAgentPath(settings_.name);
         if (path.empty()) return Status::failure("write launch agent: no home folder");
         const std::string folder = path.substr(0, path.find_last_of('/'));
-        if (int err = posix_file::makeDirectories(folder, kFolderMode))
-            return Status::failure("create LaunchAgents folder: " + posix_file::errorText(err));
-        if (std::string err = posix_file::replaceFile(path, launchAgentPlist(settings_)); !err.empty())
-            return Status::failure("write launch agent: " + err);
-        return Status::success();
+        return posix_file::writeEntry(folder, path, launchAgentPlist(settings_), kAgent);
     }
 
     Status disable() override {
         const std::string path = launchAgentPath(settings_.name);
-        if (path.empty()) return Status::success();
-        if (int err = posix_file::removeFile(path))
-            return Status::failure("remove launch agent: " + posix_file::errorText(err));
-        return Status::success();
+        return path.empty() ? Status::success() : posix_file::removeEntry(path, kAgent);
     }
 
     Result<bool> isEnabled() override {
@@ -80,7 +66,7 @@ private:
 std::string launchAgentPath(const std::string& name) {
     const std::string home = posix_file::homeDirectory();
     if (home.empty()) return {};
-    return posix_file::join(posix_file::join(home, "Library/LaunchAgents"), fileNameFor(name));
+    return posix_file::join(posix_file::join(home, "Library/LaunchAgents"), posix_file::fileNameFor(name) + ".plist");
 }
 
 std::string launchAgentPlist(const LoginItemSettings& settings) {

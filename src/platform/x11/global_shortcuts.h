@@ -3,6 +3,7 @@
 #include "platform/global_shortcuts.h"
 
 #include <string>
+#include <string_view>
 
 namespace glintdeck {
 
@@ -10,5 +11,8 @@ namespace glintdeck {
 // connection and a thread of its own; the handler is called on that thread.
 Result<std::unique_ptr<GlobalShortcuts>> createX11GlobalShortcuts(const std::string& displayName,
                                                                   ShortcutHandler handler);
+
+// The keysym of one of kShortcutKeys; NoSymbol (0) for any other name, X's own among them.
+unsigned long x11ShortcutKeysym(std::string_view key);
 
 } // namespace glintdeck

@@ -2,69 +2,36 @@
 
 #include "key_table.h"
 
-#include <algorithm>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 #include "platform/x11/focus_watch.h"
-#include "platform/x11/xlib.h"
+#include "platform/x11/connection.h"
 
 namespace glintdeck {
 
 namespace {
 
-// The IO error handler is one for the whole process. For the pollers' connections it stays quiet
-// (the sampler ends without a word); every other connection gets the handler installed before.
-std::mutex gQuietMutex;
-std::vector<Display*> gQuietDisplays;
-XIOErrorHandler gOuterIoHandler = nullptr;
-std::once_flag gIoHandlerOnce;
-
-int quietIoError(Display* display) {
-    {
-        std::lock_guard<std::mutex> lock(gQuietMutex);
-        if (std::find(gQuietDisplays.begin(), gQuietDisplays.end(), display) != gQuietDisplays.end()) return 0;
-    }
-    return gOuterIoHandler ? gOuterIoHandler(display) : 0;
-}
-
-void setQuiet(Display* display, bool quiet) {
-    std::lock_guard<std::mutex> lock(gQuietMutex);
-    auto it = std::find(gQuietDisplays.begin(), gQuietDisplays.end(), display);
-    if (quiet && it == gQuietDisplays.end()) gQuietDisplays.push_back(display);
-    if (!quiet && it != gQuietDisplays.end()) gQuietDisplays.erase(it);
-}
-
 class X11InputPoller final : public InputPoller {
 public:
+    // Losing the server ends this poller quietly, and with it the sampler that uses it.
     explicit X11InputPoller(const char* displayName) {
-        std::call_once(gIoHandlerOnce, [] { gOuterIoHandler = XSetIOErrorHandler(quietIoError); });
-        display_ = XOpenDisplay(displayName);
-        if (!display_) return;
-        setQuiet(display_, true);
-        // Xlib's default ends the whole process when the connection breaks; here it only ends
-        // this poller, and with it the sampler that uses it.
-        XSetIOErrorExitHandler(display_, onConnectionLost, this);
-        root_ = DefaultRootWindow(display_);
-    }
-
-    ~X11InputPoller() override {
-        if (!display_) return;
-        XCloseDisplay(display_);
-        setQuiet(display_, false);
+        auto opened = x11::Connection::open(displayName);
+        if (!opened) return;
+        connection_ = opened.takeValue();
+        display_ = connection_->display();
+        root_ = connection_->root();
     }
 
     X11InputPoller(const X11InputPoller&) = delete;
     X11InputPoller& operator=(const X11InputPoller&) = delete;
 
     // X11 has no permission for reading global input: whoever reaches the server may read it.
-    bool trusted() override { return display_ && !lost_; }
+    bool trusted() override { return connection_ && !connection_->lost(); }
 
     bool cursor(CursorLocation& out) override {
         if (!trusted()) return false;
         drainEvents();
-        if (lost_) return false;
+        if (lost()) return false;
         int rootX = 0, rootY = 0;
         unsigned mask = 0;
         if (!queryPointer(rootX, rootY, mask)) return false;
@@ -98,7 +65,7 @@ public:
         // One round trip for the whole keyboard instead of one per key.
         char map[32] = {};
         XQueryKeymap(display_, map);
-        if (lost_) return false;
+        if (lost()) return false;
         const auto& table = keyTable();
         out.reset();
         for (size_t i = 0; i < table.size(); ++i) {
@@ -113,7 +80,7 @@ public:
         // Made at the first question, so only the keystroke sampler's connection watches focus.
         if (!focus_) focus_ = std::make_unique<FocusWatch>(display_);
         drainEvents();
-        if (lost_) return false;
+        if (lost()) return false;
         return focus_->passwordPrompt();
     }
 
@@ -134,14 +101,12 @@ public:
     }
 
 private:
-    static void onConnectionLost(Display*, void* self) { static_cast<X11InputPoller*>(self)->lost_ = true; }
-
     // Some events reach every client unasked (core keyboard and pointer mapping changes); nobody else reads this
     // connection's queue, so it is emptied here or it would grow for the life of the process.
     bool drainEvents() {
         bool any = false;
         XEvent event;
-        while (!lost_ && XPending(display_) > 0) {
+        while (!lost() && XPending(display_) > 0) {
             XNextEvent(display_, &event);
             if (focus_ && focus_->take(event)) continue;
             if (takeWheel(event)) continue;
@@ -153,16 +118,10 @@ private:
     // The wheel's steps are momentary button presses (4 up, 5 down, 6 left, 7 right) that the
     // pointer's button state never shows; raw events reach the root whoever holds a grab.
     void watchWheel() {
-        int firstEvent = 0, firstError = 0;
-        if (!XQueryExtension(display_, "XInputExtension", &xiOpcode_, &firstEvent, &firstError)) return;
-        int major = 2, minor = 2;
-        if (XIQueryVersion(display_, &major, &minor) != Success || major < 2) return;
-        unsigned char bits[XIMaskLen(XI_RawButtonPress)] = {};
-        XISetMask(bits, XI_RawButtonPress);
-        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-        XISelectEvents(display_, root_, &mask, 1);
-        // Once, so that every step after this question is counted.
-        XSync(display_, x11::kFalse);
+        xiOpcode_ = connection_->xinputOpcode();
+        if (!xiOpcode_ || !connection_->xinputAtLeast(0)) return;
+        // Selected once, and waited for, so that every step after this question is counted.
+        connection_->selectRawEvents({XI_RawButtonPress});
         xiWatched_ = true;
     }
 
@@ -188,12 +147,14 @@ private:
         // False only means the pointer is on another screen of this display; the root position
         // is still the pointer's.
         XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask);
-        return !lost_;
+        return !lost();
     }
 
+    bool lost() const { return connection_->lost(); }
+
+    std::unique_ptr<x11::Connection> connection_;
     Display* display_ = nullptr;
     ::Window root_ = 0;
-    bool lost_ = false;  // set by Xlib's exit handler, on the thread of the failing call
     std::optional<unsigned> pendingMask_;
     std::unique_ptr<FocusWatch> focus_;
     bool wheelWatched_ = false;

@@ -1,9 +1,9 @@
 #include "platform/x11/window_roles.h"
 
-#include "platform/x11/xlib.h"
+#include "platform/x11/connection.h"
 #include <X11/Xatom.h>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace glintdeck {
@@ -39,10 +39,14 @@ void addStates(Display* display, Window window, Atom* states, int count) {
 } // namespace
 
 Status markX11OverlayWindow(std::uintptr_t id) {
-    const char* name = std::getenv("DISPLAY");
-    Display* display = XOpenDisplay(name);
-    if (!display) return Status::failure(std::string("cannot open X display \"") + (name ? name : "") + "\"");
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    Display* display = connection->display();
     const Window window = static_cast<Window>(id);
+    // The window is the toolkit's, made on another connection: should it be gone already, that
+    // is this request's failure, not the process's.
+    x11::ErrorTrap trap(*connection);
 
     // Said for every tool that reads them (panels, pagers, window pickers), whether or not a
     // window manager manages the window.
@@ -51,8 +55,8 @@ Status markX11OverlayWindow(std::uintptr_t id) {
     addStates(display, window, skip, 2);
 
     // Applied before the toolkit's next request (the map) reaches the server.
-    XSync(display, x11::kFalse);
-    XCloseDisplay(display);
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the overlay's window cannot be marked: X error " + std::to_string(error));
     return Status::success();
 }
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/x11/xlib.h"
+#include "platform/x11/connection.h"
 
 namespace glintdeck {
 
@@ -29,10 +29,8 @@ std::string chooseX11WindowSystem() {
 Status checkX11Display() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return Status::failure("no X display: DISPLAY is not set");
-    Display* display = XOpenDisplay(name);
-    if (!display) return Status::failure(std::string("cannot open X display \"") + name + "\"");
-    XCloseDisplay(display);
-    return Status::success();
+    auto opened = x11::Connection::open(name);
+    return opened ? Status::success() : Status::failure(opened.error());
 }
 
 } // namespace glintdeck

@@ -7,7 +7,7 @@ namespace glintdeck {
 namespace {
 
 // New configuration folders are private to the user, as the base-directory rules ask.
-constexpr mode_t kFolderMode = 0700;
+constexpr posix_file::EntryKind kEntry{"autostart entry", "autostart folder", 0700};
 
 // $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
 std::string autostartFolder() {
@@ -19,11 +19,7 @@ std::string autostartFolder() {
 std::string entryPath(const std::string& name) {
     const std::string folder = autostartFolder();
     if (folder.empty()) return {};
-    std::string file = name;
-    // A slash in the name would place the entry in another folder.
-    for (char& c : file)
-        if (c == '/') c = '-';
-    return posix_file::join(folder, file + ".desktop");
+    return posix_file::join(folder, posix_file::fileNameFor(name) + ".desktop");
 }
 
 // One argument of an Exec key: quoted when it holds a reserved character, with the double quote,
@@ -106,19 +102,12 @@ public:
             return Status::failure("write autostart entry: the program's path is unknown");
         const std::string folder = autostartFolder();
         if (folder.empty()) return Status::failure("write autostart entry: no home folder");
-        if (int err = posix_file::makeDirectories(folder, kFolderMode))
-            return Status::failure("create autostart folder: " + posix_file::errorText(err));
-        if (std::string err = posix_file::replaceFile(entryPath(settings_.name), entryText(settings_)); !err.empty())
-            return Status::failure("write autostart entry: " + err);
-        return Status::success();
+        return posix_file::writeEntry(folder, entryPath(settings_.name), entryText(settings_), kEntry);
     }
 
     Status disable() override {
         const std::string path = entryPath(settings_.name);
-        if (path.empty()) return Status::success();
-        if (int err = posix_file::removeFile(path))
-            return Status::failure("remove autostart entry: " + posix_file::errorText(err));
-        return Status::success();
+        return path.empty() ? Status::success() : posix_file::removeEntry(path, kEntry);
     }
 
     Result<bool> isEnabled() override {

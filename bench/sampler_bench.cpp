@@ -1,5 +1,6 @@
 // Cost of the input samplers against a private Xvfb: one mouse pass, one key poll, and the CPU
-// share of both sampler threads over ten seconds at rest. Emissions go to a counting emitter, so
+// share of both sampler threads over ten seconds at rest, beside two threads that only sleep at the
+// same pace and two that make one bare X round trip a pass. Emissions go to a counting emitter, so
 // the figures are the samplers' own cost without the shell's delivery to pages.
 #include "key_sampler.h"
 #include "mouse_sampler.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 using namespace glintdeck;
 using Clock = std::chrono::steady_clock;
@@ -50,8 +53,10 @@ struct Server {
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
             const std::string fd = std::to_string(fds[1]);
+            // -noreset: the phases connect and disconnect in turn, and a server that resets when its
+            // last client leaves refuses whoever connects during the reset.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1440x900x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -122,14 +127,44 @@ std::pair<double, double> perCallMicros(int runs, Pass pass) {
     return {micros[runs / 2], cpu};
 }
 
+// CPU share of this process over `seconds` while `start` has threads running and `stop` is false.
+template <typename Start>
+double restingPercent(double seconds, Start start) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads = start(stop);
+    // The threads connect and settle before the measured span.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double before = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu = processCpuSeconds() - before;
+    stop = true;
+    for (auto& t : threads) t.join();
+    return 100 * cpu / seconds;
+}
+
 } // namespace
 
+// Whether a client can connect to the display now.
+bool reachable(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    const bool ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return ok;
+}
+
 int main() {
-    Server server;
-    if (server.name.empty()) {
-        std::fprintf(stderr, "could not start Xvfb\n");
+    // On a machine where other servers come and go, a display number can be announced and then
+    // lost to another server's socket; a fresh server picks another number.
+    std::unique_ptr<Server> started;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = std::make_unique<Server>();
+        if (started->name.empty() || !reachable(started->name)) started.reset();
+    }
+    if (!started) {
+        std::fprintf(stderr, "could not start a reachable Xvfb\n");
         return 1;
     }
+    Server& server = *started;
     const std::string display = server.name;
 
     {
@@ -157,22 +192,40 @@ int main() {
                     keys.first, kRuns, keys.second);
     }
 
-    double sleepingPercent = 0;
+    constexpr double kBaselineSeconds = 10;
     // What the pace alone costs on this machine: two threads that only sleep as the samplers do.
     // Under a loaded scheduler each wake-up has a price of its own, which no sampler can avoid.
-    {
-        constexpr double kBaselineSeconds = 10;
-        std::atomic<bool> stop{false};
-        const double before = processCpuSeconds();
-        std::thread mouseIdle([&] { while (!stop) std::this_thread::sleep_for(kMousePause); });
-        std::thread keysIdle([&] { while (!stop) std::this_thread::sleep_for(kKeyPause); });
-        std::this_thread::sleep_for(std::chrono::duration<double>(kBaselineSeconds));
-        stop = true;
-        mouseIdle.join();
-        keysIdle.join();
-        sleepingPercent = 100 * (processCpuSeconds() - before) / kBaselineSeconds;
-        std::printf("baseline, two threads only sleeping 16 ms and 33 ms: %.3f %% of one core\n", sleepingPercent);
-    }
+    const double sleepingPercent = restingPercent(kBaselineSeconds, [](std::atomic<bool>& stop) {
+        std::vector<std::thread> threads;
+        threads.emplace_back([&stop] { while (!stop) std::this_thread::sleep_for(kMousePause); });
+        threads.emplace_back([&stop] { while (!stop) std::this_thread::sleep_for(kKeyPause); });
+        return threads;
+    });
+    std::printf("baseline, two threads only sleeping 16 ms and 33 ms: %.3f %% of one core\n", sleepingPercent);
+    // The least a pass that asks the server anything can cost: one bare round trip (the pointer, the
+    // keymap) at the same pace, with nothing made of the answer. The thread sleeps while the server
+    // answers and wakes again for the answer, a second wake-up per pass.
+    const double roundTripPercent = restingPercent(kBaselineSeconds, [&display](std::atomic<bool>& stop) {
+        std::vector<std::thread> threads;
+        for (const bool keymap : {false, true}) {
+            threads.emplace_back([&stop, &display, keymap] {
+                xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+                const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+                while (!stop && !xcb_connection_has_error(c)) {
+                    if (keymap)
+                        std::free(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+                    else
+                        std::free(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+                    std::this_thread::sleep_for(keymap ? kKeyPause : kMousePause);
+                }
+                xcb_disconnect(c);
+            });
+        }
+        return threads;
+    });
+    std::printf("two threads making one bare X round trip each pass at the same pace: %.3f %% of one core "
+                "(%.3f %% above sleeping)\n",
+                roundTripPercent, roundTripPercent - sleepingPercent);
 
     // The samplers' threads run for the life of the process, which ends with this benchmark.
     static CountingEmitter sampled;
@@ -191,12 +244,15 @@ int main() {
                 kSeconds, 100 * cpu / kSeconds, 1000 * cpu, emitted / kSeconds);
     std::printf("X server answering them over the same time: %.3f %% of one core\n", 100 * serverCpu / kSeconds);
     const double samplersPercent = 100 * cpu / kSeconds;
-    std::printf("samplers above the sleeping pair: %.3f %% of one core (target: within 0.2 %%)\n",
-                samplersPercent - sleepingPercent);
+    std::printf("samplers above the sleeping pair: %.3f %% of one core (target: within 0.2 %%); above the bare "
+                "round trips: %.3f %%\n",
+                samplersPercent - sleepingPercent, samplersPercent - roundTripPercent);
     // For the closing summary of `make bench`, when run from there.
     if (FILE* f = std::fopen("build/bench-figures/samplers.json", "w")) {
-        std::fprintf(f, "{\"sleepingPercent\": %.4f, \"samplersPercent\": %.4f, \"serverPercent\": %.4f}\n",
-                     sleepingPercent, samplersPercent, 100 * serverCpu / kSeconds);
+        std::fprintf(f,
+                     "{\"sleepingPercent\": %.4f, \"roundTripPercent\": %.4f, \"samplersPercent\": %.4f, "
+                     "\"serverPercent\": %.4f}\n",
+                     sleepingPercent, roundTripPercent, samplersPercent, 100 * serverCpu / kSeconds);
         std::fclose(f);
     }
     std::fflush(stdout);

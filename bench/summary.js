@@ -42,6 +42,8 @@ if (latency) {
 if (samplers) {
   const over = samplers.samplersPercent - samplers.sleepingPercent;
   row('sampler threads at rest over sleeping pair', over.toFixed(3), `% of one core (${samplers.samplersPercent.toFixed(3)} vs ${samplers.sleepingPercent.toFixed(3)})`, '<= 0.2 %', over <= 0.2);
+  if (samplers.roundTripPercent !== undefined)
+    row('  bare round-trip pair over sleeping pair', (samplers.roundTripPercent - samplers.sleepingPercent).toFixed(3), '% of one core', '(figure only)', null);
 }
 
 const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');

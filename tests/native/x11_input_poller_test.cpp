@@ -189,8 +189,13 @@ protected:
                        windows_.end());
     }
     Atom atom(const char* name) { return XInternAtom(control_, name, x11::kFalse); }
+    // Asked as the keystroke sampler asks: after reading the keys.
     bool promptSoon(bool expected) {
-        return waitUntil([&] { return poller_->focusedWindowIsPasswordPrompt() == expected; });
+        return waitUntil([&] {
+            KeyStates keys;
+            poller_->keys(keys);
+            return poller_->focusedWindowIsPasswordPrompt() == expected;
+        });
     }
 
     static test::Xvfb* server_;
@@ -396,12 +401,16 @@ TEST_F(X11InputPollerTest, WheelStepsComeSignedAndSummedFromRawButtonPresses) {
     };
     for (const Case& c : cases) {
         for (const auto& [number, times] : c.presses) steps(number, times);
-        // Pressed and released by now, so only the events can tell. A state query is a round trip
-        // whose answer comes after every event the steps caused.
+        // Pressed and released by now, so only the events can tell. Asked as the mouse sampler asks
+        // (position, buttons, steps): the position query is a round trip whose answer comes after
+        // every event the steps caused.
         bool l = false, r = false, m = false;
+        CursorLocation at;
+        poller_->cursor(at);
         poller_->buttons(l, r, m);
         poller_->wheel(dx, dy);
         EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(c.dx, c.dy)) << c.presses.size();
+        poller_->cursor(at);
         poller_->buttons(l, r, m);
         poller_->wheel(dx, dy);
         EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(0, 0)) << "nothing more, nothing twice";

@@ -30,8 +30,6 @@ public:
 
     bool cursor(CursorLocation& out) override {
         if (!trusted()) return false;
-        drainEvents();
-        if (lost()) return false;
         int rootX = 0, rootY = 0;
         unsigned mask = 0;
         if (!queryPointer(rootX, rootY, mask)) return false;
@@ -61,11 +59,12 @@ public:
 
     bool keys(KeyStates& out) override {
         if (!trusted()) return false;
-        drainEvents();
         // One round trip for the whole keyboard instead of one per key.
         char map[32] = {};
         XQueryKeymap(display_, map);
         if (lost()) return false;
+        // Focus changes that came before the key state are known before the prompt question.
+        takeQueuedEvents();
         const auto& table = keyTable();
         out.reset();
         for (size_t i = 0; i < table.size(); ++i) {
@@ -75,15 +74,16 @@ public:
         return true;
     }
 
+    // Asked after keys(), whose round trip has brought in every focus event before its answer.
     bool focusedWindowIsPasswordPrompt() override {
         if (!trusted()) return false;
         // Made at the first question, so only the keystroke sampler's connection watches focus.
         if (!focus_) focus_ = std::make_unique<FocusWatch>(display_);
-        drainEvents();
         if (lost()) return false;
         return focus_->passwordPrompt();
     }
 
+    // Asked after cursor(), whose round trip has brought in every step before its answer.
     void wheel(int& dx, int& dy) override {
         dx = 0;
         dy = 0;
@@ -93,7 +93,6 @@ public:
             wheelWatched_ = true;
             watchWheel();
         }
-        drainEvents();
         dx = wheelX_;
         dy = wheelY_;
         wheelX_ = 0;
@@ -102,17 +101,16 @@ public:
 
 private:
     // Some events reach every client unasked (core keyboard and pointer mapping changes); nobody else reads this
-    // connection's queue, so it is emptied here or it would grow for the life of the process.
-    bool drainEvents() {
-        bool any = false;
+    // connection's queue, so it is emptied once a pass or it would grow for the life of the process. Xlib queues
+    // every event that came before a reply while it waits for that reply, so right after a round trip the queue
+    // holds them all and emptying it reads nothing from the connection; later ones wait for the next pass.
+    void takeQueuedEvents() {
         XEvent event;
-        while (!lost() && XPending(display_) > 0) {
+        while (!lost() && XEventsQueued(display_, QueuedAlready) > 0) {
             XNextEvent(display_, &event);
             if (focus_ && focus_->take(event)) continue;
-            if (takeWheel(event)) continue;
-            any = true;
+            takeWheel(event);
         }
-        return any;
     }
 
     // The wheel's steps are momentary button presses (4 up, 5 down, 6 left, 7 right) that the
@@ -147,6 +145,8 @@ private:
         // False only means the pointer is on another screen of this display; the root position
         // is still the pointer's.
         XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask);
+        if (lost()) return false;
+        takeQueuedEvents();
         return !lost();
     }
 

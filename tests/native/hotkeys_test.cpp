@@ -257,8 +257,10 @@ TEST(HotkeyRegistration, StopsAtTheFirstRefusalWithTheServicesError) {
 }
 
 TEST(HotkeyTable, EveryKeyIsOneThatShortcutsCanBeMadeOf) {
-    for (const Action& action : kActions)
-        if (action.key)
+    for (const Action& action : kActions) {
+        if (action.key) {
             EXPECT_NE(std::find(kShortcutKeys.begin(), kShortcutKeys.end(), action.key), kShortcutKeys.end())
                 << action.id;
+        }
+    }
 }

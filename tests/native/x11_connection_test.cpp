@@ -69,3 +69,35 @@ TEST(X11Connection, LosingTheServerIsQuietAndOnlyMarksTheConnectionLost) {
     connection.reset();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+namespace {
+
+int gToolkitHandlerCalls = 0;
+// Stands for the toolkit's handler, which would end the process; here it only counts.
+int toolkitIoHandler(Display*) {
+    ++gToolkitHandlerCalls;
+    return 0;
+}
+
+} // namespace
+
+TEST(X11Connection, AConnectionOpenedAfterTheToolkitInstalledItsHandlerIsStillQuiet) {
+    Xvfb server;
+    ASSERT_TRUE(server.running());
+    // The program opens a connection before the toolkit connects (the display check), and the
+    // samplers open theirs after the toolkit has put its own handler in place.
+    auto early = x11::Connection::open(server.name().c_str()).takeValue();
+    const XIOErrorHandler before = XSetIOErrorHandler(toolkitIoHandler);
+    auto late = x11::Connection::open(server.name().c_str()).takeValue();
+
+    gToolkitHandlerCalls = 0;
+    server.kill();
+    XSync(late->display(), x11::kFalse);
+    EXPECT_TRUE(late->lost());
+    XSync(early->display(), x11::kFalse);
+    EXPECT_TRUE(early->lost());
+    EXPECT_EQ(gToolkitHandlerCalls, 0) << "the toolkit's handler heard of our connections";
+    late.reset();
+    early.reset();
+    XSetIOErrorHandler(before);
+}

@@ -11,20 +11,28 @@ namespace glintdeck::x11 {
 
 namespace {
 
-// Xlib's I/O error handler is one for the whole process. It is installed once, stays quiet for our
-// connections on whichever thread finds them broken, and hands every other connection to the
-// handler that was there before (the toolkit's, or Xlib's own).
+// Xlib's I/O error handler is one for the whole process. Ours stays quiet for our connections on
+// whichever thread finds them broken, and hands every other connection to the handler that was
+// there before (the toolkit's, or Xlib's own). The toolkit installs its own when it connects, one
+// that ends the process and chains to nobody, so ours is put back on top at every open: a
+// connection opened after the toolkit's is then covered whatever was opened before it.
 std::mutex gQuietMutex;
 std::vector<Display*> gQuiet;
-XIOErrorHandler gOuterIoHandler = nullptr;
-std::once_flag gIoHandlerOnce;
+std::atomic<XIOErrorHandler> gOuterIoHandler{nullptr};
 
 int quietIoError(Display* display) {
     {
         std::lock_guard<std::mutex> lock(gQuietMutex);
         if (std::find(gQuiet.begin(), gQuiet.end(), display) != gQuiet.end()) return 0;
     }
-    return gOuterIoHandler ? gOuterIoHandler(display) : 0;
+    const XIOErrorHandler outer = gOuterIoHandler.load();
+    return outer ? outer(display) : 0;
+}
+
+void putQuietHandlerOnTop() {
+    std::lock_guard<std::mutex> lock(gQuietMutex);
+    const XIOErrorHandler found = XSetIOErrorHandler(quietIoError);
+    if (found != quietIoError) gOuterIoHandler = found;
 }
 
 void setQuiet(Display* display, bool quiet) {
@@ -55,7 +63,7 @@ int trapErrors(Display* display, XErrorEvent* error) {
 } // namespace
 
 Result<std::unique_ptr<Connection>> Connection::open(const char* name) {
-    std::call_once(gIoHandlerOnce, [] { gOuterIoHandler = XSetIOErrorHandler(quietIoError); });
+    putQuietHandlerOnTop();
     Display* display = XOpenDisplay(name && *name ? name : nullptr);
     if (!display) {
         const char* shown = name && *name ? name : std::getenv("DISPLAY");

@@ -43,6 +43,9 @@ public:
     // it. `window` is the native handle of a top-level window that is not shown yet; the marks
     // last across hide and show.
     virtual Status markOverlayWindow(std::uintptr_t window) = 0;
+    // Gives the keyboard to the overlay's shown window as of this moment, ahead of every focus
+    // change a window manager asks for with an earlier timestamp.
+    virtual Status focusOverlayWindow(std::uintptr_t window) = 0;
 };
 
 // The platform the build chose.

@@ -72,6 +72,9 @@ void QtShell::setPlatform(Platform* platform) { platform_ = platform; }
 void QtShell::markOverlayWindow(std::uintptr_t window) {
     if (platform_) platform_->markOverlayWindow(window);
 }
+void QtShell::focusOverlayWindow(std::uintptr_t window) {
+    if (platform_) platform_->focusOverlayWindow(window);
+}
 void QtShell::setSetup(std::function<Status()> setup) { setup_ = std::move(setup); }
 
 void QtShell::setPageQuery(const std::string& label, const std::string& query) {

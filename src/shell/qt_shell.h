@@ -64,6 +64,7 @@ public:
     void windowDestroyed(WebWindow& window);
     void windowChangedScreen();
     void markOverlayWindow(std::uintptr_t window);
+    void focusOverlayWindow(std::uintptr_t window);
     EventHub& hub() { return *hub_; }
     QWebEngineProfile* profile() { return profile_; }
 

@@ -203,10 +203,12 @@ Status WebWindow::hide() {
 }
 
 Status WebWindow::focus() {
-    return withView([](QWebEngineView& v) {
+    return withView([this](QWebEngineView& v) {
         if (!v.isVisible() || v.isMinimized()) return Status::success();
         v.raise();
         v.activateWindow();
+        // No window manager gives the unmanaged overlay the keyboard: it takes it itself.
+        if (mapping_) shell_.focusOverlayWindow(static_cast<std::uintptr_t>(v.winId()));
         return Status::success();
     });
 }
@@ -301,7 +303,9 @@ bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
     // overlay, which they do not manage, took it; while a drawing mode is held it is taken again.
     if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_) {
         QTimer::singleShot(50, this, [this] {
-            if (keepsKeyboard_ && view_ && view_->isVisible() && !view_->isActiveWindow()) view_->activateWindow();
+            if (!keepsKeyboard_ || !view_ || !view_->isVisible() || view_->isActiveWindow()) return;
+            view_->activateWindow();
+            shell_.focusOverlayWindow(static_cast<std::uintptr_t>(view_->winId()));
         });
     }
     // Another screen may mean another device pixel ratio for the page.

@@ -20,10 +20,8 @@ const DESKTOPS = [
   { name: 'openbox + picom', wm: 'openbox', compositor: 'picom' },
   { name: 'Xfce: xfwm4 compositing, xfce4-panel', wm: 'xfwm4', compositor: 'xfwm4', tray: 'xfce4-panel' },
   { name: 'KDE: kwin_x11 compositing', wm: 'kwin', compositor: 'kwin' },
-  // i3 sometimes hands the keyboard back to its own client while F2 is held, after the overlay
-  // took it (seen when i3 runs after another desktop in this file); the overlay takes it back,
-  // but an Escape can still land in between, so it is not asserted there until that is closed.
-  { name: 'i3 + picom', wm: 'i3', compositor: 'picom', escapeUnsure: true },
+  // i3 refocuses its own client whenever a hotkey's grab starts, F2's repeats included.
+  { name: 'i3 + picom', wm: 'i3', compositor: 'picom' },
 ];
 
 // The X properties of a window, as xprop prints them.
@@ -140,8 +138,7 @@ for (const rig of DESKTOPS) {
       await waitFor('the arrow', async () => arrowShown(await desktop.screenshot()));
       const clicksWhileHeld = witness.presses;
       await desktop.holdKey('Escape', 60);
-      if (!rig.escapeUnsure)
-        await waitFor('Escape to clear the arrow', async () => !arrowShown(await desktop.screenshot()));
+      await waitFor('Escape to clear the arrow', async () => !arrowShown(await desktop.screenshot()));
       await desktop.xdotool('keyup', 'F2');
       assert.equal(witness.presses, clicksWhileHeld, 'the drag went to the overlay, not below');
       await desktop.click(900, 600);

@@ -63,11 +63,19 @@ class Connection {
     this.socket.destroy();
   }
   // A reply of the core protocol: 32 bytes and its additional length; an error carries its code.
+  // Events come in between even unasked: the server sends MappingNotify to every client whenever
+  // the keyboard map changes (xdotool remaps keys to type them). They are passed over.
   async reply(what) {
-    const head = await this.take(32);
-    if (head[0] === 0) throw new Error(`X error ${head[1]} for ${what}`);
-    const extra = head.readUInt32LE(4) * 4;
-    return { head, body: extra ? await this.take(extra) : Buffer.alloc(0) };
+    for (;;) {
+      const head = await this.take(32);
+      if (head[0] === 0) throw new Error(`X error ${head[1]} for ${what}`);
+      if (head[0] === 1) {
+        const extra = head.readUInt32LE(4) * 4;
+        return { head, body: extra ? await this.take(extra) : Buffer.alloc(0) };
+      }
+      // A generic event carries more than its 32 bytes.
+      if ((head[0] & 0x7f) === 35) await this.take(head.readUInt32LE(4) * 4);
+    }
   }
 }
 

@@ -43,6 +43,7 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     ASSERT_TRUE(watch.ok());
     EXPECT_TRUE(watch.value()->present()) << "the overlay is never held back waiting for a compositor";
     EXPECT_TRUE(platform->markOverlayWindow(0).ok());
+    EXPECT_TRUE(platform->focusOverlayWindow(0).ok());
 
     auto shortcuts = platform->globalShortcuts([](const Shortcut&, ShortcutState) {});
     ASSERT_TRUE(shortcuts.ok());

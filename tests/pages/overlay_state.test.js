@@ -249,6 +249,35 @@ describe('local drawing input', () => {
       assert.deepEqual(s.arrows, [{ x1: 100, y1: 100, x2: 300, y2: 100, color: LEFT, bornAt: T0 + 5 }]);
     }));
 
+  // The window takes the pointer before the page hears the mode, so a drag begun at once may
+  // reach the page first: the mode then draws from that press, unless it was already released.
+  const EARLY_CASES = [
+    ['an arrow drag heard before arrow mode', 'annotation-mode', true,
+      (s) => assert.deepEqual(s.arrows, [{ x1: 100, y1: 100, x2: 300, y2: 100, color: LEFT, bornAt: T0 + 5 }])],
+    ['a paint drag heard before paint mode', 'paint-mode', true, (s) => assert.deepEqual(s.paintStrokes, [{
+      points: [{ x: 100, y: 100, t: T0 + 5 }, { x: 150, y: 130, t: T0 + 5 }, { x: 300, y: 100, t: T0 + 5 }],
+      color: LEFT,
+    }])],
+    ['a press released before the mode is heard', 'annotation-mode', false, (s) => {
+      assert.deepEqual(s.arrows, []);
+      assert.equal(s.drawing, null);
+    }],
+  ];
+  for (const [name, mode, heldAcross, check] of EARLY_CASES) {
+    test(name, () =>
+      withOverlay({}, async ({ bridge, clock, page, state }) => {
+        await page.mouse.move(100, 100);
+        await clock.advance(5);
+        await page.mouse.down();
+        await page.mouse.move(150, 130);
+        if (!heldAcross) await page.mouse.up();
+        await bridge.emit(mode, true);
+        await page.mouse.move(300, 100);
+        if (heldAcross) await page.mouse.up();
+        check(await state());
+      }));
+  }
+
   test('a paint drag records every move with its time; paint takes precedence over arrows', () =>
     withOverlay({}, async ({ bridge, clock, page, state }) => {
       await bridge.emitAll([['annotation-mode', true], ['paint-mode', true]]);

@@ -175,6 +175,7 @@ function onAnnotationMode(on) {
   wake();
   state.annotationMode = on;
   setPointerStyle(on);
+  if (on) drawFromPressBeforeMode();
   // An arrow is committed only by a release; leaving the mode mid-drag discards it.
   if (!on) state.drawing = null;
 }
@@ -230,6 +231,7 @@ function onPaintMode(on) {
   wake();
   state.paintMode = on;
   setPointerStyle(on);
+  if (on) drawFromPressBeforeMode();
   // Unlike an arrow, a stroke in progress is kept when the mode ends.
   if (!on && state.paintCurrent) {
     commitStroke(state.paintCurrent);
@@ -323,6 +325,25 @@ function openSettingsChannel() {
 
 var SECONDARY_BUTTON = 2;
 
+// The window takes the pointer before the page hears that a mode is on, and the two reach the
+// page by different ways: a drag begun at once may arrive first. Pointer input reaches the page
+// only while a mode is held, so a press heard without a mode belongs to the mode being switched
+// on; it is kept, with its moves, until its release, and the mode starts its drawing from it.
+var pressBeforeMode = null;
+
+function drawFromPressBeforeMode() {
+  var held = pressBeforeMode;
+  pressBeforeMode = null;
+  if (!held || state.paintCurrent || state.drawing) return;
+  var last = held.points[held.points.length - 1];
+  if (state.paintMode) {
+    state.paintCurrent = { points: held.points, color: held.color };
+  } else if (state.annotationMode) {
+    state.drawing = { x1: held.points[0].x, y1: held.points[0].y, x2: last.x, y2: last.y, color: held.color,
+      bornAt: held.points[0].t };
+  }
+}
+
 function onContextMenu(event) {
   // A secondary-button press draws while a mode is on, so the menu must not open then.
   if (state.paintMode || state.annotationMode) event.preventDefault();
@@ -335,6 +356,7 @@ function onPress(event) {
   var y = event.clientY;
   // Paint takes precedence when both modes are on.
   if (state.paintMode || state.annotationMode) wake();
+  else pressBeforeMode = { points: [{ x: x, y: y, t: now }], color: color };
   if (state.paintMode) {
     state.paintCurrent = { points: [{ x: x, y: y, t: now }], color: color };
   } else if (state.annotationMode) {
@@ -343,6 +365,7 @@ function onPress(event) {
 }
 
 function onMove(event) {
+  if (pressBeforeMode) pressBeforeMode.points.push({ x: event.clientX, y: event.clientY, t: performance.now() });
   if (state.paintCurrent || state.drawing) wake();
   if (state.paintCurrent) {
     state.paintCurrent.points.push({ x: event.clientX, y: event.clientY, t: performance.now() });
@@ -353,6 +376,7 @@ function onMove(event) {
 }
 
 function onRelease() {
+  pressBeforeMode = null;
   if (state.paintCurrent || state.drawing) wake();
   if (state.paintCurrent) {
     commitStroke(state.paintCurrent);

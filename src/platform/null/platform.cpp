@@ -60,6 +60,7 @@ public:
     }
     std::unique_ptr<SystemOpener> systemOpener() override { return std::make_unique<NoOpener>(); }
     Status markOverlayWindow(std::uintptr_t) override { return Status::success(); }
+    Status focusOverlayWindow(std::uintptr_t) override { return Status::success(); }
 };
 
 } // namespace

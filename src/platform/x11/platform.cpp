@@ -39,6 +39,7 @@ public:
     }
     std::unique_ptr<SystemOpener> systemOpener() override { return createXdgOpener(); }
     Status markOverlayWindow(std::uintptr_t window) override { return markX11OverlayWindow(window); }
+    Status focusOverlayWindow(std::uintptr_t window) override { return focusX11OverlayWindow(window); }
 
 private:
     static constexpr const char* kNoDisplay = "no X display: DISPLAY is not set";

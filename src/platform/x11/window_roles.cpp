@@ -60,4 +60,19 @@ Status markX11OverlayWindow(std::uintptr_t id) {
     return Status::success();
 }
 
+Status focusX11OverlayWindow(std::uintptr_t id) {
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    x11::ErrorTrap trap(*connection);
+    // The toolkit stamps its focus request with the last time it heard from the server, which may
+    // be older than a window manager's latest focus change: the server then ignores the request.
+    // A window manager that refocuses its own client whenever a hotkey's grab starts (i3) stamps
+    // that with its own last time, older than this one, so the server ignores it instead.
+    XSetInputFocus(connection->display(), static_cast<Window>(id), RevertToParent, CurrentTime);
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the overlay's window cannot take the keyboard: X error " + std::to_string(error));
+    return Status::success();
+}
+
 } // namespace glintdeck

@@ -10,4 +10,8 @@ namespace glintdeck {
 // skip (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER), keeping the states already set.
 Status markX11OverlayWindow(std::uintptr_t window);
 
+// Sets the input focus, on the display named by $DISPLAY, to the overlay's mapped window, stamped
+// with the server's current time.
+Status focusX11OverlayWindow(std::uintptr_t window);
+
 } // namespace glintdeck

@@ -25,18 +25,21 @@ function describeWorst(result) {
 }
 
 // [device pixel ratio, seeds, bursts of random input per seed, whether bursts that rest and wake
-// the default page's loop are mixed in]
+// the default page's loop are mixed in, whether the added options are on with their own input]
 const RUNS = [
-  [1, [11, 12, 13], 140, false],
-  [2, [21, 22], 120, false],
+  [1, [11, 12, 13], 140, false, false],
+  [2, [21, 22], 120, false, false],
   // A fractional ratio rounds the repainted regions differently.
-  [1.5, [32], 120, false],
-  [1, [14, 15], 140, true],
-  [2, [24], 120, true],
+  [1.5, [32], 120, false, false],
+  [1, [14, 15], 140, true, false],
+  [2, [24], 120, true, false],
+  [1, [18, 19], 140, true, true],
+  [2, [26, 27], 120, true, true],
 ];
 
-for (const [ratio, seeds, bursts, rests] of RUNS) {
-  describe(`random scenes at device pixel ratio ${ratio}${rests ? ', resting and waking' : ''}`, () => {
+for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
+  const named = `${rests ? ', resting and waking' : ''}${additions ? ', with the added options on' : ''}`;
+  describe(`random scenes at device pixel ratio ${ratio}${named}`, () => {
     let pair;
     before(async () => {
       pair = await openPair(pages.browser, pages.server.origin, { width: 480, height: 320, ratio });
@@ -46,7 +49,7 @@ for (const [ratio, seeds, bursts, rests] of RUNS) {
     for (const seed of seeds) {
       test(`seed ${seed}: every frame of the default page matches the reference page`, async () => {
         await pair.reset();
-        const result = await pair.run({ seed, bursts, rests, tolerance: TOLERANCE });
+        const result = await pair.run({ seed, bursts, rests, additions, tolerance: TOLERANCE });
         assert.ok(result.worst.max <= TOLERANCE, describeWorst(result));
         assert.ok(result.framesCompared >= bursts, `only ${result.framesCompared} frames compared`);
         assert.deepEqual(pair.errors, []);
@@ -57,6 +60,10 @@ for (const [ratio, seeds, bursts, rests] of RUNS) {
         }
         // The default page's loop rested and every input that can change the picture woke it.
         if (rests) assert.ok(result.rest.rested > 0 && result.rest.woken > 0, JSON.stringify(result.rest));
+        if (additions) {
+          for (const kind of ['wheel', 'chord', 'undo']) assert.ok(result.kinds[kind] > 0, `no ${kind} burst: ${JSON.stringify(result.kinds)}`);
+          assert.ok(result.seen.wheelMarks > 0 && result.seen.chordChips > 0 && result.seen.middlePulses > 0, JSON.stringify(result.seen));
+        }
         assert.equal(result.rest.stayedAsleep, 0, JSON.stringify(result.rest));
         // Nothing in a random scene needs the reference frame in the default page...
         assert.equal(counts.reference, 0, JSON.stringify(counts));

@@ -113,25 +113,24 @@ function onMouseUpdate(m) {
     right: booleanOr(m.right, prev.right),
     middle: booleanOr(m.middle, prev.middle),
   };
+  var was = state.prevButtons;
+  var pressed = {
+    left: next.left && !was.left,
+    right: next.right && !was.right,
+    middle: state.clickMiddle && next.middle && !was.middle,
+  };
   // A repeated position with the same buttons changes no pixel, so it does not wake a resting loop.
+  // A press is compared with the buttons last seen here, which a write to `state.mouse` from
+  // outside does not change, so it wakes the loop whatever that record says.
   var same = Object.is(next.x, prev.x) && Object.is(next.y, prev.y) && next.left === prev.left &&
     next.right === prev.right && next.middle === prev.middle;
-  if (!same) wake();
+  if (!same || pressed.left || pressed.right || pressed.middle) wake();
   state.mouse = next;
   state.lastMouseUpdate = now;
   // Left is tested first so that a left and right press seen in one sample stack left-below-right.
-  if (next.left && !state.prevButtons.left) {
-    wake();
-    state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.left });
-  }
-  if (next.right && !state.prevButtons.right) {
-    wake();
-    state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });
-  }
-  if (state.clickMiddle && next.middle && !state.prevButtons.middle) {
-    wake();
-    state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.middle });
-  }
+  if (pressed.left) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.left });
+  if (pressed.right) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });
+  if (pressed.middle) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.middle });
   state.prevButtons = { left: next.left, right: next.right, middle: next.middle };
 }
 

@@ -111,14 +111,28 @@
     leftColor: (r) => randomColour(r),
     rightColor: (r) => randomColour(r),
   };
+  // The added options' own settings, used only by scenes that turn the additions on.
+  const ADDED_SETTING_VALUES = {
+    ...SETTING_VALUES,
+    clickColorMiddle: (r) => randomColour(r),
+    keysCombine: (r) => r() < 0.8,
+    clickMiddle: (r) => r() < 0.8,
+    showWheel: (r) => r() < 0.8,
+  };
+  const ADDED_ON = [{ key: 'keysCombine', value: true }, { key: 'clickMiddle', value: true }, { key: 'showWheel', value: true }];
+  // Modifiers come from keys-down; the others are keys a chord may end in.
+  const MODIFIERS = ['Ctrl', 'LOption', 'Shift', '\u2318'];
+  const CHORD_KEYS = ['P', 'Tab', 'Key1', 'F', 'Space'];
+
   function randomColour(r) {
     return `#${Math.floor(r() * 0x1000000).toString(16).padStart(6, '0')}`;
   }
 
   // Stops at the first frame whose difference exceeds tolerance.
   // rests: mix in bursts that let the default page's loop rest and then wake it (the other bursts
-  // keep the random sequence they had without them).
-  async function runScenario({ seed, bursts, width, height, tolerance = 0, rests = false }) {
+  // keep the random sequence they had without them). additions: the added options are turned on
+  // first, and bursts of wheel steps, chords and Backspace in a drawing mode are mixed in.
+  async function runScenario({ seed, bursts, width, height, tolerance = 0, rests = false, additions = false }) {
     const random = makeRandom(seed);
     const pick = (list) => list[Math.floor(random() * list.length)];
     const between = (lo, hi) => lo + random() * (hi - lo);
@@ -133,6 +147,8 @@
       if (log.length > 12) log.shift();
     };
     let framesCompared = 0;
+    // Frames that showed what only the added options draw.
+    const seen = { wheelMarks: 0, chordChips: 0, middlePulses: 0 };
     let worst = { max: 0 };
     let cursor = { x: Math.round(width / 2), y: Math.round(height / 2) };
     let buttons = { left: false, right: false, middle: false };
@@ -188,6 +204,11 @@
       return { points, color: randomColour(random) };
     };
     const copy = (value) => JSON.parse(JSON.stringify(value));
+    const settingValues = additions ? ADDED_SETTING_VALUES : SETTING_VALUES;
+    if (additions) {
+      note(['settings', ADDED_ON]);
+      await postSettings(ADDED_ON);
+    }
 
     async function frame() {
       const [ref, opt] = wins;
@@ -196,6 +217,10 @@
       if (a.errors.length || b.errors.length) throw new Error(`frame callback failed: ${a.errors} ${b.errors}`);
       const result = compareCanvases(canvasOf(ref), canvasOf(opt));
       framesCompared++;
+      const s = opt.state;
+      if (Array.isArray(s.wheelMarks) && s.wheelMarks.length) seen.wheelMarks++;
+      if (s.keyChips.some((chip) => typeof chip.label === 'string' && chip.label.includes('+'))) seen.chordChips++;
+      if (s.clicks.some((pulse) => pulse.color === s.clickColors.middle)) seen.middlePulses++;
       if (result.max > worst.max) {
         worst = { ...result, frame: framesCompared, recent: log.slice() };
         // The state at the worst frame, to replay a failure by hand.
@@ -233,7 +258,7 @@
       }],
       // Presses make pulses; they are drawn while alive and then expire.
       [3, 'press', async () => {
-        const which = pick(['left', 'right', 'middle']);
+        const which = pick(additions ? ['left', 'right', 'middle', 'middle'] : ['left', 'right', 'middle']);
         buttons = { ...buttons, [which]: true };
         mouseUpdate();
         advance(between(0, 40));
@@ -253,8 +278,8 @@
       [2, 'settings', async () => {
         const messages = [];
         for (let i = 0, n = 1 + Math.floor(random() * 2); i < n; i++) {
-          const name = pick(Object.keys(SETTING_VALUES));
-          messages.push({ key: name, value: SETTING_VALUES[name](random) });
+          const name = pick(Object.keys(settingValues));
+          messages.push({ key: name, value: settingValues[name](random) });
         }
         note(['settings', messages]);
         await postSettings(messages);
@@ -391,6 +416,15 @@
           if (!(await frame())) return false;
           if (pending() > 0) throw new Error(`a repeated cursor update woke the resting loop after ${JSON.stringify(log)}`);
         }
+        // Inputs of the added options change the picture only while their option is on.
+        const ADDED_WAKES = [];
+        if (wins[1].state.showWheel) ADDED_WAKES.push(() => emit('mouse-wheel', { dx: 0, dy: pick([-2, -1, 1, 3]) }));
+        if (wins[1].state.keysCombine) {
+          ADDED_WAKES.push(() => {
+            emit('keys-down', { keys: [pick(MODIFIERS)] });
+            emit('keys-down', { keys: [] });
+          });
+        }
         const WAKES = [
           () => { cursor = { x: px(), y: py() }; mouseUpdate(); },
           () => { buttons = { ...buttons, left: !buttons.left }; mouseUpdate(); },
@@ -405,6 +439,7 @@
             note(['settings', messages]);
             await postSettings(messages);
           },
+          ...(additions ? ADDED_WAKES : []),
         ];
         await pick(WAKES)();
         const woke = pending() > 0;
@@ -412,6 +447,65 @@
         else rest.stayedAsleep++;
         advance(16);
         if (!(await frame())) return false;
+        advance(16);
+        return frame();
+      }],
+      // Wheel steps in runs, beside a pointer that sometimes moves between them.
+      [3, 'wheel', async () => {
+        for (let i = 0, n = 1 + Math.floor(random() * 5); i < n; i++) {
+          if (random() < 0.3) {
+            cursor = { x: px(), y: py() };
+            mouseUpdate();
+          }
+          emit('mouse-wheel', random() < 0.7 ? { dx: 0, dy: pick([-1, 1, 1, 2, -3]) } : { dx: pick([-1, 1, 2]), dy: pick([0, 1]) });
+          advance(random() < 0.7 ? between(0, 120) : between(300, 600));
+          if (!(await frame())) return false;
+        }
+        return true;
+      }],
+      // Modifiers held while keys go down, or pressed and released alone, as the key sampler reports them.
+      [3, 'chord', async () => {
+        const held = [];
+        for (let i = 0, n = Math.floor(random() * 3); i < n; i++) {
+          const m = pick(MODIFIERS);
+          if (held.indexOf(m) < 0) held.push(m);
+          emit('keys-down', { keys: held.slice() });
+          emit('keys-pressed', { keys: [m] });
+        }
+        for (let i = 0, n = Math.floor(random() * 3); i < n; i++) {
+          const k = pick(CHORD_KEYS);
+          emit('keys-down', { keys: held.concat([k]) });
+          emit('keys-pressed', { keys: [k] });
+          advance(between(0, 60));
+          if (!(await frame())) return false;
+          emit('keys-down', { keys: held.slice() });
+        }
+        emit('keys-down', { keys: [] });
+        advance(between(0, 200));
+        return frame();
+      }],
+      // Backspace in a drawing mode takes back the latest drawing, or abandons the one in progress.
+      [2, 'undo', async () => {
+        const paint = random() < 0.5;
+        emit(paint ? 'paint-mode' : 'annotation-mode', true);
+        if (random() < 0.3) {
+          let x = px();
+          let y = py();
+          pointer('mousedown', x, y, 0);
+          for (let i = 0, n = 1 + Math.floor(random() * 5); i < n; i++) {
+            x += Math.round(between(-30, 30));
+            y += Math.round(between(-30, 30));
+            advance(Math.floor(between(0, 12)));
+            pointer('mousemove', x, y, 0);
+          }
+          if (!(await frame())) return false;
+        }
+        for (let i = 0, n = 1 + Math.floor(random() * 2); i < n; i++) key('Backspace');
+        advance(16);
+        if (!(await frame())) return false;
+        if (random() < 0.5) pointer('mouseup', cursor.x, cursor.y, 0);
+        pointerDown = false;
+        emit(paint ? 'paint-mode' : 'annotation-mode', false);
         advance(16);
         return frame();
       }],
@@ -425,6 +519,7 @@
       }],
     ];
     if (!rests) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === 'rest'), 1);
+    if (!additions) for (const name of ['wheel', 'chord', 'undo']) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === name), 1);
     const total = BURSTS.reduce((sum, [weight]) => sum + weight, 0);
     const kinds = {};
     for (let b = 0; b < bursts; b++) {
@@ -446,6 +541,7 @@
       rest,
       worst,
       kinds,
+      seen,
       counts: { reference: { ...wins[0].__glintdeckTestHooks.repaintCounts }, optimised: { ...wins[1].__glintdeckTestHooks.repaintCounts } },
       errors: wins.map((w) => w.__pageErrors || []),
     };

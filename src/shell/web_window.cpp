@@ -266,8 +266,10 @@ Status WebWindow::setPosition(double x, double y) {
         for (QScreen* screen : QGuiApplication::screens()) {
             const double dpr = usablePixelRatio(screen->devicePixelRatio());
             const QRect g = screen->geometry();
-            const QRectF device(g.topLeft(), QSizeF(g.size()) * dpr);
-            if (!device.contains(QPointF(px, py))) continue;
+            // Half-open: the first pixel right of (or below) a screen belongs to its neighbour.
+            const double right = g.x() + g.width() * dpr;
+            const double bottom = g.y() + g.height() * dpr;
+            if (px < g.x() || py < g.y() || px >= right || py >= bottom) continue;
             logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);
             break;
         }

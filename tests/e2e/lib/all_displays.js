@@ -6,8 +6,9 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { useDesktop, waitFor, setMonitors } = require('../../lib/desktop');
+const { useDesktop, waitFor, sleep, setMonitors, GREY } = require('../../lib/desktop');
 const { freePort, openPage } = require('../../lib/cdp');
+const { DIM, near, line, arrowShown, darkRuns } = require('./scene');
 
 const TITLE = 'Oxlen Glintdeck';
 const LEFT = { x: 0, y: 0, width: 1440, height: 900 };
@@ -131,6 +132,97 @@ function defineAllDisplaysTests({ dpi }) {
       await waitForOverlaysOn([RIGHT], `one overlay with the choice ${JSON.stringify(choice)}`);
       await app.stop();
     }
+  });
+
+  // Repeats `act` until a capture shows what `seen` looks for: pulses and chips live shorter than a
+  // loaded machine may take to capture a screen of 2880 px.
+  async function actUntil(what, act, seen) {
+    let acting = true;
+    const actor = (async () => {
+      while (acting) await act();
+    })();
+    try {
+      return await waitFor(what, async () => seen(await desktop.screenshot()), { timeout: 120000, interval: 0 });
+    } finally {
+      acting = false;
+      await actor;
+    }
+  }
+
+  test(`all displays at scale ${scale}: the hole where the pointer is, pulses, arrows and chips on their own monitor, F4 clears both`, async () => {
+    await setMonitors(desktop, sideBySide);
+    const move = (x, y) => desktop.xdotool('mousemove', String(x), String(y));
+    await move(2160, 450);
+    const app = await start({ choice: 'on\n' });
+    await waitForOverlaysOn([LEFT, RIGHT], 'an overlay on each monitor');
+
+    // The hole is clear at the pointer and fully dimmed just beyond its radius; the other monitor is
+    // dimmed all over, its edge next to the pointer's monitor included.
+    const R = 130 * scale;
+    const holeAt = (shot, x, y) => near(shot.mean(x, y), GREY) && near(shot.mean(x + R + 12 * scale, y), DIM) &&
+      near(shot.mean(x - R - 12 * scale, y), DIM);
+    const dimmedAll = (shot, m) => [[40, 40], [m.width / 2, m.height / 2], [m.width - 10, m.height / 2], [m.width - 10, m.height - 10]]
+      .every(([x, y]) => near(shot.mean(m.x + x, m.y + y), DIM));
+    await waitFor('the hole on the right monitor, the left one dimmed', async () => {
+      const shot = await desktop.screenshot();
+      return holeAt(shot, 2160, 450) && dimmedAll(shot, LEFT);
+    }, { timeout: 60000 });
+    await move(720, 450);
+    await waitFor('the hole on the left monitor, the right one dimmed', async () => {
+      const shot = await desktop.screenshot();
+      return holeAt(shot, 720, 450) && dimmedAll(shot, RIGHT);
+    }, { timeout: 30000 });
+
+    // A click pulses on the monitor where it happens.
+    for (const [x, y] of [[500, 300], [1940, 300]]) {
+      await actUntil(`a pulse at (${x}, ${y})`, async () => {
+        await desktop.click(x, y, 1, 60);
+        await sleep(100);
+      }, (shot) => {
+        const [r, g] = shot.pixel(x, y);
+        return r - g > 12;
+      });
+    }
+    await sleep(700);
+
+    // Chips show on the monitor under the pointer only.
+    const rowY = Math.round(900 - 160 * scale - 14 * scale);
+    for (const [m, other] of [[LEFT, RIGHT], [RIGHT, LEFT]]) {
+      await move(m.x + 100, 100);
+      await waitFor('earlier chips to fade', async () => darkRuns(await desktop.screenshot(), rowY).length === 0, { timeout: 30000 });
+      const shot = await actUntil(`chips on the ${m === LEFT ? 'left' : 'right'} monitor`, async () => {
+        await desktop.holdKey('a', 80);
+        await sleep(250);
+      }, (s) => darkRuns(s, rowY, m.x, m.x + m.width).length > 0 && s);
+      assert.deepEqual(darkRuns(shot, rowY, other.x, other.x + other.width), [], 'no chip on the other monitor');
+    }
+
+    // F2 gives every overlay the pointer: an arrow drawn on each monitor stays on it, and F4 clears both.
+    const frames = [LEFT, RIGHT].map((m) => ({ left: m.x, top: m.y, scale }));
+    const at = (f, x, y) => [Math.round(f.left + x * scale), Math.round(f.top + y * scale)];
+    await move(...at(frames[1], 300, 300));
+    await desktop.xdotool('keydown', 'F2');
+    const ids = (await overlays()).map((o) => o.id);
+    for (const f of frames) {
+      await move(...at(f, 300, 300));
+      await waitFor('the overlay under the pointer to take it', async () => {
+        const under = /window:(\d+)/.exec(await desktop.xdotool('getmouselocation'));
+        return under && ids.includes(under[1]);
+      }, { timeout: 30000 });
+    }
+    for (const f of frames) await desktop.drag(line(at(f, 300, 300), at(f, 700, 300), 20), 0.015);
+    await desktop.xdotool('keyup', 'F2');
+    await move(...at(frames[1], 100, 100));
+    await waitFor('an arrow on each monitor', async () => {
+      const shot = await desktop.screenshot();
+      return frames.every((f) => arrowShown(shot, f));
+    }, { timeout: 30000 });
+    await desktop.holdKey('F4');
+    await waitFor('both arrows cleared', async () => {
+      const shot = await desktop.screenshot();
+      return frames.every((f) => !arrowShown(shot, f));
+    }, { timeout: 30000 });
+    assert.ok(app.running);
   });
 
   return { get desktop() { return desktop; }, start, overlays, waitForOverlaysOn, LEFT, RIGHT, sideBySide };

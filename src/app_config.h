@@ -47,8 +47,8 @@ inline constexpr std::array<WindowConfig, 3> kWindows = {{
 }};
 
 // While the user wants the overlay on every monitor, each monitor besides the primary one (which
-// keeps `main`) gets a window made from the `main` entry under a label of its own: this prefix
-// and the monitor's name. Its page address tells the page that it joins overlays already running.
+// keeps the overlay window) gets a window made from the overlay's entry under a label of its own:
+// this prefix and the monitor's name. Its page address tells the page that it joins overlays already running.
 inline constexpr const char* kExtraOverlayPrefix = "overlay:";
 inline constexpr const char* kExtraOverlayPage = "index.html?peer";
 

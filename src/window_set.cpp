@@ -10,12 +10,12 @@ namespace glintdeck {
 
 namespace {
 
-constexpr const char* kMain = "main";
+using config::kOverlayLabel;
 
-// The `main` entry of the window table, which every overlay is made from.
+// The overlay's entry of the window table, which every overlay is made from.
 std::optional<config::WindowConfig> overlayConfig() {
     for (const config::WindowConfig& cfg : config::kWindows)
-        if (std::string(cfg.label) == kMain) return cfg;
+        if (std::string(cfg.label) == kOverlayLabel) return cfg;
     return std::nullopt;
 }
 
@@ -63,14 +63,14 @@ std::string extraOverlayLabel(const MonitorInfo& monitor, size_t index) {
 }
 
 bool isOverlayLabel(const std::string& label) {
-    return label == kMain || label.rfind(config::kExtraOverlayPrefix, 0) == 0;
+    return label == kOverlayLabel || label.rfind(config::kExtraOverlayPrefix, 0) == 0;
 }
 
 std::vector<Window*> overlayWindows(Shell& shell) {
     std::vector<Window*> out;
-    if (Window* main = shell.window(kMain)) out.push_back(main);
+    if (Window* main = shell.window(kOverlayLabel)) out.push_back(main);
     for (const std::string& label : shell.windowLabels()) {
-        if (label == kMain || !isOverlayLabel(label)) continue;
+        if (label == kOverlayLabel || !isOverlayLabel(label)) continue;
         if (Window* w = shell.window(label)) out.push_back(w);
     }
     return out;
@@ -79,7 +79,7 @@ std::vector<Window*> overlayWindows(Shell& shell) {
 Status PointerRoutedEmitter::emit(const std::string& event, const std::string& payloadJson) {
     if (!frame_->targets()) return shell_.emit(event, payloadJson);
     std::string label = frame_->pointerOverlay();
-    return shell_.emitTo(label.empty() ? kMain : label, event, payloadJson);
+    return shell_.emitTo(label.empty() ? kOverlayLabel : label, event, payloadJson);
 }
 
 OverlayKeeper::OverlayKeeper(Shell& shell, Window& overlay) : shell_(shell), overlay_(overlay) {}

@@ -211,12 +211,22 @@ function defineAllDisplaysTests({ dpi }) {
       }, { timeout: 30000 });
     }
     for (const f of frames) await desktop.drag(line(at(f, 300, 300), at(f, 700, 300), 20), 0.015);
+    // F2 is let go once both arrows show: an arrow whose release the page has not seen yet when the
+    // mode ends is dropped, as a drag cut short.
+    let shown = [];
+    const bothArrows = async () => {
+      const shot = await desktop.screenshot();
+      shown = frames.map((f) => arrowShown(shot, f));
+      return shown.every(Boolean);
+    };
+    const explain = (err) => {
+      err.message += ` (arrows seen on the left, right monitor: ${shown})`;
+      throw err;
+    };
+    await waitFor('an arrow on each monitor', bothArrows, { timeout: 30000 }).catch(explain);
     await desktop.xdotool('keyup', 'F2');
     await move(...at(frames[1], 100, 100));
-    await waitFor('an arrow on each monitor', async () => {
-      const shot = await desktop.screenshot();
-      return frames.every((f) => arrowShown(shot, f));
-    }, { timeout: 30000 });
+    await waitFor('both arrows to stay after the mode ends', bothArrows, { timeout: 30000 }).catch(explain);
     await desktop.holdKey('F4');
     await waitFor('both arrows cleared', async () => {
       const shot = await desktop.screenshot();

@@ -149,7 +149,7 @@ function defineAllDisplaysTests({ dpi }) {
     }
   }
 
-  test(`all displays at scale ${scale}: the hole where the pointer is, pulses, arrows and chips on their own monitor, F4 clears both`, async () => {
+  test(`all displays at scale ${scale}: the hole where the pointer is, pulses, arrows and chips on their own monitor, Escape and F4 clear both`, async () => {
     await setMonitors(desktop, sideBySide);
     const move = (x, y) => desktop.xdotool('mousemove', String(x), String(y));
     await move(2160, 450);
@@ -210,7 +210,10 @@ function defineAllDisplaysTests({ dpi }) {
         return under && ids.includes(under[1]);
       }, { timeout: 30000 });
     }
-    for (const f of frames) await desktop.drag(line(at(f, 300, 300), at(f, 700, 300), 20), 0.015);
+    const drawBoth = async () => {
+      for (const f of frames) await desktop.drag(line(at(f, 300, 300), at(f, 700, 300), 20), 0.015);
+    };
+    await drawBoth();
     // F2 is let go once both arrows show: an arrow whose release the page has not seen yet when the
     // mode ends is dropped, as a drag cut short.
     let shown = [];
@@ -224,6 +227,14 @@ function defineAllDisplaysTests({ dpi }) {
       throw err;
     };
     await waitFor('an arrow on each monitor', bothArrows, { timeout: 30000 }).catch(explain);
+    // Escape reaches only the overlay that has the keyboard, and clears the other one too.
+    await desktop.holdKey('Escape');
+    await waitFor('Escape to clear both arrows', async () => {
+      const shot = await desktop.screenshot();
+      return frames.every((f) => !arrowShown(shot, f));
+    }, { timeout: 30000 });
+    await drawBoth();
+    await waitFor('an arrow on each monitor again', bothArrows, { timeout: 30000 }).catch(explain);
     await desktop.xdotool('keyup', 'F2');
     await move(...at(frames[1], 100, 100));
     await waitFor('both arrows to stay after the mode ends', bothArrows, { timeout: 30000 }).catch(explain);

@@ -82,14 +82,24 @@ function errorText(error) {
   return String(error);
 }
 
-function startLoginItem() {
-  var box = document.getElementById('autostart');
+// The check box `id`, when the page bridge can answer for it; without the bridge the box is
+// disabled and its row dimmed, and there is nothing to start.
+function commandBox(id) {
+  var box = document.getElementById(id);
   if (!box) {
-    return;
+    return null;
   }
   if (!bridgeCanInvoke()) {
     box.disabled = true;
     box.closest('.row').classList.add('unavailable');
+    return null;
+  }
+  return box;
+}
+
+function startLoginItem() {
+  var box = commandBox('autostart');
+  if (!box) {
     return;
   }
   var bridge = window.glintdeck;
@@ -113,13 +123,8 @@ function startLoginItem() {
 
 // The choice is the program's: the box shows what the native side keeps, off when it cannot say.
 function startAllDisplays() {
-  var box = document.getElementById('allDisplays');
+  var box = commandBox('allDisplays');
   if (!box) {
-    return;
-  }
-  if (!bridgeCanInvoke()) {
-    box.disabled = true;
-    box.closest('.row').classList.add('unavailable');
     return;
   }
   var bridge = window.glintdeck;

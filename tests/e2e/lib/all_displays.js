@@ -38,7 +38,11 @@ function defineAllDisplaysTests({ dpi }) {
   async function overlays() {
     const ids = await desktop.windowsNamed(TITLE);
     const out = [];
-    for (const id of ids) out.push({ id, ...(await desktop.geometry(id)) });
+    for (const id of ids) {
+      // A window destroyed since the search is simply gone.
+      const g = await desktop.geometry(id).catch(() => null);
+      if (g) out.push({ id, ...g });
+    }
     return out.sort((a, b) => a.x - b.x || a.y - b.y);
   }
 

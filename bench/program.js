@@ -11,71 +11,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startDesktop, waitFor, sleep, GREY } = require('../tests/lib/desktop');
 const { saveFigures } = require('./lib/figures');
+const { treePssMiB, circleArgs, measure } = require('./lib/tree_cost');
 
 const FLOOR = path.join(__dirname, '..', 'build', 'bench_floor_program');
 
 const WINDOW_S = Number(process.env.BENCH_WINDOW_S || 10);
-const TICK = 100; // clock ticks per second on Linux
-
-function treePssMiB(pids) {
-  let kb = 0;
-  for (const pid of pids) {
-    try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (m) kb += Number(m[1]);
-    } catch {}
-  }
-  return kb / 1024;
-}
-
-// Circles of radius 250 around the centre, one move per 16 ms, for the given time, in one xdotool run.
-function circleArgs(seconds, phase = 0) {
-  const args = [];
-  const steps = Math.round((seconds * 1000) / 16);
-  for (let i = 0; i < steps; i++) {
-    const a = phase + (i / 60) * 2 * Math.PI;
-    args.push('mousemove', String(Math.round(720 + 250 * Math.cos(a))), String(Math.round(450 + 250 * Math.sin(a))), 'sleep', '0.016');
-  }
-  return args;
-}
-
-// CPU seconds of the tree's threads, summed by process and thread name, so that a window's cost
-// can be laid out by where it went (the engine's threads and ours are named after their jobs).
-function threadCpuSeconds(pids) {
-  const out = new Map();
-  for (const pid of pids) {
-    try {
-      // The engine's helpers are forked from its zygote and keep its command line, so they are
-      // told apart by process id.
-      const proc = pid === pids[0] ? 'program' : `helper ${pid}`;
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
-        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        const key = `${proc}: ${name}`;
-        out.set(key, (out.get(key) || 0) + (Number(fields[11]) + Number(fields[12])) / TICK);
-      }
-    } catch {}
-  }
-  return out;
-}
-
-// CPU seconds per 10 s of the whole tree while `during` runs, and of its busiest threads.
-async function measure(desktop, app, during) {
-  const pids = app.processTree();
-  const before = threadCpuSeconds(pids);
-  const started = Date.now();
-  await during();
-  const elapsed = (Date.now() - started) / 1000;
-  const threads = [];
-  for (const [key, seconds] of threadCpuSeconds(app.processTree())) {
-    threads.push([key, ((seconds - (before.get(key) || 0)) * 10) / elapsed]);
-  }
-  threads.sort((a, b) => b[1] - a[1]);
-  const total = threads.reduce((sum, [, v]) => sum + v, 0);
-  return { total, threads };
-}
-
 async function runMode(desktop, { reference = false, floor = false } = {}) {
   await desktop.xdotool('mousemove', '720', '450');
   const app = floor

@@ -36,6 +36,10 @@ struct CountingEmitter : Emitter {
         ++count;
         return Status::success();
     }
+    Status emitTo(const std::string&, const std::string&, const std::string&) override {
+        ++count;
+        return Status::success();
+    }
 };
 
 // Xvfb picks a free display number itself and writes it to the pipe once it accepts connections.

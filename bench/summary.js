@@ -8,6 +8,7 @@ const { loadFigures } = require('./lib/figures');
 const program = loadFigures('program');
 const latency = loadFigures('latency');
 const samplers = loadFigures('samplers');
+const allDisplays = loadFigures('all_displays');
 
 const rows = [];
 function row(figure, value, unit, target, met) {
@@ -38,6 +39,13 @@ if (latency) {
 } else {
   row('click to pulse, p95', null, '', '<= 40 ms', false);
   row('move to spotlight, p95', null, '', '<= 40 ms', false);
+}
+if (allDisplays) {
+  const two = allDisplays.two;
+  const restPct = two.rest * 10;
+  row('two monitors, both overlaid, at rest, CPU', restPct.toFixed(2), `% of one core (one overlay ${(allDisplays.one.rest * 10).toFixed(2)} %)`, '<= 2 %', restPct <= 2);
+  row('  ... PSS', two.steady.toFixed(0), `MiB (one overlay ${allDisplays.one.steady.toFixed(0)})`, '(figure only)', null);
+  row('  ... circling across both, CPU', two.across.toFixed(2), `CPU s per 10 s (one overlay ${allDisplays.one.across.toFixed(2)})`, '(figure only)', null);
 }
 if (samplers) {
   const over = samplers.samplersPercent - samplers.sleepingPercent;

@@ -2,8 +2,10 @@
 
 var SETTINGS_CHANNEL = 'halocast-settings';
 var AUTOSTART_ALERT_PREFIX = 'Không thể đổi trạng thái autostart: ';
+var ALL_DISPLAYS_ALERT_PREFIX = 'Cannot change "Show on all displays": ';
 
 var channel = new BroadcastChannel(SETTINGS_CHANNEL);
+var resendHandlers = [];
 
 function withUnit(unit) {
   return function (value) {
@@ -40,9 +42,16 @@ function bind(id, readoutId, format, key, quietAtLoad) {
   }
   // Live edits and the committed change both post, so the overlay follows a drag as it
   // happens and the final value of the drag is sent once more when it ends.
-  control.addEventListener('input', update);
-  control.addEventListener('change', update);
-  if (!quietAtLoad || followsEarlierLoad()) update();
+  var changed = false;
+  control.addEventListener('input', function () { changed = true; update(); });
+  control.addEventListener('change', function () { changed = true; update(); });
+  var postsAtLoad = !quietAtLoad || followsEarlierLoad();
+  if (postsAtLoad) update();
+  // An addition neither posted at load nor changed since is off in every overlay already, so an
+  // overlay that joins later is not sent it either.
+  resendHandlers.push(function () {
+    if (postsAtLoad || changed) update();
+  });
 }
 
 function installTabs() {
@@ -73,14 +82,24 @@ function errorText(error) {
   return String(error);
 }
 
-function startLoginItem() {
-  var box = document.getElementById('autostart');
+// The check box `id`, when the page bridge can answer for it; without the bridge the box is
+// disabled and its row dimmed, and there is nothing to start.
+function commandBox(id) {
+  var box = document.getElementById(id);
   if (!box) {
-    return;
+    return null;
   }
   if (!bridgeCanInvoke()) {
     box.disabled = true;
     box.closest('.row').classList.add('unavailable');
+    return null;
+  }
+  return box;
+}
+
+function startLoginItem() {
+  var box = commandBox('autostart');
+  if (!box) {
     return;
   }
   var bridge = window.glintdeck;
@@ -102,6 +121,39 @@ function startLoginItem() {
   });
 }
 
+// The choice is the program's: the box shows what the native side keeps, off when it cannot say.
+function startAllDisplays() {
+  var box = commandBox('allDisplays');
+  if (!box) {
+    return;
+  }
+  var bridge = window.glintdeck;
+  bridge.invoke('all_displays_is_enabled', {}).then(
+    function (enabled) { box.checked = enabled === true; },
+    function () { box.checked = false; }
+  );
+  box.addEventListener('change', function () {
+    var wanted = box.checked;
+    bridge.invoke('all_displays_set', { enabled: wanted }).then(
+      function () { box.checked = wanted; },
+      function (error) {
+        console.error('all_displays_set', error);
+        box.checked = !wanted;
+        window.alert(ALL_DISPLAYS_ALERT_PREFIX + errorText(error));
+      }
+    );
+  });
+}
+
+// An overlay that joins the others later (a monitor plugged in) asks for the values it missed.
+channel.onmessage = function (event) {
+  var data = event.data;
+  if (data === null || typeof data !== 'object' || data.request !== 'state') {
+    return;
+  }
+  resendHandlers.forEach(function (resend) { resend(); });
+};
+
 installTabs();
 bind('radius', 'radiusVal', withUnit('px'), 'radius');
 bind('dim', 'dimVal', withUnit('%'), 'dim');
@@ -118,3 +170,4 @@ bind('clickColorMiddle', null, null, 'clickColorMiddle', true);
 bind('showWheel', null, null, 'showWheel', true);
 bind('keysCombine', null, null, 'keysCombine', true);
 startLoginItem();
+startAllDisplays();

@@ -1,6 +1,9 @@
 #include "actions.h"
 
 #include "app_config.h"
+#include "window_set.h"
+
+#include <algorithm>
 
 namespace glintdeck {
 
@@ -12,21 +15,43 @@ namespace {
 using config::kOverlayLabel;
 using config::kSettingsLabel;
 
+// With overlays on several monitors, the one under the pointer takes the keyboard (Escape and
+// Backspace act where the user draws); `overlay` otherwise.
+Window& keyboardOverlay(Shell& shell, Window& overlay, const std::vector<Window*>& overlays) {
+    if (overlays.size() < 2) return overlay;
+    for (const std::string& label : shell.windowsUnderPointer()) {
+        auto it = std::find_if(overlays.begin(), overlays.end(), [&](Window* w) { return w->label() == label; });
+        if (it != overlays.end()) return **it;
+    }
+    return overlay;
+}
+
 void beginMode(Shell& shell, const char* event) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
-    // The window takes the mouse and the keyboard before the page hears the mode is on, so the
-    // page's first pointer and key events after the event reach it.
-    overlay->setIgnoreCursorEvents(false);
-    overlay->focus();
+    // The windows take the mouse and the keyboard before the pages hear the mode is on, so the
+    // pages' first pointer and key events after the event reach them. Every overlay takes the
+    // mouse, so a drag on any monitor draws there.
+    const std::vector<Window*> overlays = overlayWindows(shell);
+    if (overlays.size() < 2) {
+        overlay->setIgnoreCursorEvents(false);
+    } else {
+        for (Window* w : overlays) w->setIgnoreCursorEvents(false);
+    }
+    keyboardOverlay(shell, *overlay, overlays).focus();
     shell.emit(event, "true");
 }
 
 void endMode(Shell& shell, const char* event) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
-    // Click-through again before the page hears the mode is off; no focus change on release.
-    overlay->setIgnoreCursorEvents(true);
+    // Click-through again before the pages hear the mode is off; no focus change on release.
+    const std::vector<Window*> overlays = overlayWindows(shell);
+    if (overlays.size() < 2) {
+        overlay->setIgnoreCursorEvents(true);
+    } else {
+        for (Window* w : overlays) w->setIgnoreCursorEvents(true);
+    }
     shell.emit(event, "false");
 }
 
@@ -73,11 +98,15 @@ void toggleOverlayVisibility(Shell& shell) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // A failed question counts as visible, so the overlay gets hidden rather than shown twice.
+    // The other monitors' overlays follow this one, so they never get out of step with it.
     const Result<bool> visible = overlay->isVisible();
-    if (visible.ok() && !visible.value())
-        overlay->show();
-    else
-        overlay->hide();
+    const bool show = visible.ok() && !visible.value();
+    for (Window* w : overlayWindows(shell)) {
+        if (show)
+            w->show();
+        else
+            w->hide();
+    }
 }
 
 void openSettings(Shell& shell) {

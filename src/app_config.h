@@ -46,4 +46,10 @@ inline constexpr std::array<WindowConfig, 3> kWindows = {{
      true, false, true, false, true, false, true, true, false},
 }};
 
+// While the user wants the overlay on every monitor, each monitor besides the primary one (which
+// keeps the overlay window) gets a window made from the overlay's entry under a label of its own:
+// this prefix and the monitor's name. Its page address tells the page that it joins overlays already running.
+inline constexpr const char* kExtraOverlayPrefix = "overlay:";
+inline constexpr const char* kExtraOverlayPage = "index.html?peer";
+
 } // namespace glintdeck::config

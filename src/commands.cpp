@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "all_displays.h"
 #include "app_data.h"
 
 namespace glintdeck {
@@ -25,8 +26,9 @@ std::string appDir(const Shell& shell) {
 
 } // namespace
 
-CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpener& opener) {
-    return [&shell, &loginItem, &opener](CommandCall& call) -> bool {
+CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpener& opener,
+                                  AllDisplaysSwitch* allDisplays) {
+    return [&shell, &loginItem, &opener, allDisplays](CommandCall& call) -> bool {
         const std::string& name = call.name();
         // A failed decoding has already rejected the call, naming the argument and the command.
         if (name == "open_external_url") {
@@ -39,6 +41,15 @@ CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpen
             answer(call, autostartIsEnabled(loginItem));
         } else if (name == "autostart_set") {
             if (std::optional<bool> enabled = call.boolArg("enabled")) answer(call, autostartSet(loginItem, *enabled));
+        } else if (name == "all_displays_is_enabled" && allDisplays) {
+            call.resolveBool(readAllDisplays(appDir(shell)));
+        } else if (name == "all_displays_set" && allDisplays) {
+            if (std::optional<bool> enabled = call.boolArg("enabled")) {
+                // Kept first: the overlays change only for a choice that will hold after a restart.
+                const Status s = writeAllDisplays(appDir(shell), *enabled);
+                if (s) allDisplays->changed(*enabled);
+                answer(call, s);
+            }
         } else {
             return false;
         }

@@ -7,7 +7,11 @@
 
 namespace glintdeck {
 
-// The handler of the pages' command calls. The shell, login item and opener outlive it.
-CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpener& opener);
+class AllDisplaysSwitch;
+
+// The handler of the pages' command calls. The shell, login item, opener and switch outlive it.
+// Without a switch the all-displays commands are unknown.
+CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpener& opener,
+                                  AllDisplaysSwitch* allDisplays = nullptr);
 
 } // namespace glintdeck

@@ -2,6 +2,7 @@
 
 #include "actions.h"
 #include "app_config.h"
+#include "window_set.h"
 
 namespace glintdeck {
 
@@ -20,6 +21,14 @@ void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state) {
     if (!action) return;
     const auto step = state == ShortcutState::Pressed ? action->press : action->release;
     if (step) step(shell);
+}
+
+void onWindowEvent(Shell& shell, Window& window, WindowEvent& event) {
+    settingsCloseGuard(window, event);
+    // The page that has the keyboard clears its own drawings on Escape; the other monitors' pages
+    // never see the key, so they are told.
+    if (event.kind == WindowEvent::Kind::EscapeInMode && overlayWindows(shell).size() > 1)
+        shell.emit("clear-annotations", "null");
 }
 
 void settingsCloseGuard(Window& window, WindowEvent& event) {

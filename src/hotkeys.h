@@ -15,5 +15,8 @@ void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state);
 
 // Window-event hook: closing the settings window only hides it.
 void settingsCloseGuard(Window& window, WindowEvent& event);
+// The program's window-event hook: the guard above, and Escape in a drawing mode clearing the
+// drawings of every overlay when there are several.
+void onWindowEvent(Shell& shell, Window& window, WindowEvent& event);
 
 } // namespace glintdeck

@@ -6,22 +6,50 @@
 
 namespace glintdeck {
 
+namespace {
+
+std::string convertedUpdate(const CursorLocation& at, MouseUpdate update, const OverlayFrame& f) {
+    double x = 0, y = 0;
+    rootToOverlay(at.x, at.y, f.originX, f.originY, f.pixelRatio, x, y);
+    update.x = payloadCoordinate(x);
+    update.y = payloadCoordinate(y);
+    return mouseUpdateJson(update);
+}
+
+} // namespace
+
 bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& frame) {
     CursorLocation at;
     MouseUpdate update;
     if (!poller.cursor(at) || !poller.buttons(update.left, update.right, update.middle)) return false;
     // Read at every pass: the overlay may have moved to another monitor or scale since the last one.
-    const OverlayFrame f = frame.read();
-    double x = 0, y = 0;
-    rootToOverlay(at.x, at.y, f.originX, f.originY, f.pixelRatio, x, y);
-    update.x = payloadCoordinate(x);
-    update.y = payloadCoordinate(y);
-    // A failed emission is no reason to stop or to log: the next pass simply tries again.
-    (void)emitter.emit("mouse-update", mouseUpdateJson(update));
+    const std::shared_ptr<const TargetFrames> targets = frame.targets();
+    std::string wheelTarget;
+    if (!targets) {
+        // A failed emission is no reason to stop or to log: the next pass simply tries again.
+        (void)emitter.emit("mouse-update", convertedUpdate(at, update, frame.read()));
+    } else {
+        // Each overlay hears the pointer in its own logical pixels, off its surface when it is over
+        // another monitor.
+        for (const TargetFrame& target : *targets) {
+            (void)emitter.emitTo(target.label, "mouse-update", convertedUpdate(at, update, target.frame));
+            if (wheelTarget.empty() && target.contains(at.x, at.y)) wheelTarget = target.label;
+        }
+        // Between monitors (a gap in the layout) the pointer still belongs to the last one it was over.
+        if (wheelTarget.empty())
+            wheelTarget = frame.pointerOverlay();
+        else
+            frame.setPointerOverlay(wheelTarget);
+    }
     // After the position, so the page already knows where the pointer is when the steps come.
     int dx = 0, dy = 0;
     poller.wheel(dx, dy);
-    if (dx != 0 || dy != 0) (void)emitter.emit("mouse-wheel", mouseWheelJson(dx, dy));
+    if (dx != 0 || dy != 0) {
+        if (wheelTarget.empty())
+            (void)emitter.emit("mouse-wheel", mouseWheelJson(dx, dy));
+        else
+            (void)emitter.emitTo(wheelTarget, "mouse-wheel", mouseWheelJson(dx, dy));
+    }
     return true;
 }
 

@@ -19,7 +19,9 @@ Status setupStep(Shell& shell, const SetupServices& services) {
     if (!overlay) return Status::failure("the main window of the configuration must exist");
 
     // Placed now and again whenever the displays change; the mouse sampler reads its frame.
-    const std::shared_ptr<OverlayKeeper> placement = OverlayKeeper::start(shell, *overlay);
+    const bool allDisplays = services.allDisplays && readAllDisplays(appDir);
+    const std::shared_ptr<OverlayKeeper> placement = OverlayKeeper::start(shell, *overlay, allDisplays);
+    if (services.allDisplays) services.allDisplays->follow([placement](bool on) { placement->setAllDisplays(on); });
     overlay->setAlwaysOnTop(true);
     if (Status s = overlay->setIgnoreCursorEvents(true); !s) return s;
 
@@ -31,7 +33,9 @@ Status setupStep(Shell& shell, const SetupServices& services) {
     if (Status s = buildTray(shell); !s) return s;
 
     startMouseSampler(shell, services.makePoller, placement->frame());
-    startKeySampler(shell, services.makePoller);
+    // Never freed: the sampler thread uses it for the life of the process.
+    auto* keyRoute = new PointerRoutedEmitter(shell, placement->frame());
+    startKeySampler(*keyRoute, services.makePoller);
     return Status::success();
 }
 

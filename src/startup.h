@@ -1,5 +1,6 @@
 #pragma once
 
+#include "all_displays.h"
 #include "platform/global_shortcuts.h"
 #include "platform/input_poller.h"
 #include "shell/shell.h"
@@ -9,6 +10,8 @@ namespace glintdeck {
 struct SetupServices {
     GlobalShortcuts* shortcuts = nullptr;  // hotkey handler already attached, nothing registered
     InputPollerFactory makePoller;         // one poller per sampler thread
+    // The all-displays choice's changes; none: the overlay stays on the primary monitor only.
+    AllDisplaysSwitch* allDisplays = nullptr;
 };
 
 // The one-time setup step, run on the main thread once the windows exist. A failure means

@@ -3,11 +3,21 @@
 #include "log.h"
 #include "saturate.h"
 
+#include <algorithm>
 #include <string>
 
 namespace glintdeck {
 
 namespace {
+
+using config::kOverlayLabel;
+
+// The overlay's entry of the window table, which every overlay is made from.
+std::optional<config::WindowConfig> overlayConfig() {
+    for (const config::WindowConfig& cfg : config::kWindows)
+        if (std::string(cfg.label) == kOverlayLabel) return cfg;
+    return std::nullopt;
+}
 
 bool sameDisplay(const DisplayInfo& a, const DisplayInfo& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.scaleFactor == b.scaleFactor;
@@ -25,9 +35,11 @@ std::optional<DisplayInfo> foundDisplay(const DisplayQuery& q) {
     return q.display;
 }
 
-void placeOn(const DisplayInfo& d, Window& overlay) {
-    logLine("monitor: pos=(" + std::to_string(d.x) + "," + std::to_string(d.y) + ") size=(" +
-            std::to_string(d.width) + "x" + std::to_string(d.height) + ") scale=" + shortestDouble(d.scaleFactor));
+// `main` writes the line it always wrote; another overlay names itself in it.
+void placeOn(const DisplayInfo& d, Window& overlay, const std::string& label = {}) {
+    logLine("monitor" + (label.empty() ? std::string() : " (" + label + ")") + ": pos=(" + std::to_string(d.x) + "," +
+            std::to_string(d.y) + ") size=(" + std::to_string(d.width) + "x" + std::to_string(d.height) +
+            ") scale=" + shortestDouble(d.scaleFactor));
 
     if (Status s = overlay.setSize(static_cast<double>(d.width), static_cast<double>(d.height)); !s)
         logLine("set_size failed: " + s.error());
@@ -46,10 +58,35 @@ std::optional<DisplayInfo> placeOverlay(Shell& shell, Window& overlay) {
     return d;
 }
 
+std::string extraOverlayLabel(const MonitorInfo& monitor, size_t index) {
+    return config::kExtraOverlayPrefix + (monitor.name.empty() ? std::to_string(index) : monitor.name);
+}
+
+bool isOverlayLabel(const std::string& label) {
+    return label == kOverlayLabel || label.rfind(config::kExtraOverlayPrefix, 0) == 0;
+}
+
+std::vector<Window*> overlayWindows(Shell& shell) {
+    std::vector<Window*> out;
+    if (Window* main = shell.window(kOverlayLabel)) out.push_back(main);
+    for (const std::string& label : shell.windowLabels()) {
+        if (label == kOverlayLabel || !isOverlayLabel(label)) continue;
+        if (Window* w = shell.window(label)) out.push_back(w);
+    }
+    return out;
+}
+
+Status PointerRoutedEmitter::emit(const std::string& event, const std::string& payloadJson) {
+    if (!frame_->targets()) return shell_.emit(event, payloadJson);
+    std::string label = frame_->pointerOverlay();
+    return shell_.emitTo(label.empty() ? kOverlayLabel : label, event, payloadJson);
+}
+
 OverlayKeeper::OverlayKeeper(Shell& shell, Window& overlay) : shell_(shell), overlay_(overlay) {}
 
-std::shared_ptr<OverlayKeeper> OverlayKeeper::start(Shell& shell, Window& overlay) {
+std::shared_ptr<OverlayKeeper> OverlayKeeper::start(Shell& shell, Window& overlay, bool allDisplays) {
     auto keeper = std::make_shared<OverlayKeeper>(shell, overlay);
+    keeper->allDisplays_ = allDisplays;
     keeper->place(true);
     // The shell keeps the handler, and with it the keeper, for the life of the process.
     shell.watchDisplays([keeper] { keeper->displaysChanged(); });
@@ -101,6 +138,92 @@ void OverlayKeeper::place(bool always) {
         frame_->publish(frame);
         published_ = frame;
     }
+    TargetFrames targets;
+    if (allDisplays_)
+        targets = keepExtras();
+    else
+        dropExtras();
+    if (!targets.empty()) {
+        TargetFrame mainTarget{overlay_.label(), frame, placedOn_ ? placedOn_->width : 0, placedOn_ ? placedOn_->height : 0};
+        targets.insert(targets.begin(), mainTarget);
+    }
+    if (targets != publishedTargets_) {
+        frame_->publishTargets(targets.empty() ? nullptr : std::make_shared<const TargetFrames>(targets));
+        publishedTargets_ = std::move(targets);
+    }
+}
+
+void OverlayKeeper::setAllDisplays(bool on) {
+    if (on == allDisplays_) return;
+    allDisplays_ = on;
+    place(false);
+}
+
+TargetFrames OverlayKeeper::keepExtras() {
+    const std::vector<MonitorInfo> monitors = shell_.displays();
+    // A failed query leaves every overlay where it was, as it does for `main`.
+    if (monitors.empty()) {
+        TargetFrames kept;
+        for (const auto& [label, d] : extras_) {
+            Window* w = shell_.window(label);
+            if (!w) continue;
+            const Result<double> ratio = w->devicePixelRatio();
+            kept.push_back({label, {d.x, d.y, usablePixelRatio(ratio ? ratio.value() : d.scaleFactor)}, d.width, d.height});
+        }
+        return kept;
+    }
+    std::map<std::string, DisplayInfo> wanted;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const MonitorInfo& m = monitors[i];
+        // The primary monitor is `main`'s, and so is a monitor that shows the same area (a mirror).
+        if (m.primary || (placedOn_ && sameDisplay(m.display, *placedOn_))) continue;
+        wanted.emplace(extraOverlayLabel(m, i), m.display);
+    }
+    for (auto it = extras_.begin(); it != extras_.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        logLine("overlay " + it->first + " removed");
+        shell_.destroyWindow(it->first);
+        it = extras_.erase(it);
+    }
+    const std::optional<config::WindowConfig> base = overlayConfig();
+    TargetFrames targets;
+    for (const auto& [label, d] : wanted) {
+        Window* w = shell_.window(label);
+        const auto placed = extras_.find(label);
+        const bool made = !w;
+        if (!w && base) {
+            config::WindowConfig cfg = *base;
+            cfg.label = label.c_str();
+            cfg.page = config::kExtraOverlayPage;
+            // Shown or hidden as `main` is, so a hidden overlay stays hidden on every monitor.
+            const Result<bool> mainShown = overlay_.isVisible();
+            cfg.visible = !mainShown.ok() || mainShown.value();
+            w = shell_.createWindow(cfg);
+            if (w) {
+                w->setAlwaysOnTop(true);
+                w->setIgnoreCursorEvents(true);
+            }
+        }
+        if (!w) continue;
+        if (made || placed == extras_.end() || !sameDisplay(placed->second, d)) {
+            placeOn(d, *w, label);
+            extras_[label] = d;
+        }
+        const Result<double> ratio = w->devicePixelRatio();
+        targets.push_back({label, {d.x, d.y, usablePixelRatio(ratio ? ratio.value() : d.scaleFactor)}, d.width, d.height});
+    }
+    return targets;
+}
+
+void OverlayKeeper::dropExtras() {
+    for (const auto& [label, d] : extras_) {
+        logLine("overlay " + label + " removed");
+        shell_.destroyWindow(label);
+    }
+    extras_.clear();
 }
 
 } // namespace glintdeck

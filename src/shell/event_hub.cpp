@@ -12,30 +12,44 @@ const QString kMouseUpdate = QStringLiteral("mouse-update");
 EventHub::EventHub(QObject* parent) : QObject(parent) {}
 
 Status EventHub::emitEvent(const std::string& event, const std::string& payloadJson) {
+    return queue(event, payloadJson, std::nullopt);
+}
+
+Status EventHub::emitEventTo(const std::string& label, const std::string& event, const std::string& payloadJson) {
+    return queue(event, payloadJson, label);
+}
+
+bool EventHub::repeatsQueued(const std::optional<std::string>& target, const std::string& payloadJson) {
+    std::lock_guard<std::mutex> lock(queuedMutex_);
+    Queued& last = target ? queuedTo_[*target] : queuedToAll_;
+    const uint64_t forgetting = forgetting_.load();
+    if (last.payload == payloadJson && last.forgetting == forgetting) return true;
+    last.payload = payloadJson;
+    last.forgetting = forgetting;
+    return false;
+}
+
+Status EventHub::queue(const std::string& event, const std::string& payloadJson, std::optional<std::string> target) {
     if (!QCoreApplication::instance()) return Status::failure("no event loop");
-    if (event == "mouse-update") {
-        std::lock_guard<std::mutex> lock(queuedMutex_);
-        const uint64_t forgetting = forgetting_.load();
-        if (lastQueuedMouseUpdate_ == payloadJson && queuedForgetting_ == forgetting) return Status::success();
-        lastQueuedMouseUpdate_ = payloadJson;
-        queuedForgetting_ = forgetting;
-    }
+    const bool mouse = event == "mouse-update";
+    if (mouse && repeatsQueued(target, payloadJson)) return Status::success();
     const QString name = QString::fromStdString(event);
     const QString payload = QString::fromStdString(payloadJson);
     // Always queued, even on the main thread: an emitter never re-enters a page handler, and
     // events keep the order in which they were emitted.
     const bool queued = QMetaObject::invokeMethod(
-        this, [this, name, payload] { deliver(name, payload); }, Qt::QueuedConnection);
-    if (!queued && event == "mouse-update") {
+        this, [this, name, payload, target] { deliver(name, payload, target); }, Qt::QueuedConnection);
+    if (!queued && mouse) {
         std::lock_guard<std::mutex> lock(queuedMutex_);
-        lastQueuedMouseUpdate_.reset();
+        (target ? queuedTo_[*target] : queuedToAll_).payload.reset();
     }
     return queued ? Status::success() : Status::failure("event loop unavailable");
 }
 
-int EventHub::addSink(Sink sink) {
+int EventHub::addSink(Sink sink, std::string label) {
     const int id = nextId_++;
     sinks_[id].sink = std::move(sink);
+    sinks_[id].label = std::move(label);
     return id;
 }
 
@@ -71,12 +85,13 @@ void EventHub::forgetMouseUpdate(Entry& entry) {
     ++forgetting_;
 }
 
-void EventHub::deliver(const QString& event, const QString& payload) {
+void EventHub::deliver(const QString& event, const QString& payload, const std::optional<std::string>& target) {
     // A sink may close its window while handling; iterate over a snapshot of ids.
     const bool mouse = event == kMouseUpdate;
     std::vector<int> ids;
     for (auto& [id, entry] : sinks_) {
         if (!entry.listening.count(event)) continue;
+        if (target && entry.label != *target) continue;
         if (mouse) {
             if (entry.lastMouseUpdate && *entry.lastMouseUpdate == payload) continue;
             // Recorded before the call: a sink that resubscribes inside its handler clears it again.

@@ -31,19 +31,26 @@ public:
 
     // Any thread. Fails only when there is no event loop to carry the event.
     Status emitEvent(const std::string& event, const std::string& payloadJson);
+    // The same for the sinks added under `label` only, with the same `mouse-update` rules per sink.
+    Status emitEventTo(const std::string& label, const std::string& event, const std::string& payloadJson);
 
-    // Main thread. A sink hears an event while its count for that name is above zero.
-    int addSink(Sink sink);
+    // Main thread. A sink hears an event while its count for that name is above zero; its label
+    // (the window it belongs to) is what targeted events are addressed to.
+    int addSink(Sink sink, std::string label = {});
     void removeSink(int id);
     void subscribe(int sinkId, const QString& event);
     void unsubscribe(int sinkId, const QString& event);
     void unsubscribeAll(int sinkId);
 
 private:
-    void deliver(const QString& event, const QString& payload);
+    void deliver(const QString& event, const QString& payload, const std::optional<std::string>& target);
+    Status queue(const std::string& event, const std::string& payloadJson, std::optional<std::string> target);
+    // Whether this reading repeats the one queued last for the same addressee; remembers it if not.
+    bool repeatsQueued(const std::optional<std::string>& target, const std::string& payloadJson);
 
     struct Entry {
         Sink sink;
+        std::string label;
         std::map<QString, int> listening;
         // The last `mouse-update` payload delivered; none when the next one must go through.
         std::optional<QString> lastMouseUpdate;
@@ -56,8 +63,12 @@ private:
     // Bumped on the main thread whenever a sink forgets its last `mouse-update`.
     std::atomic<uint64_t> forgetting_{0};
     std::mutex queuedMutex_;
-    std::optional<std::string> lastQueuedMouseUpdate_;
-    uint64_t queuedForgetting_ = 0;
+    struct Queued {
+        std::optional<std::string> payload;
+        uint64_t forgetting = 0;
+    };
+    Queued queuedToAll_;                       // broadcast readings
+    std::map<std::string, Queued> queuedTo_;   // readings addressed to one label
 };
 
 } // namespace glintdeck

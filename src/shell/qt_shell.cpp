@@ -140,6 +140,56 @@ Status QtShell::emit(const std::string& event, const std::string& payloadJson) {
     return hub_->emitEvent(event, payloadJson);
 }
 
+Status QtShell::emitTo(const std::string& label, const std::string& event, const std::string& payloadJson) {
+    return hub_->emitEventTo(label, event, payloadJson);
+}
+
+std::vector<std::string> QtShell::windowLabels() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> labels;
+    for (const auto& [label, window] : live_) labels.push_back(label);
+    return labels;
+}
+
+std::vector<std::string> QtShell::windowsUnderPointer() {
+    return onMainThread<std::vector<std::string>>(
+        [this] {
+            std::vector<WebWindow*> windows;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (const auto& [label, window] : live_) windows.push_back(window);
+            }
+            std::vector<std::string> out;
+            const QPoint at = QCursor::pos();
+            for (WebWindow* window : windows) {
+                QWebEngineView* view = window->view();
+                if (view && view->isVisible() && view->frameGeometry().contains(at)) out.push_back(window->label());
+            }
+            return out;
+        },
+        std::vector<std::string>{});
+}
+
+Window* QtShell::createWindow(const config::WindowConfig& cfg) {
+    if (window(cfg.label)) return nullptr;
+    auto handle = std::make_unique<WebWindow>(*this, cfg);
+    WebWindow* made = handle.get();
+    std::lock_guard<std::mutex> lock(mutex_);
+    live_[cfg.label] = made;
+    handles_.push_back(std::move(handle));
+    return made;
+}
+
+void QtShell::destroyWindow(const std::string& label) {
+    WebWindow* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = live_.find(label);
+        if (it != live_.end()) found = it->second;
+    }
+    if (found) found->destroyNow();
+}
+
 Window* QtShell::window(const std::string& label) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = live_.find(label);
@@ -170,6 +220,30 @@ DisplayQuery QtShell::primaryDisplay() {
             return DisplayQuery::found(d);
         },
         DisplayQuery::failure("no event loop to ask for the display"));
+}
+
+std::vector<MonitorInfo> QtShell::displays() {
+    return onMainThread<std::vector<MonitorInfo>>(
+        [] {
+            std::vector<MonitorInfo> out;
+            QScreen* primary = QGuiApplication::primaryScreen();
+            for (QScreen* screen : QGuiApplication::screens()) {
+                const double dpr = usablePixelRatio(screen->devicePixelRatio());
+                const QRect g = screen->geometry();
+                MonitorInfo m;
+                m.name = screen->name().toStdString();
+                // As for the primary display: the corner in device pixels, the size scaled.
+                m.display.x = g.x();
+                m.display.y = g.y();
+                m.display.width = static_cast<uint32_t>(std::lround(g.width() * dpr));
+                m.display.height = static_cast<uint32_t>(std::lround(g.height() * dpr));
+                m.display.scaleFactor = dpr;
+                m.primary = screen == primary;
+                out.push_back(std::move(m));
+            }
+            return out;
+        },
+        std::vector<MonitorInfo>{});
 }
 
 void QtShell::watchDisplays(std::function<void()> changed) {

@@ -48,8 +48,14 @@ public:
     int run();
 
     Status emit(const std::string& event, const std::string& payloadJson) override;
+    Status emitTo(const std::string& label, const std::string& event, const std::string& payloadJson) override;
     Window* window(const std::string& label) override;
     DisplayQuery primaryDisplay() override;
+    std::vector<MonitorInfo> displays() override;
+    std::vector<std::string> windowLabels() const override;
+    std::vector<std::string> windowsUnderPointer() override;
+    Window* createWindow(const config::WindowConfig& config) override;
+    void destroyWindow(const std::string& label) override;
     void watchDisplays(std::function<void()> changed) override;
     void runLater(std::chrono::milliseconds delay, std::function<void()> task) override;
     void setState(const std::string& name, const std::string& value) override;

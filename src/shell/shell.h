@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_config.h"
 #include "shell/command_call.h"
 #include "shell/status.h"
 
@@ -17,6 +18,8 @@ class Emitter {
 public:
     virtual ~Emitter() = default;
     virtual Status emit(const std::string& event, const std::string& payloadJson) = 0;
+    // The same for the page of one window only; nothing when no window has that label.
+    virtual Status emitTo(const std::string& label, const std::string& event, const std::string& payloadJson) = 0;
 };
 
 struct DisplayInfo {
@@ -39,6 +42,13 @@ struct DisplayQuery {
     static DisplayQuery failure(std::string e) { return {Kind::Error, {}, std::move(e)}; }
 };
 
+// One monitor of the desktop, by the name the window system gives it.
+struct MonitorInfo {
+    std::string name;
+    DisplayInfo display;
+    bool primary = false;
+};
+
 // A window by its label. Every operation is a request that reports success or failure and may be
 // called from any thread: the shell carries it out on the main thread.
 class Window {
@@ -58,7 +68,8 @@ public:
 };
 
 struct WindowEvent {
-    enum class Kind { CloseRequested, Destroyed };
+    // EscapeInMode: Escape went down in a window that holds the keyboard for a drawing mode.
+    enum class Kind { CloseRequested, Destroyed, EscapeInMode };
     Kind kind;
     bool closePrevented = false;
     void preventClose() { closePrevented = true; }
@@ -87,6 +98,17 @@ class Shell : public Emitter {
 public:
     virtual Window* window(const std::string& label) = 0;  // nullptr when there is none
     virtual DisplayQuery primaryDisplay() = 0;
+    // Every monitor, in the window system's order; empty when there is none or the query failed.
+    virtual std::vector<MonitorInfo> displays() = 0;
+    // Labels of the windows that exist now, in label order.
+    virtual std::vector<std::string> windowLabels() const = 0;
+    // Labels of the shown windows whose area holds the pointer now.
+    virtual std::vector<std::string> windowsUnderPointer() = 0;
+    // Makes a window at run time from a window-table entry, under the entry's label; nullptr when
+    // that label is taken or no window can be made. Main thread.
+    virtual Window* createWindow(const config::WindowConfig& config) = 0;
+    // Destroys a window; its handle stays valid and fails every request from then on. Main thread.
+    virtual void destroyWindow(const std::string& label) = 0;
     // Registers the one handler, called on the main thread whenever a display may have been added,
     // removed, moved, resized or rescaled, or the primary one replaced, or a window moved to another
     // display. Changes come in bursts; the handler is called once per notification.

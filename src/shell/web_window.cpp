@@ -11,6 +11,7 @@
 #include "window_set.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -98,9 +99,11 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
     channel->registerObject(QStringLiteral("glintdeck"), bridge_);
     page->setWebChannel(channel);
 
-    sinkId_ = shell.hub().addSink([this](const QString& event, const QString& payload) {
-        if (bridge_) bridge_->sendEvent(event, payload);
-    });
+    sinkId_ = shell.hub().addSink(
+        [this](const QString& event, const QString& payload) {
+            if (bridge_) bridge_->sendEvent(event, payload);
+        },
+        label_);
     // A reloaded document starts without listeners; the old document's must not linger.
     QObject::connect(page, &QWebEnginePage::loadStarted, this, [this] { shell_.hub().unsubscribeAll(sinkId_); });
     QObject::connect(page, &QWebEnginePage::windowCloseRequested, this, [this] {
@@ -131,6 +134,9 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
     if (const std::string query = shell.pageQuery(label_); !query.empty()) address.setQuery(QString::fromStdString(query));
     view->load(address);
     markWindowKind(shell, *view, cfg);
+    // Key events reach the native window before any widget in it: Escape is seen there whichever
+    // part of the web view has the focus.
+    if (QWindow* handle = view->windowHandle(); handle && cfg.transparent) handle->installEventFilter(this);
     setUpMapping(cfg);
 }
 
@@ -262,8 +268,10 @@ Status WebWindow::setPosition(double x, double y) {
         for (QScreen* screen : QGuiApplication::screens()) {
             const double dpr = usablePixelRatio(screen->devicePixelRatio());
             const QRect g = screen->geometry();
-            const QRectF device(g.topLeft(), QSizeF(g.size()) * dpr);
-            if (!device.contains(QPointF(px, py))) continue;
+            // Half-open: the first pixel right of (or below) a screen belongs to its neighbour.
+            const double right = g.x() + g.width() * dpr;
+            const double bottom = g.y() + g.height() * dpr;
+            if (px < g.x() || py < g.y() || px >= right || py >= bottom) continue;
             logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);
             break;
         }
@@ -299,6 +307,14 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
 }
 
 bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && keepsKeyboard_ && view_ && watched == view_->windowHandle()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
+            WindowEvent e{WindowEvent::Kind::EscapeInMode};
+            shell_.dispatchWindowEvent(*this, e);
+        }
+        return false;
+    }
     // Some window managers (i3) hand the focus back to their own client some time after the
     // overlay, which they do not manage, took it; while a drawing mode is held it is taken again.
     if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_) {
@@ -329,6 +345,7 @@ void WebWindow::destroyWindow() {
     shell_.hub().removeSink(sinkId_);
     shell_.windowDestroyed(*this);
     view_->removeEventFilter(this);
+    if (QWindow* handle = view_->windowHandle()) handle->removeEventFilter(this);
     view_->deleteLater();
     view_ = nullptr;
     WindowEvent e{WindowEvent::Kind::Destroyed};

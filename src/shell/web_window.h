@@ -37,6 +37,9 @@ public:
     // Main thread. Only a transparent window cares: it is kept unmapped while no compositor runs.
     void setCompositorPresent(bool present);
 
+    // Main thread: destroys the window now, with no close request.
+    void destroyNow() { destroyWindow(); }
+
     PageBridge* bridge() { return bridge_; }
     QWebEngineView* view() { return view_; }
 

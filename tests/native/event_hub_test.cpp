@@ -202,3 +202,36 @@ TEST(EventHub, ARestingCursorDoesNotWakeTheMainThread) {
     EXPECT_EQ(heard, std::vector<QString>{kRestA});
     EXPECT_EQ(counter.calls, 2);
 }
+
+TEST(EventHub, AnEventForOneWindowReachesOnlyItsPageWithTheSameRepeatRulePerPage) {
+    EventHub hub;
+    std::vector<QString> main, left, unlabelled;
+    const int mainSink = hub.addSink([&](const QString&, const QString& p) { main.push_back(p); }, "main");
+    const int leftSink = hub.addSink([&](const QString&, const QString& p) { left.push_back(p); }, "overlay:M0");
+    const int otherSink = hub.addSink([&](const QString&, const QString& p) { unlabelled.push_back(p); });
+    for (int sink : {mainSink, leftSink, otherSink}) hub.subscribe(sink, "mouse-update");
+
+    std::thread sampler([&] {
+        // Each page's reading repeats while the pointer rests; a repeat is dropped per page, and a
+        // reading for one page is no repeat of another page's.
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(hub.emitEventTo("main", "mouse-update", "{\"x\":-10}").ok());
+            ASSERT_TRUE(hub.emitEventTo("overlay:M0", "mouse-update", "{\"x\":-10}").ok());
+        }
+        ASSERT_TRUE(hub.emitEventTo("overlay:M0", "mouse-update", "{\"x\":5}").ok());
+        ASSERT_TRUE(hub.emitEventTo("nobody", "mouse-update", "{\"x\":1}").ok());
+        ASSERT_TRUE(hub.emitEvent("mouse-update", "{\"x\":7}").ok());
+    });
+    sampler.join();
+    pumpUntil([&] { return unlabelled.size() == 1 && left.size() == 3; });
+    EXPECT_EQ(main, (std::vector<QString>{"{\"x\":-10}", "{\"x\":7}"}));
+    EXPECT_EQ(left, (std::vector<QString>{"{\"x\":-10}", "{\"x\":5}", "{\"x\":7}"}));
+    EXPECT_EQ(unlabelled, (std::vector<QString>{"{\"x\":7}"}));
+
+    // A page that subscribes again hears the next reading even when it repeats its last.
+    hub.unsubscribe(leftSink, "mouse-update");
+    hub.subscribe(leftSink, "mouse-update");
+    ASSERT_TRUE(hub.emitEventTo("overlay:M0", "mouse-update", "{\"x\":7}").ok());
+    pumpUntil([&] { return left.size() == 4; });
+    EXPECT_EQ(left.size(), 4u);
+}

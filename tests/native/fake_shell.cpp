@@ -82,6 +82,48 @@ Status FakeShell::emit(const std::string& event, const std::string& payloadJson)
     return record("emit " + event + " " + payloadJson, "emit");
 }
 
+Status FakeShell::emitTo(const std::string& label, const std::string& event, const std::string& payloadJson) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        targeted_.emplace_back(label, event, payloadJson);
+    }
+    return record("emitTo " + label + " " + event + " " + payloadJson, "emit");
+}
+
+std::vector<MonitorInfo> FakeShell::displays() {
+    record("displays()", "displays");
+    if (failing.count("displays")) return {};
+    return monitors;
+}
+
+std::vector<std::string> FakeShell::windowLabels() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [label, window] : windows_) out.push_back(label);
+    return out;
+}
+
+std::vector<std::string> FakeShell::windowsUnderPointer() { return underPointer; }
+
+Window* FakeShell::createWindow(const config::WindowConfig& config) {
+    const std::string label = config.label;
+    const Status s = record("createWindow(" + label + "," + config.page + "," + (config.visible ? "shown" : "hidden") + ")",
+                            "createWindow");
+    if (!s || window(label)) return nullptr;
+    FakeWindow& made = addWindow(label);
+    made.visible = config.visible;
+    return &made;
+}
+
+void FakeShell::destroyWindow(const std::string& label) {
+    record("destroyWindow(" + label + ")", "destroyWindow");
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    destroyed_.push_back(std::move(it->second));
+    windows_.erase(it);
+}
+
 Window* FakeShell::window(const std::string& label) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = windows_.find(label);
@@ -153,6 +195,15 @@ void FakeShell::clearRecords() {
     std::lock_guard<std::mutex> lock(mutex_);
     records_.clear();
     emissions_.clear();
+    targeted_.clear();
+}
+
+std::vector<std::string> FakeShell::emittedTo(const std::string& label, const std::string& event) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [to, name, payload] : targeted_)
+        if (to == label && name == event) out.push_back(payload);
+    return out;
 }
 
 std::vector<std::string> FakeShell::emitted(const std::string& event) const {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace glintdeck::test {
@@ -51,8 +52,14 @@ public:
     void removeWindow(const std::string& label);
 
     Status emit(const std::string& event, const std::string& payloadJson) override;
+    Status emitTo(const std::string& label, const std::string& event, const std::string& payloadJson) override;
     Window* window(const std::string& label) override;
     DisplayQuery primaryDisplay() override;
+    std::vector<MonitorInfo> displays() override;             // records "displays()"
+    std::vector<std::string> windowLabels() const override;   // no record
+    std::vector<std::string> windowsUnderPointer() override;  // `underPointer`, no record
+    Window* createWindow(const config::WindowConfig& config) override;  // "createWindow(label,page,shown)"
+    void destroyWindow(const std::string& label) override;    // "destroyWindow(label)"
     void watchDisplays(std::function<void()> changed) override;
     void runLater(std::chrono::milliseconds delay, std::function<void()> task) override;
     void setState(const std::string& name, const std::string& value) override;
@@ -65,6 +72,8 @@ public:
     void clearRecords();
     // Payloads of one event, in order of emission.
     std::vector<std::string> emitted(const std::string& event) const;
+    // Payloads of one event sent to one window only, in order of emission.
+    std::vector<std::string> emittedTo(const std::string& label, const std::string& event) const;
     // Blocks until `count` emissions of `event` exist or the timeout passes; returns what there is.
     std::vector<std::string> waitForEmissions(const std::string& event, size_t count, int timeoutMs) const;
 
@@ -75,6 +84,8 @@ public:
     size_t pendingTasks() const;
 
     DisplayQuery display;
+    std::vector<MonitorInfo> monitors;       // what displays() answers
+    std::vector<std::string> underPointer;  // what windowsUnderPointer() answers
     std::set<std::string> failing;
     std::optional<TraySpec> tray;
     TrayHandler trayHandler;
@@ -89,6 +100,8 @@ private:
     std::vector<std::string> records_;
     std::vector<std::pair<std::string, std::string>> emissions_;
     std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
+    std::vector<std::unique_ptr<FakeWindow>> destroyed_;  // handles stay valid, as the shell's do
+    std::vector<std::tuple<std::string, std::string, std::string>> targeted_;
     std::map<std::string, std::string> state_;
     std::function<void()> displaysChanged_;
     std::chrono::milliseconds now_{0};

@@ -155,7 +155,7 @@ const PANELS = [
   ['clicks', 'Mouse Clicks', ['Click visualization', 'Paint (F3)'],
     ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'paintWidth']],
   ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine']],
-  ['misc', 'Misc', ['Khởi động', 'Hotkeys', 'Permissions'], ['autostart']],
+  ['misc', 'Misc', ['Khởi động', 'Displays', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays']],
 ];
 
 function visiblePanels(page) {
@@ -205,6 +205,7 @@ test('tabs, headings, labels and help texts read as written', async () => {
     ['keysPos', 'Position'],
     ['keysCombine', 'Combine shortcuts into one chip'],
     ['autostart', 'Tự động chạy nền khi bật máy'],
+    ['allDisplays', 'Show on all displays'],
   ]);
   await showTab(page, 'misc');
   const misc = await page.innerText('.panel[data-tab="misc"]');

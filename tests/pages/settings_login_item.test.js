@@ -38,6 +38,10 @@ async function openMisc(plan) {
 
 const isChecked = (page) => page.$eval('#autostart', (b) => b.checked);
 
+// The login-item calls among the page's bridge calls (it also asks for the all-displays choice).
+const loginCalls = async (page) =>
+  (await bridgeCalls(page)).filter((c) => c.op !== 'invoke' || c.command.startsWith('autostart'));
+
 // A macrotask later, every answer already given by the fake has been applied.
 const drained = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
 
@@ -55,7 +59,7 @@ for (const [name, answer, ticked, logged] of READS) {
     const { context, page, console_, dialogs } = await openMisc({ autostart_is_enabled: answer });
     await drained(page);
     assert.equal(await isChecked(page), ticked);
-    assert.deepEqual(await bridgeCalls(page), [{ op: 'invoke', command: 'autostart_is_enabled', args: {} }]);
+    assert.deepEqual(await loginCalls(page), [{ op: 'invoke', command: 'autostart_is_enabled', args: {} }]);
     assert.deepEqual(console_, logged);
     assert.deepEqual(dialogs, []);
     assert.equal(await page.isDisabled('#autostart'), false);
@@ -86,7 +90,7 @@ for (const [name, before_, answer, after_, alertText] of CHANGES) {
     if (alertText) await nextDialog;
     await drained(page);
     assert.equal(await isChecked(page), after_);
-    const calls = await bridgeCalls(page);
+    const calls = await loginCalls(page);
     assert.deepEqual(calls.slice(1), [{ op: 'invoke', command: 'autostart_set', args: { enabled: !before_ } }]);
     if (alertText) {
       assert.deepEqual(dialogs, [['alert', alertText]]);
@@ -106,15 +110,17 @@ test('clicks are not blocked while a change is pending, and answers apply in arr
   await drained(page);
   await page.click('#autostart');
   await page.click('#autostart');
-  const calls = await bridgeCalls(page);
+  const calls = await loginCalls(page);
   assert.deepEqual(
     calls.slice(1).map((c) => c.args),
     [{ enabled: true }, { enabled: false }],
   );
-  await settleBridgeCall(page, 2, 'resolve', false);
+  // Calls are settled by their place among all bridge calls.
+  const [first, second] = (await bridgeCalls(page)).flatMap((c, i) => (c.command === 'autostart_set' ? [i] : []));
+  await settleBridgeCall(page, second, 'resolve', false);
   await drained(page);
   assert.equal(await isChecked(page), false);
-  await settleBridgeCall(page, 1, 'resolve', true);
+  await settleBridgeCall(page, first, 'resolve', true);
   await drained(page);
   assert.equal(await isChecked(page), true, 'the later answer wins, whichever call it belongs to');
   await context.close();
@@ -140,7 +146,7 @@ test('without the page bridge the login-item row is disabled and dimmed and the 
   });
   assert.deepEqual(row, { disabled: true, checked: false, opacity: '0.4', rowHoldsLabel: true });
   const otherRows = await page.$$eval('.row', (rows) =>
-    rows.filter((r) => !r.querySelector('#autostart')).map((r) => getComputedStyle(r).opacity),
+    rows.filter((r) => !r.querySelector('#autostart, #allDisplays')).map((r) => getComputedStyle(r).opacity),
   );
   assert.ok(otherRows.length > 0 && otherRows.every((o) => o === '1'), `other rows: ${otherRows}`);
 

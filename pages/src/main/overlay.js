@@ -306,11 +306,36 @@ function applySettingsMessage(data) {
   SETTINGS[key](data.value);
 }
 
+// An overlay made later for another monitor (its address carries `peer`) starts from the defaults,
+// so it asks the pages already running for what it missed: the settings page sends its values
+// again, and the overlay of the primary monitor says whether the spotlight is on. Only the page
+// that asked takes that answer.
+var joinsPeers = new URLSearchParams(window.location.search).has('peer');
+var awaitingPeerState = joinsPeers;
+
+function onPeerMessage(data) {
+  if (!isRecord(data)) return false;
+  if (data.request === 'state') {
+    if (!joinsPeers && settingsChannel) settingsChannel.postMessage({ overlayState: { spotlightOn: state.spotlightOn } });
+    return true;
+  }
+  if (isRecord(data.overlayState)) {
+    if (awaitingPeerState && typeof data.overlayState.spotlightOn === 'boolean') {
+      awaitingPeerState = false;
+      wake();
+      state.spotlightOn = data.overlayState.spotlightOn;
+    }
+    return true;
+  }
+  return false;
+}
+
 function openSettingsChannel() {
   if (typeof BroadcastChannel !== 'function') return null;
   try {
     var channel = new BroadcastChannel('halocast-settings');
     channel.onmessage = function (event) {
+      if (onPeerMessage(event.data)) return;
       applySettingsMessage(event.data);
     };
     return channel;
@@ -477,6 +502,7 @@ sizeSurface();
 window.addEventListener('resize', sizeSurface);
 subscribeNativeEvents();
 var settingsChannel = openSettingsChannel();
+if (joinsPeers && settingsChannel) settingsChannel.postMessage({ request: 'state' });
 window.addEventListener('contextmenu', onContextMenu);
 window.addEventListener('mousedown', onPress);
 window.addEventListener('mousemove', onMove);

@@ -1,0 +1,80 @@
+#!/usr/bin/env node
+'use strict';
+// What an overlay on every monitor costs: on a desktop of two monitors of 1440 × 900 side by side
+// (Xorg's dummy driver, the primary one on the right), the whole process tree at rest, with the
+// pointer circling on the primary monitor, circling across both, and its PSS; once with the overlay
+// on the primary monitor only (the default) and once on both, in the same run.
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { startDesktop, sleep } = require('../tests/lib/desktop');
+const { saveFigures } = require('./lib/figures');
+const { treePssMiB, circleArgs, measure } = require('./lib/tree_cost');
+
+const WINDOW_S = Number(process.env.BENCH_WINDOW_S || 10);
+const LEFT = { x: 0, y: 0, width: 1440, height: 900 };
+const RIGHT = { x: 1440, y: 0, width: 1440, height: 900, primary: true };
+
+async function runMode(desktop, allDisplays) {
+  await desktop.xdotool('mousemove', '2160', '450');
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+  const dir = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, 'all-displays'), allDisplays ? 'on\n' : 'off\n');
+  const app = desktop.launchApp({ home, onboarded: true });
+  let peak = 0;
+  const sampler = setInterval(() => (peak = Math.max(peak, treePssMiB(app.processTree()))), 500);
+  try {
+    await app.waitForStderr(/keyboard thread up/, 60000);
+    if (allDisplays) await app.waitForStderr(/monitor \(overlay:M0\)/, 60000);
+    // Both pages loaded and painted their first frames well within this.
+    await sleep(5000);
+    const rest = await measure(desktop, app, () => sleep(WINDOW_S * 1000));
+    const steady = treePssMiB(app.processTree());
+    const primary = await measure(desktop, app, () => desktop.xdotool(...circleArgs(WINDOW_S, 0, [2160, 450])));
+    const across = await measure(desktop, app, () => desktop.xdotool(...circleArgs(WINDOW_S, 0, [1440, 450])));
+    return { rest, primary, across, steady, peak: Math.max(peak, treePssMiB(app.processTree())) };
+  } finally {
+    clearInterval(sampler);
+    await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+async function main() {
+  const desktop = await startDesktop({ server: 'xorg-dummy', size: [2880, 900], monitors: [LEFT, RIGHT] });
+  try {
+    const one = await runMode(desktop, false);
+    const two = await runMode(desktop, true);
+    const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    const value = (v) => (typeof v === 'number' ? v : v.total);
+    const row = (name, key, unit, digits = 2) => {
+      const a = value(one[key]);
+      const b = value(two[key]);
+      console.log(`${name.padEnd(34)} ${a.toFixed(digits).padStart(11)} ${b.toFixed(digits).padStart(12)} ${(b / a).toFixed(3).padStart(7)}  ${unit}`);
+    };
+    console.log(`two monitors of 1440x900, ${WINDOW_S} s windows, load average ${load}`);
+    console.log(`${'figure'.padEnd(34)} ${'one overlay'.padStart(11)} ${'two overlays'.padStart(12)} ${'ratio'.padStart(7)}`);
+    row('CPU at rest', 'rest', 'CPU s per 10 s');
+    row('CPU circling on the primary', 'primary', 'CPU s per 10 s');
+    row('CPU circling across both', 'across', 'CPU s per 10 s');
+    row('PSS steady (at rest)', 'steady', 'MiB', 0);
+    row('PSS peak', 'peak', 'MiB', 0);
+    console.log(`at rest the tree with two overlays uses ${(two.rest.total * 10).toFixed(2)} % of one core`);
+    for (const [name, key] of [['at rest', 'rest'], ['circling across both', 'across']]) {
+      console.log(`busiest threads with two overlays ${name} (CPU s per 10 s):`);
+      for (const [thread, v] of two[key].threads.filter(([, v]) => v >= 0.01).slice(0, 8)) {
+        console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);
+      }
+    }
+    const figures = (r) => ({ rest: value(r.rest), primary: value(r.primary), across: value(r.across), steady: r.steady, peak: r.peak });
+    saveFigures('all_displays', { windowSeconds: WINDOW_S, one: figures(one), two: figures(two) });
+  } finally {
+    await desktop.stop();
+  }
+}
+
+main().catch((e) => {
+  console.error(e.stack || String(e));
+  process.exit(1);
+});

@@ -1,0 +1,410 @@
+#include "all_displays.h"
+#include "app_data.h"
+#include "commands.h"
+#include "fake_shell.h"
+#include "hotkeys.h"
+#include "input_payloads.h"
+#include "log.h"
+#include "mouse_sampler.h"
+#include "temp_home.h"
+#include "window_set.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace glintdeck::test {
+namespace {
+
+using Records = std::vector<std::string>;
+
+// ---- the choice's file ----
+
+TEST(AllDisplaysChoice, OnlyTheWordOnMeansOn) {
+    const std::pair<std::string, bool> cases[] = {
+        {"on", true},          {"on\n", true},       {"  on\r\n", true},  {"\ton \n\n", true},
+        {"off\n", false},      {"", false},          {"ON", false},       {"On\n", false},
+        {"1", false},          {"true", false},      {"yes", false},      {"on on", false},
+        {"on\non", false},     {"onn", false},       {"o n", false},      {std::string("on\0", 3), false},
+        {"\xef\xbb\xbfon", false},                   {std::string(4096, ' ') + "on", true},
+    };
+    for (const auto& [text, on] : cases) EXPECT_EQ(allDisplaysFromText(text), on) << '"' << text << '"';
+}
+
+TEST(AllDisplaysChoice, AbsentUnreadableOrOddFilesMeanOff) {
+    TempDir dir;
+    EXPECT_FALSE(readAllDisplays(dir.path())) << "no file";
+    EXPECT_FALSE(readAllDisplays(dir / "missing")) << "no folder";
+    std::filesystem::create_directory(dir / kAllDisplaysFile);
+    EXPECT_FALSE(readAllDisplays(dir.path())) << "a folder in the file's place";
+    std::filesystem::remove(dir / kAllDisplaysFile);
+    writeFile(dir / kAllDisplaysFile, "garbage\x01\x02");
+    EXPECT_FALSE(readAllDisplays(dir.path())) << "other bytes";
+    writeFile(dir / kAllDisplaysFile, "on\n");
+    EXPECT_TRUE(readAllDisplays(dir.path()));
+}
+
+TEST(AllDisplaysChoice, WrittenWholeAndReadBack) {
+    TempDir dir;
+    const std::string app = dir / "data/app";
+    ASSERT_TRUE(writeAllDisplays(app, true)) << "the folder is made when missing";
+    EXPECT_EQ(readFile(app + "/" + kAllDisplaysFile), std::optional<std::string>("on\n"));
+    EXPECT_TRUE(readAllDisplays(app));
+    ASSERT_TRUE(writeAllDisplays(app, false));
+    EXPECT_EQ(readFile(app + "/" + kAllDisplaysFile), std::optional<std::string>("off\n"));
+    EXPECT_FALSE(readAllDisplays(app));
+    // No temporary file is left beside it.
+    EXPECT_EQ(listDir(app), (std::vector<std::string>{kAllDisplaysFile}));
+
+    writeFile(dir / "file", "x");
+    const Status s = writeAllDisplays(dir / "file/app", true);
+    EXPECT_FALSE(s);
+    EXPECT_EQ(s.error().rfind("create app data dir: ", 0), 0u) << s.error();
+    std::filesystem::create_directories(dir / (std::string("blocked/") + kAllDisplaysFile));
+    const Status t = writeAllDisplays(dir / "blocked", true);
+    EXPECT_FALSE(t);
+    EXPECT_EQ(t.error().rfind("write all-displays choice: ", 0), 0u) << t.error();
+}
+
+// ---- the commands ----
+
+struct NoLoginItem : LoginItem {
+    Status enable() override { return Status::success(); }
+    Status disable() override { return Status::success(); }
+    Result<bool> isEnabled() override { return Result<bool>::value(false); }
+};
+struct NoOpener : SystemOpener {
+    Status open(const std::string&) override { return Status::success(); }
+};
+
+struct CommandRun {
+    FakeShell shell;
+    NoLoginItem loginItem;
+    NoOpener opener;
+    AllDisplaysSwitch allDisplays;
+    std::vector<bool> followed;
+    TempDir dir;
+
+    CommandRun() {
+        shell.setState(kAppDirState, dir.path());
+        allDisplays.follow([this](bool on) { followed.push_back(on); });
+    }
+
+    // [handled, ok, payload]
+    std::tuple<bool, bool, std::string> call(const std::string& name, const char* args, bool withSwitch = true) {
+        CommandHandler handler = makeCommandHandler(shell, loginItem, opener, withSwitch ? &allDisplays : nullptr);
+        bool ok = false;
+        std::string payload;
+        bool handled = false;
+        {
+            CommandCall c(name, QJsonDocument::fromJson(QByteArray(args)).object(), "settings",
+                          [&](bool o, const std::string& p) {
+                              ok = o;
+                              payload = p;
+                          });
+            handled = handler(c);
+        }
+        return {handled, ok, payload};
+    }
+};
+
+TEST(AllDisplaysCommands, SetKeepsTheChoiceThenTellsTheOverlaysAndIsEnabledReadsTheFile) {
+    CommandRun r;
+    EXPECT_EQ(r.call("all_displays_is_enabled", "{}"), std::make_tuple(true, true, std::string("false")));
+    EXPECT_EQ(r.call("all_displays_set", R"({"enabled":true})"), std::make_tuple(true, true, std::string("null")));
+    EXPECT_EQ(readFile(r.dir / kAllDisplaysFile), std::optional<std::string>("on\n"));
+    EXPECT_EQ(r.call("all_displays_is_enabled", "{}"), std::make_tuple(true, true, std::string("true")));
+    EXPECT_EQ(r.call("all_displays_set", R"({"enabled":false})"), std::make_tuple(true, true, std::string("null")));
+    EXPECT_EQ(r.call("all_displays_is_enabled", "{}"), std::make_tuple(true, true, std::string("false")));
+    EXPECT_EQ(r.followed, (std::vector<bool>{true, false}));
+}
+
+TEST(AllDisplaysCommands, AChoiceThatCannotBeKeptChangesNothing) {
+    CommandRun r;
+    std::filesystem::create_directories(r.dir / kAllDisplaysFile);
+    const auto [handled, ok, payload] = r.call("all_displays_set", R"({"enabled":true})");
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(payload.rfind("write all-displays choice: ", 0), 0u) << payload;
+    EXPECT_TRUE(r.followed.empty());
+}
+
+TEST(AllDisplaysCommands, ABadArgumentIsRejectedAndWithoutTheSwitchTheNamesAreUnknown) {
+    CommandRun r;
+    for (const char* args : {R"({})", R"({"enabled":"true"})", R"({"enabled":1})", R"({"enabled":null})"}) {
+        const auto [handled, ok, payload] = r.call("all_displays_set", args);
+        EXPECT_TRUE(handled) << args;
+        EXPECT_FALSE(ok) << args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(r.dir / kAllDisplaysFile));
+    EXPECT_TRUE(r.followed.empty());
+    EXPECT_FALSE(std::get<0>(r.call("all_displays_is_enabled", "{}", false)));
+    EXPECT_FALSE(std::get<0>(r.call("all_displays_set", R"({"enabled":true})", false)));
+}
+
+// ---- placement of a set of monitors ----
+
+MonitorInfo monitor(const char* name, DisplayInfo d, bool primary = false) { return {name, d, primary}; }
+
+const DisplayInfo kLeft{0, 0, 1440, 900, 1.0};
+const DisplayInfo kRight{1440, 0, 1440, 900, 1.0};
+const DisplayInfo kBelow{0, 900, 1920, 1080, 1.0};
+
+struct KeeperRun {
+    FakeShell shell;
+    std::shared_ptr<OverlayKeeper> keeper;
+    std::string log;
+
+    explicit KeeperRun(std::vector<MonitorInfo> monitors) { setMonitors(std::move(monitors)); }
+
+    void setMonitors(std::vector<MonitorInfo> monitors) {
+        shell.monitors = std::move(monitors);
+        shell.display = DisplayQuery::none();
+        for (const MonitorInfo& m : shell.monitors)
+            if (m.primary) shell.display = DisplayQuery::found(m.display);
+    }
+    Records start(bool on) {
+        shell.clearRecords();
+        testing::internal::CaptureStderr();
+        keeper = OverlayKeeper::start(shell, *shell.window("main"), on);
+        log = testing::internal::GetCapturedStderr();
+        return shell.records();
+    }
+    Records change(std::vector<MonitorInfo> monitors) {
+        setMonitors(std::move(monitors));
+        shell.clearRecords();
+        testing::internal::CaptureStderr();
+        shell.changeDisplays();
+        shell.advance(OverlayKeeper::kLongestWait);
+        log = testing::internal::GetCapturedStderr();
+        return shell.records();
+    }
+    Records choose(bool on) {
+        shell.clearRecords();
+        testing::internal::CaptureStderr();
+        keeper->setAllDisplays(on);
+        log = testing::internal::GetCapturedStderr();
+        return shell.records();
+    }
+    // "label@x,y×ratio size" for every published target.
+    std::vector<std::string> targets() const {
+        std::vector<std::string> out;
+        auto t = keeper->frame()->targets();
+        if (!t) return out;
+        for (const TargetFrame& f : *t)
+            out.push_back(f.label + "@" + std::to_string(f.frame.originX) + "," + std::to_string(f.frame.originY) + "x" +
+                          shortestDouble(f.frame.pixelRatio) + " " + std::to_string(f.width) + "x" +
+                          std::to_string(f.height));
+        return out;
+    }
+};
+
+TEST(AllDisplaysPlacement, OffPlacesTheOneOverlayExactlyAsAlwaysAndAsksForNoOtherMonitor) {
+    KeeperRun r({monitor("M0", kLeft), monitor("M1", kRight, true)});
+    EXPECT_EQ(r.start(false), (Records{"primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)"}));
+    EXPECT_EQ(r.log, "[oxlen-glintdeck] monitor: pos=(1440,0) size=(1440x900) scale=1\n");
+    EXPECT_TRUE(r.targets().empty());
+    EXPECT_EQ(r.change({monitor("M0", kLeft), monitor("M1", kRight, true), monitor("M2", kBelow)}),
+              (Records{"primaryDisplay()"}));
+}
+
+TEST(AllDisplaysPlacement, OnGivesEveryOtherMonitorItsOwnOverlayPlacedLikeMain) {
+    KeeperRun r({monitor("M0", kLeft), monitor("M1", kRight, true)});
+    EXPECT_EQ(r.start(true), (Records{
+                                 "primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)", "displays()",
+                                 "main.isVisible()", "createWindow(overlay:M0,index.html?peer,shown)", "overlay:M0.setAlwaysOnTop(true)",
+                                 "overlay:M0.setIgnoreCursorEvents(true)", "overlay:M0.setSize(1440,900)",
+                                 "overlay:M0.setPosition(0,0)",
+                             }));
+    EXPECT_EQ(r.log, "[oxlen-glintdeck] monitor: pos=(1440,0) size=(1440x900) scale=1\n"
+                     "[oxlen-glintdeck] monitor (overlay:M0): pos=(0,0) size=(1440x900) scale=1\n");
+    EXPECT_EQ(r.targets(), (std::vector<std::string>{"main@1440,0x1 1440x900", "overlay:M0@0,0x1 1440x900"}));
+    // The main frame, which a single overlay converts with, is what it always was.
+    EXPECT_EQ(r.keeper->frame()->read(), (OverlayFrame{1440, 0, 1.0}));
+}
+
+TEST(AllDisplaysPlacement, MonitorsThatComeAndGoGetAndLoseOverlaysInOneBurst) {
+    KeeperRun r({monitor("M0", kLeft), monitor("M1", kRight, true)});
+    r.start(true);
+    const Records plugged = r.change({monitor("M0", kLeft), monitor("M1", kRight, true), monitor("M2", kBelow)});
+    EXPECT_EQ(plugged, (Records{"primaryDisplay()", "displays()", "main.isVisible()", "createWindow(overlay:M2,index.html?peer,shown)",
+                                "overlay:M2.setAlwaysOnTop(true)", "overlay:M2.setIgnoreCursorEvents(true)",
+                                "overlay:M2.setSize(1920,1080)", "overlay:M2.setPosition(0,900)"}));
+    EXPECT_EQ(r.targets().size(), 3u);
+
+    // M0 unplugged and M2 rescaled in one burst of notifications: one placement.
+    DisplayInfo rescaled = kBelow;
+    rescaled.scaleFactor = 2;
+    r.shell.monitors = {monitor("M1", kRight, true), monitor("M2", rescaled)};
+    r.shell.clearRecords();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) r.shell.changeDisplays();
+    r.shell.advance(OverlayKeeper::kLongestWait);
+    r.log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.shell.records(), (Records{"primaryDisplay()", "displays()", "destroyWindow(overlay:M0)",
+                                          "overlay:M2.setSize(1920,1080)", "overlay:M2.setPosition(0,900)"}));
+    EXPECT_EQ(r.log, "[oxlen-glintdeck] overlay overlay:M0 removed\n"
+                     "[oxlen-glintdeck] monitor (overlay:M2): pos=(0,900) size=(1920x1080) scale=2\n");
+    EXPECT_EQ(r.shell.window("overlay:M0"), nullptr);
+
+    // The primary monitor moves to M2: main follows it, M1 gets an overlay, M2's goes.
+    r.change({monitor("M1", kRight), monitor("M2", kBelow, true)});
+    EXPECT_EQ(r.targets(), (std::vector<std::string>{"main@0,900x1 1920x1080", "overlay:M1@1440,0x1 1440x900"}));
+    EXPECT_EQ(r.shell.window("overlay:M2"), nullptr);
+
+    // Down to one monitor: no other overlay, and every page hears the one frame again.
+    r.change({monitor("M2", kBelow, true)});
+    EXPECT_TRUE(r.targets().empty());
+    EXPECT_EQ(r.shell.window("overlay:M1"), nullptr);
+}
+
+TEST(AllDisplaysPlacement, SwitchingTakesEffectAtOnceAndAFailedQueryKeepsTheOverlays) {
+    KeeperRun r({monitor("M0", kLeft), monitor("M1", kRight, true)});
+    r.start(false);
+    EXPECT_EQ(r.choose(true)[1], "displays()");
+    EXPECT_NE(r.shell.window("overlay:M0"), nullptr);
+
+    r.shell.failing.insert("displays");
+    r.shell.changeDisplays();
+    r.shell.advance(OverlayKeeper::kLongestWait);
+    EXPECT_NE(r.shell.window("overlay:M0"), nullptr) << "a query that failed removes nothing";
+    EXPECT_EQ(r.targets().size(), 2u);
+    r.shell.failing.clear();
+
+    EXPECT_EQ(r.choose(false), (Records{"primaryDisplay()", "destroyWindow(overlay:M0)"}));
+    EXPECT_EQ(r.log, "[oxlen-glintdeck] overlay overlay:M0 removed\n");
+    EXPECT_TRUE(r.targets().empty());
+}
+
+TEST(AllDisplaysPlacement, ANewOverlayIsHiddenWhileMainIsAndAMirrorNeedsNone) {
+    KeeperRun r({monitor("M0", kLeft), monitor("M1", kRight, true), monitor("M1-copy", kRight)});
+    r.shell.window("main")->hide();
+    const Records made = r.start(true);
+    EXPECT_NE(std::find(made.begin(), made.end(), "createWindow(overlay:M0,index.html?peer,hidden)"), made.end());
+    EXPECT_EQ(r.shell.window("overlay:M1-copy"), nullptr);
+    // A monitor without a name is known by its place in the list.
+    r.change({monitor("", kLeft), monitor("M1", kRight, true)});
+    EXPECT_NE(r.shell.window("overlay:0"), nullptr);
+}
+
+// ---- what each page hears ----
+
+class OneReading : public InputPoller {
+public:
+    OneReading(double x, double y, int dy = 0) : x_(x), y_(y), dy_(dy) {}
+    bool trusted() override { return true; }
+    bool cursor(CursorLocation& out) override {
+        out = {x_, y_};
+        return true;
+    }
+    bool buttons(bool& l, bool& r, bool& m) override {
+        l = true;
+        r = m = false;
+        return true;
+    }
+    bool keys(KeyStates&) override { return false; }
+    void wheel(int& dx, int& dy) override {
+        dx = 0;
+        dy = dy_;
+    }
+
+private:
+    double x_, y_;
+    int dy_;
+};
+
+TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereThePointerIs) {
+    OverlayFrameCell cell;
+    cell.publish({1440, 0, 1.0});
+    cell.publishTargets(std::make_shared<const TargetFrames>(TargetFrames{
+        {"main", {1440, 0, 1.0}, 1440, 900},
+        {"overlay:M0", {0, 0, 2.0}, 1440, 900},
+    }));
+    FakeShell shell;
+    OneReading onLeft(301, 41, 1);
+    ASSERT_TRUE(mousePass(shell, onLeft, cell));
+    EXPECT_TRUE(shell.emitted("mouse-update").empty()) << "no broadcast while each page has its own frame";
+    EXPECT_EQ(shell.emittedTo("main", "mouse-update"),
+              (Records{"{\"x\":-1139.0,\"y\":41.0,\"left\":true,\"right\":false,\"middle\":false}"}));
+    EXPECT_EQ(shell.emittedTo("overlay:M0", "mouse-update"),
+              (Records{"{\"x\":150.0,\"y\":20.0,\"left\":true,\"right\":false,\"middle\":false}"}));
+    EXPECT_EQ(shell.emittedTo("overlay:M0", "mouse-wheel"), (Records{"{\"dx\":0,\"dy\":1}"}));
+    EXPECT_EQ(cell.pointerOverlay(), "overlay:M0");
+
+    auto frame = std::shared_ptr<const OverlayFrameCell>(&cell, [](const OverlayFrameCell*) {});
+    PointerRoutedEmitter keys(shell, frame);
+    keys.emit("keys-pressed", "{\"keys\":[\"A\"]}");
+    EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-pressed"), (Records{"{\"keys\":[\"A\"]}"}));
+
+    // In a gap between monitors the pointer still belongs to the one it left.
+    OneReading inGap(5000, 5000);
+    mousePass(shell, inGap, cell);
+    EXPECT_EQ(cell.pointerOverlay(), "overlay:M0");
+    OneReading onRight(2000, 10);
+    mousePass(shell, onRight, cell);
+    EXPECT_EQ(cell.pointerOverlay(), "main");
+    keys.emit("keys-down", "{\"keys\":[]}");
+    EXPECT_EQ(shell.emittedTo("main", "keys-down"), (Records{"{\"keys\":[]}"}));
+
+    // One overlay again: everything is broadcast, as it always was.
+    cell.publishTargets(nullptr);
+    shell.clearRecords();
+    mousePass(shell, onLeft, cell);
+    keys.emit("keys-pressed", "{\"keys\":[\"B\"]}");
+    EXPECT_EQ(shell.records(),
+              (Records{"emit mouse-update {\"x\":-1139.0,\"y\":41.0,\"left\":true,\"right\":false,\"middle\":false}",
+                       "emit mouse-wheel {\"dx\":0,\"dy\":1}", "emit keys-pressed {\"keys\":[\"B\"]}"}));
+}
+
+// ---- hotkeys and window events with several overlays ----
+
+TEST(AllDisplaysHotkeys, DrawingModesGiveEveryOverlayThePointerAndTheOneUnderItTheKeyboard) {
+    FakeShell shell;
+    shell.addWindow("overlay:M0").visible = true;
+    shell.underPointer = {"settings", "overlay:M0"};
+    shell.clearRecords();
+    onHotkey(shell, Shortcut{"F2", ModNone}, ShortcutState::Pressed);
+    EXPECT_EQ(shell.records(), (Records{"main.setIgnoreCursorEvents(false)", "overlay:M0.setIgnoreCursorEvents(false)",
+                                        "overlay:M0.focus()", "emit annotation-mode true"}));
+    shell.clearRecords();
+    onHotkey(shell, Shortcut{"F2", ModNone}, ShortcutState::Released);
+    EXPECT_EQ(shell.records(), (Records{"main.setIgnoreCursorEvents(true)", "overlay:M0.setIgnoreCursorEvents(true)",
+                                        "emit annotation-mode false"}));
+    // Nowhere over an overlay: main takes the keyboard.
+    shell.underPointer = {};
+    shell.clearRecords();
+    onHotkey(shell, Shortcut{"F3", ModNone}, ShortcutState::Pressed);
+    EXPECT_EQ(shell.records()[2], "main.focus()");
+}
+
+TEST(AllDisplaysHotkeys, HideShowAndClearActOnEveryOverlay) {
+    FakeShell shell;
+    shell.addWindow("overlay:M0").visible = true;
+    shell.clearRecords();
+    onHotkey(shell, Shortcut{"F5", ModNone}, ShortcutState::Pressed);
+    onHotkey(shell, Shortcut{"F5", ModNone}, ShortcutState::Pressed);
+    onHotkey(shell, Shortcut{"F4", ModNone}, ShortcutState::Pressed);
+    EXPECT_EQ(shell.records(), (Records{"main.isVisible()", "main.hide()", "overlay:M0.hide()", "main.isVisible()",
+                                        "main.show()", "overlay:M0.show()", "emit clear-annotations null"}));
+}
+
+TEST(AllDisplaysHotkeys, EscapeInADrawingModeClearsEveryOverlayOnlyWhenThereAreSeveral) {
+    FakeShell shell;
+    WindowEvent escape{WindowEvent::Kind::EscapeInMode};
+    shell.clearRecords();
+    onWindowEvent(shell, *shell.window("main"), escape);
+    EXPECT_TRUE(shell.records().empty()) << "one overlay clears itself, as it always did";
+    shell.addWindow("overlay:M0");
+    onWindowEvent(shell, *shell.window("overlay:M0"), escape);
+    EXPECT_EQ(shell.records(), (Records{"emit clear-annotations null"}));
+    // The settings close guard still holds.
+    WindowEvent close{WindowEvent::Kind::CloseRequested};
+    shell.clearRecords();
+    onWindowEvent(shell, *shell.window("settings"), close);
+    EXPECT_TRUE(close.closePrevented);
+    EXPECT_EQ(shell.records(), (Records{"settings.hide()"}));
+}
+
+} // namespace
+} // namespace glintdeck::test

@@ -21,11 +21,10 @@
 // Without an argument each row times its own default number of frames (the reference drawing of
 // the heavy load takes seconds per frame here, so it gets fewer); an argument sets all of them.
 const os = require('node:os');
-const path = require('node:path');
-const { startStaticServer } = require(path.join(__dirname, '..', 'tests', 'lib', 'static_server'));
-const { launchBrowser } = require(path.join(__dirname, '..', 'tests', 'lib', 'browser'));
-const { FakeClock } = require(path.join(__dirname, '..', 'tests', 'pages', 'lib', 'fake_clock'));
-const { FakeBridge } = require(path.join(__dirname, '..', 'tests', 'pages', 'lib', 'fake_bridge'));
+const { startStaticServer } = require('../tests/lib/static_server');
+const { launchBrowser } = require('../tests/lib/browser');
+const { FakeClock } = require('../tests/lib/fake_clock');
+const { FakeBridge } = require('../tests/lib/fake_bridge');
 
 const FRAMES_ARG = Number(process.argv[2]) || 0;
 

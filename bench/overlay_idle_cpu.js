@@ -14,10 +14,9 @@
 // Usage: node bench/overlay_idle_cpu.js [seconds per measurement, default 10]
 const fs = require('node:fs');
 const os = require('node:os');
-const path = require('node:path');
-const { startStaticServer } = require(path.join(__dirname, '..', 'tests', 'lib', 'static_server'));
-const { launchBrowser } = require(path.join(__dirname, '..', 'tests', 'lib', 'browser'));
-const { FakeBridge } = require(path.join(__dirname, '..', 'tests', 'pages', 'lib', 'fake_bridge'));
+const { startStaticServer } = require('../tests/lib/static_server');
+const { launchBrowser } = require('../tests/lib/browser');
+const { FakeBridge } = require('../tests/lib/fake_bridge');
 
 const SECONDS = Number(process.argv[2]) || 10;
 const TICKS_PER_SECOND = 100;

@@ -2,7 +2,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { usePageSuite } = require('../lib/page_suite');
-const { addFakeBridge, bridgeCalls, settleBridgeCall } = require('./lib/fake_bridge');
+const { addFakeBridge, bridgeCalls, settleBridgeCall } = require('../lib/fake_bridge');
 
 const ACCESSIBILITY_URL = 'x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility';
 

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { usePageSuite } = require('../lib/page_suite');
 const { addScriptedShell, argumentsErrorText } = require('./lib/scripted_shell');
-const { addFakeBridge, unknownCommandText } = require('./lib/fake_bridge');
+const { addFakeBridge, unknownCommandText } = require('../lib/fake_bridge');
 
 const pages = usePageSuite();
 

@@ -3,7 +3,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { usePageSuite } = require('../lib/page_suite');
 const { openChannelRecorder } = require('../lib/channel_recorder');
-const { addFakeBridge, bridgeCalls, settleBridgeCall } = require('./lib/fake_bridge');
+const { addFakeBridge, bridgeCalls, settleBridgeCall } = require('../lib/fake_bridge');
 
 const PREFIX = 'Không thể đổi trạng thái autostart: ';
 

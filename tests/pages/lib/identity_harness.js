@@ -5,8 +5,8 @@
 // which drives both identically and compares their canvases without copying pixels out of the
 // browser.
 const path = require('node:path');
-const { FakeClock } = require('./fake_clock');
-const { FakeBridge } = require('./fake_bridge');
+const { FakeClock } = require('../../lib/fake_clock');
+const { FakeBridge } = require('../../lib/fake_bridge');
 const { askForTestHooks } = require('./overlay_harness');
 
 const RUNNER = path.join(__dirname, 'identity_runner.js');

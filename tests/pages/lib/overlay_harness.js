@@ -5,8 +5,8 @@
 // the reload runs the init scripts again, giving a new clock, a new bridge and default state.
 // reference: open index.html?reference, the page that redraws everything every frame; query: any
 // other query string, for tests of the parameter itself.
-const { FakeClock } = require('./fake_clock');
-const { FakeBridge } = require('./fake_bridge');
+const { FakeClock } = require('../../lib/fake_clock');
+const { FakeBridge } = require('../../lib/fake_bridge');
 const { postOnChannel } = require('./channel');
 
 // The overlay page hands its repaint counts and its cache to window.__glintdeckTestHooks when that

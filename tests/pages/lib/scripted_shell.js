@@ -8,7 +8,7 @@
 // the web engine.
 const fs = require('node:fs');
 const path = require('node:path');
-const { unknownCommandText } = require('./fake_bridge');
+const { unknownCommandText } = require('../../lib/fake_bridge');
 
 const ROOT = path.join(__dirname, '..', '..', '..');
 const CHANNEL_LIBRARY = path.join(ROOT, 'node_modules', 'qwebchannel', 'qwebchannel.js');

@@ -1,0 +1,44 @@
+'use strict';
+// A capture of the screen (x11_capture.js, or a rig's own tool), its pixels read on demand.
+const fs = require('node:fs');
+const { PNG } = require('pngjs');
+
+// A root window capture. Pixels are read straight from the capture on demand: decoding a whole
+// screen takes longer than some of what the tests look at lives.
+class Screenshot {
+  constructor({ width, height, pixel }) {
+    this.width = width;
+    this.height = height;
+    this.read = pixel;
+  }
+  pixel(x, y) {
+    return this.read(Math.round(x), Math.round(y));
+  }
+  // Mean of one channel over a square, to read colours without caring about one pixel's dither.
+  mean(x, y, half = 2, channel = 0) {
+    let sum = 0;
+    let n = 0;
+    for (let yy = y - half; yy <= y + half; yy++)
+      for (let xx = x - half; xx <= x + half; xx++) {
+        if (xx < 0 || yy < 0 || xx >= this.width || yy >= this.height) continue;
+        sum += this.pixel(xx, yy)[channel];
+        n++;
+      }
+    return sum / n;
+  }
+  save(file) {
+    const png = new PNG({ width: this.width, height: this.height });
+    for (let y = 0; y < this.height; y++)
+      for (let x = 0; x < this.width; x++) {
+        const [r, g, b] = this.pixel(x, y);
+        const o = (y * this.width + x) * 4;
+        png.data[o] = r;
+        png.data[o + 1] = g;
+        png.data[o + 2] = b;
+        png.data[o + 3] = 255;
+      }
+    fs.writeFileSync(file, PNG.sync.write(png));
+  }
+}
+
+module.exports = { Screenshot };

@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { usePageSuite } = require('../lib/page_suite');
 const { openChannelRecorder } = require('../lib/channel_recorder');
-const { addFakeBridge, bridgeCalls, FakeBridge } = require('./lib/fake_bridge');
+const { addFakeBridge, bridgeCalls, FakeBridge } = require('../lib/fake_bridge');
 
 const PREFIX = 'Cannot change "Show on all displays": ';
 const pages = usePageSuite();

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { waitFor, sleep } = require('../lib/desktop');
 const { freePort, openPage } = require('../lib/cdp');
-const { near, pink, line, arrowShown, darkRuns, overlayStage } = require('./lib/scene');
+const { DIM, near, pink, line, arrowShown, darkRuns, overlayStage } = require('./lib/scene');
 
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
 
@@ -143,8 +143,13 @@ async function chipsOf(typing, count) {
   return runs;
 }
 
-const noChips = () => waitFor('no chip left', async () => darkRuns(await desktop.screenshot(), CHIP_ROW).length === 0,
-  { timeout: 10000 });
+// A chip that has faded past dark still holds its place in the centred row until it is gone, so
+// "no chip" means the row is the plain dimmed background again, not only that nothing is dark.
+const noChips = () => waitFor('no chip left', async () => {
+  const shot = await desktop.screenshot();
+  for (let x = 100; x < 1340; x += 2) if (!near(shot.pixel(x, CHIP_ROW)[0], DIM, 3)) return false;
+  return true;
+}, { timeout: 10000 });
 
 test('with "Combine shortcuts into one chip" ticked, Ctrl+Shift+P shows one "Ctrl+Shift+P" chip instead of three', async () => {
   const { port } = await startReachable({ pointer: [720, 150] });

@@ -64,11 +64,14 @@ test('without a compositor the screen keeps its pixels; the overlay comes and go
   await desktop.xdotool('mousemove', '1300', '820');
 
   startCompositor();
-  await waitFor('the overlay to dim the screen', async () => near((await desktop.screenshot()).mean(200, 200), DIM),
+  // A compositor that starts redirects every window, and the one below is drawn again on its own
+  // schedule: the picture is judged once both the root and that window show through the dimming.
+  const settled = (s) => near(s.mean(200, 200), DIM) && near(s.mean(300, 600), witnessLit * 0.45, 6);
+  await waitFor('the overlay to dim the screen and the window below', async () => settled(await desktop.screenshot()),
     { timeout: 20000 });
   const shot = await desktop.screenshot();
   assert.ok(near(shot.mean(1300, 820), GREY), 'the spotlight hole sits at the pointer');
-  assert.ok(near(shot.mean(300, 600), witnessLit * 0.45, 6), 'the overlay dims the window below');
+  assert.ok(settled(shot), 'the overlay dims the window below');
   const [id] = await desktop.windowsNamed('Oxlen Glintdeck');
   const g = await desktop.geometry(id);
   assert.deepEqual([g.x, g.y, g.width, g.height], [0, 0, desktop.width, desktop.height]);

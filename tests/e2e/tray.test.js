@@ -18,15 +18,34 @@ function launch(d = desktop) {
 }
 
 // The program's icon inside the tray host's panel, as xwininfo's tree shows it: its absolute
-// geometry, or null while it is not embedded.
+// window and geometry, or null while it is not embedded.
 async function embeddedIcon(d) {
   const [panel] = await d.windowsNamed('panel');
   if (!panel) return null;
   const tree = await d.x('xwininfo', '-tree', '-id', panel);
   const line = tree.split('\n').find((l) => l.includes('("oxlen-glintdeck" "Oxlen Glintdeck")'));
   if (!line) return null;
-  const m = /(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)/.exec(line);
-  return m && { width: Number(m[1]), height: Number(m[2]), x: Number(m[3]), y: Number(m[4]) };
+  const m = /^\s*(0x[0-9a-f]+).*?(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)/.exec(line);
+  return m && { id: m[1], width: Number(m[2]), height: Number(m[3]), x: Number(m[4]), y: Number(m[5]) };
+}
+
+// The icon once a click on it can reach it: the host reparents an icon before it maps it, and
+// sizes its panel to its icons, so under load a click aimed at an icon that has just appeared in
+// the tree lands on the panel instead.
+async function settledIcon(d) {
+  let last = null;
+  let since = 0;
+  return waitFor('the icon in the tray to be shown where it stays', async () => {
+    const found = await embeddedIcon(d);
+    const now = found && (await d.geometry(found.id).catch(() => null))?.mapped ? found : null;
+    const same = now && last && ['x', 'y', 'width', 'height'].every((k) => now[k] === last[k]);
+    if (!same) {
+      last = now;
+      since = Date.now();
+      return null;
+    }
+    return Date.now() - since >= 400 ? now : null;
+  }, { timeout: 30000 });
 }
 
 // Visible windows of the program other than the overlay and the icon: the menu when it is open.
@@ -57,8 +76,9 @@ async function overlayMapped(d = desktop) {
   return false;
 }
 
-async function openMenu(app, icon, known) {
-  await desktop.click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+async function openMenu(app, known, d = desktop) {
+  const icon = await settledIcon(d);
+  await d.click(icon.x + icon.width / 2, icon.y + icon.height / 2);
   const [menu] = await waitFor('the tray menu', async () => {
     const p = await popups(app, known);
     return p.length ? p : null;
@@ -74,7 +94,7 @@ test('the icon appears in the tray; the product line does nothing; Quit ends the
   const known = (await desktop.x('xdotool', 'search', '--onlyvisible', '--pid', String(app.pid))).split('\n').filter(Boolean);
 
   // A left click opens the menu; the greyed product line at its top cannot be chosen.
-  let menu = await openMenu(app, icon, known);
+  let menu = await openMenu(app, known);
   assert.ok(menu.height > 6 * 15, `a menu of six items and two separators, got ${menu.width}x${menu.height}`);
   await desktop.click(menu.x + menu.width / 2, menu.y + ITEM_CENTRE);
   await sleep(700);
@@ -84,7 +104,7 @@ test('the icon appears in the tray; the product line does nothing; Quit ends the
   await desktop.xdotool('key', 'Escape');
   await waitFor('the menu to close', async () => (await popups(app, known)).length === 0);
 
-  menu = await openMenu(app, icon, known);
+  menu = await openMenu(app, known);
   await desktop.click(menu.x + menu.width / 2, menu.y + menu.height - ITEM_CENTRE);
   const { code, signal } = await app.waitForExit(15000);
   assert.equal(signal, null);
@@ -94,13 +114,13 @@ test('the icon appears in the tray; the product line does nothing; Quit ends the
 test('the menu items act as their hotkeys: show/hide, spotlight, clear and settings', async () => {
   await desktop.xdotool('mousemove', '200', '200');
   const app = launch();
-  const icon = await waitFor('the icon in the tray', () => embeddedIcon(desktop), { timeout: 30000 });
+  await waitFor('the icon in the tray', () => embeddedIcon(desktop), { timeout: 30000 });
   await waitFor('the overlay page', async () => near((await desktop.screenshot()).mean(400, 400), DIM), { timeout: 30000 });
   const known = (await desktop.x('xdotool', 'search', '--onlyvisible', '--pid', String(app.pid))).split('\n').filter(Boolean);
   // Six items of one height and two separators that share what is left: show/hide, spotlight,
   // clear and settings are the second to the fifth item, right after the first separator.
   const choose = async (nth) => {
-    const menu = await openMenu(app, icon, known);
+    const menu = await openMenu(app, known);
     const item = 2 * ITEM_CENTRE;
     const separator = (menu.height - 6 * item) / 2;
     await desktop.click(menu.x + menu.width / 2, menu.y + item + separator + (nth - 1) * item + ITEM_CENTRE);

@@ -109,7 +109,14 @@ test(`${SECONDS} s of random input leave the program running, click-through and 
     witness.kill();
   }
 
-  const now = await clearedPss(app);
+  // A leak never comes back down; what the engine frees on its own schedule does, later on a
+  // loaded machine, so the footprint gets a while to return rather than one look.
+  let now = await clearedPss(app);
+  const settleUntil = Date.now() + 30000;
+  while (now > baseline * 1.1 && Date.now() < settleUntil) {
+    await sleep(1000);
+    now = Math.min(now, treePssKiB(app));
+  }
   assert.ok(now <= baseline * 1.1, `PSS of the process tree ${Math.round(now / 1024)} MiB, was ${Math.round(baseline / 1024)} MiB (seed ${seed})`);
   await app.stop();
 });

@@ -9,6 +9,13 @@ const { waitFor, sleep, startGroup, endGroup } = require('./processes');
 const ROOT = path.join(__dirname, '..', '..');
 const BINARY = path.join(ROOT, 'build', 'oxlen-glintdeck');
 
+// Homes made here live until the test process ends, not the app: a test may start the program
+// again on the same home to see what it kept.
+const madeHomes = new Set();
+process.on('exit', () => {
+  for (const home of madeHomes) fs.rmSync(home, { recursive: true, force: true });
+});
+
 class App {
   constructor(desktop, child, home) {
     this.desktop = desktop;
@@ -65,7 +72,10 @@ class App {
 // given home. With onboarded, the first-run flag is already set, so no first-run window covers the
 // screen.
 function launchApp(desktop, { home, env = {}, binary = BINARY, onboarded = false } = {}) {
-  home = home || fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+  if (!home) {
+    home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+    madeHomes.add(home);
+  }
   const appEnv = {
     ...desktop.env,
     HOME: home,

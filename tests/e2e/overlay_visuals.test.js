@@ -57,10 +57,11 @@ test('a click pulses in its button colour at the click and is gone soon after', 
   ];
   for (const c of cases) {
     const [x, y] = c.at;
+    const at = async () => (await desktop.screenshot({ x, y, width: 1, height: 1 })).pixel(x, y);
     await desktop.click(x, y, c.button);
-    await waitFor(`the button ${c.button} pulse`, async () => c.tint((await desktop.screenshot()).pixel(x, y)) > 12, { timeout: 3000, interval: 0 });
+    await waitFor(`the button ${c.button} pulse`, async () => c.tint(await at()) > 12, { timeout: 3000, interval: 0 });
     const seen = Date.now();
-    await waitFor(`the button ${c.button} pulse to go`, async () => Math.abs(c.tint((await desktop.screenshot()).pixel(x, y))) <= 3, { timeout: 2000, interval: 0 });
+    await waitFor(`the button ${c.button} pulse to go`, async () => Math.abs(c.tint(await at())) <= 3, { timeout: 2000, interval: 0 });
     assert.ok(Date.now() - seen < 1500, 'a pulse lives half a second');
     const after = await desktop.screenshot();
     assert.ok(near(after.mean(x, y), GREY), `nothing left at the click, got ${after.pixel(x, y)}`);
@@ -69,6 +70,9 @@ test('a click pulses in its button colour at the click and is gone soon after', 
 
 test('typed keys show as chips on the row 160 px above the bottom edge and fade away', async () => {
   await startWithPointerAt(720, 150);
+  // Before the key goes down: load only makes the time from here to the fade's end longer, so a
+  // lower bound on it holds however slowly the chips are seen.
+  const typed = Date.now();
   await desktop.holdKey('a', 80);
   await desktop.xdotool('keydown', 'shift');
   // Inside the 44 px chips centred on y = 740, below their rounded corners and above the labels.
@@ -90,7 +94,6 @@ test('typed keys show as chips on the row 160 px above the bottom edge and fade 
   for (let x = a[0]; x < a[0] + a[1]; x++) brightest = Math.max(brightest, shot.pixel(x, 740)[0]);
   assert.ok(brightest > 150, 'the label is drawn');
 
-  const shown = Date.now();
   await waitFor('the chips to fade', async () => darkRuns(await desktop.screenshot(), 740 - 14).length === 0, { timeout: 4000 });
-  assert.ok(Date.now() - shown > 1000, 'chips stay for the fade time, not a frame');
+  assert.ok(Date.now() - typed > 1000, 'chips stay for the fade time, not a frame');
 });

@@ -39,10 +39,10 @@ class Desktop {
     return this.x('xdotool', ...args);
   }
 
-  // The root window as the user sees it, read in one request: quick enough for what lives half a
-  // second, and blended as the compositor shows it (see x11_capture.js).
-  async screenshot() {
-    return new Screenshot(await captureRoot(this.display));
+  // The root window as the user sees it, or a region of it, read in one request and blended as
+  // the compositor shows it (see x11_capture.js). Watch what lives half a second in a region.
+  async screenshot(region) {
+    return new Screenshot(await captureRoot(this.display, { region }));
   }
 
   // Ids of mapped windows whose title matches exactly.

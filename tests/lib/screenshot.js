@@ -6,9 +6,10 @@ const { PNG } = require('pngjs');
 // A root window capture. Pixels are read straight from the capture on demand: decoding a whole
 // screen takes longer than some of what the tests look at lives.
 class Screenshot {
-  constructor({ width, height, pixel }) {
+  constructor({ width, height, pixel, region }) {
     this.width = width;
     this.height = height;
+    this.region = region || { x: 0, y: 0, width, height };
     this.read = pixel;
   }
   pixel(x, y) {
@@ -20,18 +21,20 @@ class Screenshot {
     let n = 0;
     for (let yy = y - half; yy <= y + half; yy++)
       for (let xx = x - half; xx <= x + half; xx++) {
-        if (xx < 0 || yy < 0 || xx >= this.width || yy >= this.height) continue;
+        const { x: left, y: top, width, height } = this.region;
+        if (xx < left || yy < top || xx >= left + width || yy >= top + height) continue;
         sum += this.pixel(xx, yy)[channel];
         n++;
       }
     return sum / n;
   }
   save(file) {
-    const png = new PNG({ width: this.width, height: this.height });
-    for (let y = 0; y < this.height; y++)
-      for (let x = 0; x < this.width; x++) {
-        const [r, g, b] = this.pixel(x, y);
-        const o = (y * this.width + x) * 4;
+    const { x: left, y: top, width, height } = this.region;
+    const png = new PNG({ width, height });
+    for (let y = 0; y < height; y++)
+      for (let x = 0; x < width; x++) {
+        const [r, g, b] = this.pixel(left + x, top + y);
+        const o = (y * width + x) * 4;
         png.data[o] = r;
         png.data[o + 1] = g;
         png.data[o + 2] = b;

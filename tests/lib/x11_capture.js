@@ -101,7 +101,10 @@ function parseSetup(data) {
   throw new Error('the root visual is missing from the X server setup');
 }
 
-async function captureRoot(display, { patienceMs = 60000 } = {}) {
+// The root window as shown, or only `region` of it ({x, y, width, height}, clipped to the root):
+// a small region comes back in a fraction of a whole screen's time, which is what watching
+// something that lives half a second needs on a loaded machine. Pixels are read by root position.
+async function captureRoot(display, { patienceMs = 60000, region } = {}) {
   const conn = new Connection(display, patienceMs);
   try {
     // Little-endian client, protocol 11.0, no authorisation: the test servers run without any.
@@ -121,13 +124,21 @@ async function captureRoot(display, { patienceMs = 60000 } = {}) {
     geometry.writeUInt32LE(root, 4);
     conn.send(geometry);
     const g = (await conn.reply('GetGeometry')).head;
-    const [width, height] = [g.readUInt16LE(16), g.readUInt16LE(18)];
+    const [rootWidth, rootHeight] = [g.readUInt16LE(16), g.readUInt16LE(18)];
+    const r = region || { x: 0, y: 0, width: rootWidth, height: rootHeight };
+    const left = Math.max(0, Math.floor(r.x));
+    const top = Math.max(0, Math.floor(r.y));
+    const width = Math.min(rootWidth, Math.ceil(r.x + r.width)) - left;
+    const height = Math.min(rootHeight, Math.ceil(r.y + r.height)) - top;
+    if (width <= 0 || height <= 0) throw new Error(`region ${JSON.stringify(region)} is outside the root`);
 
     const image = Buffer.alloc(20);
     image[0] = 73; // GetImage
     image[1] = 2; // ZPixmap
     image.writeUInt16LE(5, 2);
     image.writeUInt32LE(root, 4);
+    image.writeInt16LE(left, 8);
+    image.writeInt16LE(top, 10);
     image.writeUInt16LE(width, 12);
     image.writeUInt16LE(height, 14);
     image.writeUInt32LE(0xffffffff, 16);
@@ -140,11 +151,13 @@ async function captureRoot(display, { patienceMs = 60000 } = {}) {
       throw new Error(`unexpected root image of ${body.length} bytes for ${width}x${height}`);
     const shifts = masks.map((m) => Math.log2(m & -m));
     const pixel = (x, y) => {
-      const at = y * bytesPerLine + x * 4;
+      if (x < left || y < top || x >= left + width || y >= top + height)
+        throw new Error(`pixel (${x}, ${y}) is outside the captured region`);
+      const at = (y - top) * bytesPerLine + (x - left) * 4;
       const v = imageByteOrder === 0 ? body.readUInt32LE(at) : body.readUInt32BE(at);
       return [(v >>> shifts[0]) & 255, (v >>> shifts[1]) & 255, (v >>> shifts[2]) & 255];
     };
-    return { width, height, pixel };
+    return { width: rootWidth, height: rootHeight, region: { x: left, y: top, width, height }, pixel };
   } finally {
     conn.close();
   }

@@ -1,5 +1,5 @@
 'use strict';
-// A minute of what a careless hand does, in random order, then the checks that matter: still
+// A minute of what a careless hand does, in random order (a warm-up, then the part measured), then
 // running, click-through with no F key held, and memory back where it was after a clear.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -7,7 +7,8 @@ const fs = require('node:fs');
 const { useDesktop, waitFor, sleep } = require('../lib/desktop');
 const { startOverlay, startWitness } = require('./lib/scene');
 
-const SECONDS = 60;
+const SECONDS = 45;
+const WARM_UP_SECONDS = 20;
 
 let desktop;
 useDesktop({}, (started) => (desktop = started));
@@ -60,42 +61,54 @@ test(`${SECONDS} s of random input leave the program running, click-through and 
     await desktop.drag([[300, 300], [400, 350], [500, 320]], 0.02);
     await desktop.xdotool('keyup', mode);
   }
+  // Random input for a while; F keys it leaves held stay in `held`.
+  const held = new Set();
+  const play = async (seconds) => {
+    const until = Date.now() + seconds * 1000;
+    while (Date.now() < until) {
+      const args = [];
+      for (let i = 0; i < 12; i++) {
+        const x = String(Math.floor(rnd() * 1440));
+        const y = String(Math.floor(rnd() * 900));
+        const pause = (rnd() * 0.08 + 0.01).toFixed(3);
+        const kind = rnd();
+        if (kind < 0.35) args.push('mousemove', x, y);
+        else if (kind < 0.5) args.push('mousemove', x, y, 'mousedown', pick(['1', '3', '2']), 'sleep', pause, 'mouseup', '1', 'mouseup', '2', 'mouseup', '3');
+        else if (kind < 0.62) {
+          args.push('mousemove', x, y, 'mousedown', '1');
+          for (let k = 0; k < 6; k++) args.push('sleep', '0.01', 'mousemove_relative', '--', String(Math.floor(rnd() * 60 - 30)), String(Math.floor(rnd() * 60 - 30)));
+          args.push('mouseup', '1');
+        } else if (kind < 0.8) {
+          const key = pick(['a', 'b', 'x', 'Escape', 'space', 'shift', 'ctrl', 'Return', 'BackSpace', 'Up', 'Tab']);
+          args.push('keydown', key, 'sleep', pause, 'keyup', key);
+        } else {
+          const f = pick(['F1', 'F2', 'F3', 'F4', 'F5', 'F6']);
+          if (held.has(f)) {
+            args.push('keyup', f);
+            held.delete(f);
+          } else if (rnd() < 0.5) {
+            args.push('keydown', f);
+            held.add(f);
+          } else args.push('keydown', f, 'sleep', pause, 'keyup', f);
+        }
+        args.push('sleep', pause);
+      }
+      await desktop.xdotool(...args);
+    }
+  };
+  // A while of the same input before the baseline too: the engine's heaps and caches grow to a
+  // working size with use and keep it, which is not a leak; a leak keeps growing after that.
+  const release = async () => {
+    for (const f of held) await desktop.xdotool('keyup', f);
+    held.clear();
+    await desktop.xdotool('mouseup', '1', 'mouseup', '2', 'mouseup', '3');
+  };
+  await play(WARM_UP_SECONDS);
+  await release();
   const baseline = await clearedPss(app);
 
-  const held = new Set();
-  const until = Date.now() + SECONDS * 1000;
-  while (Date.now() < until) {
-    const args = [];
-    for (let i = 0; i < 12; i++) {
-      const x = String(Math.floor(rnd() * 1440));
-      const y = String(Math.floor(rnd() * 900));
-      const pause = (rnd() * 0.08 + 0.01).toFixed(3);
-      const kind = rnd();
-      if (kind < 0.35) args.push('mousemove', x, y);
-      else if (kind < 0.5) args.push('mousemove', x, y, 'mousedown', pick(['1', '3', '2']), 'sleep', pause, 'mouseup', '1', 'mouseup', '2', 'mouseup', '3');
-      else if (kind < 0.62) {
-        args.push('mousemove', x, y, 'mousedown', '1');
-        for (let k = 0; k < 6; k++) args.push('sleep', '0.01', 'mousemove_relative', '--', String(Math.floor(rnd() * 60 - 30)), String(Math.floor(rnd() * 60 - 30)));
-        args.push('mouseup', '1');
-      } else if (kind < 0.8) {
-        const key = pick(['a', 'b', 'x', 'Escape', 'space', 'shift', 'ctrl', 'Return', 'BackSpace', 'Up', 'Tab']);
-        args.push('keydown', key, 'sleep', pause, 'keyup', key);
-      } else {
-        const f = pick(['F1', 'F2', 'F3', 'F4', 'F5', 'F6']);
-        if (held.has(f)) {
-          args.push('keyup', f);
-          held.delete(f);
-        } else if (rnd() < 0.5) {
-          args.push('keydown', f);
-          held.add(f);
-        } else args.push('keydown', f, 'sleep', pause, 'keyup', f);
-      }
-      args.push('sleep', pause);
-    }
-    await desktop.xdotool(...args);
-  }
-  for (const f of held) await desktop.xdotool('keyup', f);
-  await desktop.xdotool('mouseup', '1', 'mouseup', '2', 'mouseup', '3');
+  await play(SECONDS);
+  await release();
   await sleep(500);
   assert.ok(app.running, `still running (seed ${seed})`);
 

@@ -1,6 +1,7 @@
 'use strict';
 // A minute of what a careless hand does, in random order (a warm-up, then the part measured), then
-// running, click-through with no F key held, and memory back where it was after a clear.
+// the checks that matter: still running, click-through with no F key held, and memory back where
+// it was after a clear.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');

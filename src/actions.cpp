@@ -32,12 +32,11 @@ void beginMode(Shell& shell, const char* event) {
     // The windows take the mouse and the keyboard before the pages hear the mode is on, so the
     // pages' first pointer and key events after the event reach them. Every overlay takes the
     // mouse, so a drag on any monitor draws there.
+    // The mode is marked held before the overlays are listed: an overlay made meanwhile is either
+    // in the list or sees the mark when it is made, and takes the pointer either way.
+    setDrawingModeHeld(shell, true);
     const std::vector<Window*> overlays = overlayWindows(shell);
-    if (overlays.size() < 2) {
-        overlay->setIgnoreCursorEvents(false);
-    } else {
-        for (Window* w : overlays) w->setIgnoreCursorEvents(false);
-    }
+    for (Window* w : overlays) w->setIgnoreCursorEvents(false);
     keyboardOverlay(shell, *overlay, overlays).focus();
     shell.emit(event, "true");
 }
@@ -46,12 +45,8 @@ void endMode(Shell& shell, const char* event) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // Click-through again before the pages hear the mode is off; no focus change on release.
-    const std::vector<Window*> overlays = overlayWindows(shell);
-    if (overlays.size() < 2) {
-        overlay->setIgnoreCursorEvents(true);
-    } else {
-        for (Window* w : overlays) w->setIgnoreCursorEvents(true);
-    }
+    setDrawingModeHeld(shell, false);
+    for (Window* w : overlayWindows(shell)) w->setIgnoreCursorEvents(true);
     shell.emit(event, "false");
 }
 

@@ -4,6 +4,7 @@
 #include "saturate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace glintdeck {
@@ -21,6 +22,15 @@ std::optional<config::WindowConfig> overlayConfig() {
 
 bool sameDisplay(const DisplayInfo& a, const DisplayInfo& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.scaleFactor == b.scaleFactor;
+}
+
+// Whether a window's own ratio is known to differ from its monitor's. The toolkit hands the windows
+// of a monitor that went away to the primary one, with that monitor's ratio, even when the same
+// area is back under another monitor at once: such a window is placed again, which puts it on the
+// monitor under it.
+bool ratioDiffers(Window& w, const DisplayInfo& d) {
+    const Result<double> ratio = w.devicePixelRatio();
+    return ratio.ok() && std::abs(usablePixelRatio(ratio.value()) - usablePixelRatio(d.scaleFactor)) > 1e-9;
 }
 
 std::optional<DisplayInfo> foundDisplay(const DisplayQuery& q) {
@@ -76,10 +86,42 @@ std::vector<Window*> overlayWindows(Shell& shell) {
     return out;
 }
 
+namespace {
+constexpr const char* kDrawingModeState = "drawingMode";
+}
+
+void setDrawingModeHeld(Shell& shell, bool held) { shell.setState(kDrawingModeState, held ? "held" : ""); }
+
+bool drawingModeHeld(const Shell& shell) { return shell.state(kDrawingModeState).value_or("") == "held"; }
+
+namespace {
+
+// The same object with "chips": false added.
+std::string withoutChips(const std::string& objectJson) {
+    const size_t close = objectJson.rfind('}');
+    if (close == std::string::npos) return objectJson;
+    const bool empty = objectJson.find_first_not_of(" \t\n\r", objectJson.find('{') + 1) == close;
+    return objectJson.substr(0, close) + (empty ? "" : ",") + "\"chips\":false" + objectJson.substr(close);
+}
+
+} // namespace
+
 Status PointerRoutedEmitter::emit(const std::string& event, const std::string& payloadJson) {
-    if (!frame_->targets()) return shell_.emit(event, payloadJson);
-    std::string label = frame_->pointerOverlay();
-    return shell_.emitTo(label.empty() ? kOverlayLabel : label, event, payloadJson);
+    const std::shared_ptr<const TargetFrames> targets = frame_->targets();
+    if (!targets) return shell_.emit(event, payloadJson);
+    std::string here = frame_->pointerOverlay();
+    if (here.empty()) here = kOverlayLabel;
+    // Which keys are held, and whether a modifier has had a key pressed under it, is the same on
+    // every monitor: a chord begun with the pointer on one monitor and finished on another must
+    // leave no modifier chip behind on the first. So every overlay hears every key event, and all
+    // but the one under the pointer hear that they show no chip of it.
+    const std::string elsewhere = withoutChips(payloadJson);
+    Status result = Status::success();
+    for (const TargetFrame& target : *targets) {
+        const Status s = shell_.emitTo(target.label, event, target.label == here ? payloadJson : elsewhere);
+        if (!s && result) result = s;
+    }
+    return result;
 }
 
 OverlayKeeper::OverlayKeeper(Shell& shell, Window& overlay) : shell_(shell), overlay_(overlay) {}
@@ -118,7 +160,8 @@ void OverlayKeeper::place(bool always) {
     // the overlay's own move); only a display that differs from the one placed on is placed again.
     const DisplayQuery q = shell_.primaryDisplay();
     std::optional<DisplayInfo> d;
-    if (always || q.kind != DisplayQuery::Kind::Found || !placedOn_ || !sameDisplay(*placedOn_, q.display)) {
+    if (always || q.kind != DisplayQuery::Kind::Found || !placedOn_ || !sameDisplay(*placedOn_, q.display) ||
+        ratioDiffers(overlay_, q.display)) {
         // A failed query keeps the last good placement: the overlay stays where it was.
         d = foundDisplay(q);
         if (d) {
@@ -204,11 +247,13 @@ TargetFrames OverlayKeeper::keepExtras() {
             w = shell_.createWindow(cfg);
             if (w) {
                 w->setAlwaysOnTop(true);
-                w->setIgnoreCursorEvents(true);
+                // Made while F2 or F3 is held, it takes the pointer as the others have; the mode's
+                // end gives it back with them.
+                w->setIgnoreCursorEvents(!drawingModeHeld(shell_));
             }
         }
         if (!w) continue;
-        if (made || placed == extras_.end() || !sameDisplay(placed->second, d)) {
+        if (made || placed == extras_.end() || !sameDisplay(placed->second, d) || ratioDiffers(*w, d)) {
             placeOn(d, *w, label);
             extras_[label] = d;
         }

@@ -23,6 +23,11 @@ bool isOverlayLabel(const std::string& label);
 // The overlay windows that exist now: `main` first, then the others in label order.
 std::vector<Window*> overlayWindows(Shell& shell);
 
+// Whether a drawing mode holds the overlays now (they take the pointer): an overlay made while one
+// does joins it. Any thread.
+void setDrawingModeHeld(Shell& shell, bool held);
+bool drawingModeHeld(const Shell& shell);
+
 // Keeps the overlay over the primary display for the life of the process and publishes the frame
 // the mouse sampler converts with: placed once at start, then again after each burst of display
 // changes. While the user wants the overlay on every monitor, it also keeps one more overlay on
@@ -66,8 +71,10 @@ private:
     TargetFrames publishedTargets_;
 };
 
-// Hands key events to the overlay under the pointer while there are several, to every page
-// otherwise; everything else goes through the shell as it is.
+// Hands key events to every page. While there are several overlays, each hears them, and all but
+// the one under the pointer hear them with "chips": false: chips show on the monitor under the
+// pointer only, while what is held is known on every monitor. Everything else goes through the
+// shell as it is.
 class PointerRoutedEmitter : public Emitter {
 public:
     PointerRoutedEmitter(Shell& shell, std::shared_ptr<const OverlayFrameCell> frame)

@@ -230,8 +230,25 @@ Result<bool> WebWindow::isVisible() {
 }
 
 double WebWindow::scaleFactor() const {
-    QScreen* screen = view_ && view_->screen() ? view_->screen() : QGuiApplication::primaryScreen();
+    // The screen the window was last placed on counts before the one it is on now: the window
+    // system tells Qt of the move only later, and a size given meanwhile is meant for the new place.
+    QScreen* screen = placedScreen_ ? placedScreen_.data() : nullptr;
+    if (!screen) screen = view_ && view_->screen() ? view_->screen() : QGuiApplication::primaryScreen();
     return usablePixelRatio(screen ? screen->devicePixelRatio() : 1.0);
+}
+
+QSize WebWindow::logicalSize() const {
+    const double dpr = scaleFactor();
+    return QSize(static_cast<int>(std::min<double>(physicalSize_.width() / dpr, QWIDGETSIZE_MAX)),
+                 static_cast<int>(std::min<double>(physicalSize_.height() / dpr, QWIDGETSIZE_MAX)));
+}
+
+void WebWindow::applySize(QWebEngineView& v) {
+    const QSize size = logicalSize();
+    if (resizable_)
+        v.resize(size);
+    else
+        v.setFixedSize(size);
 }
 
 Result<double> WebWindow::devicePixelRatio() {
@@ -247,13 +264,8 @@ Status WebWindow::setSize(double width, double height) {
     const uint32_t w = saturateToU32(width);
     const uint32_t h = saturateToU32(height);
     return withView([&](QWebEngineView& v) {
-        const double dpr = scaleFactor();
-        const QSize size(static_cast<int>(std::min<double>(w / dpr, QWIDGETSIZE_MAX)),
-                         static_cast<int>(std::min<double>(h / dpr, QWIDGETSIZE_MAX)));
-        if (resizable_)
-            v.resize(size);
-        else
-            v.setFixedSize(size);
+        physicalSize_ = QSizeF(w, h);
+        applySize(v);
         return Status::success();
     });
 }
@@ -264,7 +276,7 @@ Status WebWindow::setPosition(double x, double y) {
     return withView([&](QWebEngineView& v) {
         // Qt keeps each screen's top-left corner in device pixels and scales only what lies beyond
         // it, so a point is converted against the screen that holds it.
-        QPointF logical(px / scaleFactor(), py / scaleFactor());
+        QScreen* holder = nullptr;
         for (QScreen* screen : QGuiApplication::screens()) {
             const double dpr = usablePixelRatio(screen->devicePixelRatio());
             const QRect g = screen->geometry();
@@ -272,9 +284,20 @@ Status WebWindow::setPosition(double x, double y) {
             const double right = g.x() + g.width() * dpr;
             const double bottom = g.y() + g.height() * dpr;
             if (px < g.x() || py < g.y() || px >= right || py >= bottom) continue;
-            logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);
+            holder = screen;
             break;
         }
+        QPointF logical(px / scaleFactor(), py / scaleFactor());
+        if (holder) {
+            const double dpr = usablePixelRatio(holder->devicePixelRatio());
+            const QRect g = holder->geometry();
+            logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);
+        }
+        // A size in physical pixels stays that size on a screen of another scale: it is given again
+        // in the logical pixels of the screen the window goes to, before the move, so that the
+        // toolkit converts the moved window with that screen's scale.
+        placedScreen_ = holder;
+        if (!physicalSize_.isEmpty() && v.size() != logicalSize()) applySize(v);
         v.move(static_cast<int>(std::floor(logical.x())), static_cast<int>(std::floor(logical.y())));
         return Status::success();
     });

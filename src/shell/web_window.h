@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
+#include <QSizeF>
 #include <atomic>
 #include <memory>
 
@@ -50,6 +52,8 @@ private:
     Status withView(const std::function<Status(QWebEngineView&)>& op);
     void setFlagLive(Qt::WindowType flag, bool on);
     double scaleFactor() const;
+    QSize logicalSize() const;  // the size last asked for, in the logical pixels of scaleFactor()
+    void applySize(QWebEngineView& v);
     void destroyWindow();
     void setUpMapping(const config::WindowConfig& config);
     void mapView(bool mapped);
@@ -63,6 +67,10 @@ private:
     std::atomic<bool> destroyed_{false};
     std::unique_ptr<OverlayMapping> mapping_;  // transparent windows only; main thread
     bool keepsKeyboard_ = false;               // main thread
+    // The last size asked for in physical pixels and the screen of the last position asked for,
+    // which may not be the window's screen yet. Main thread.
+    QSizeF physicalSize_;
+    QPointer<QScreen> placedScreen_;
 };
 
 } // namespace glintdeck

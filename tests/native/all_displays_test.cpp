@@ -314,6 +314,59 @@ private:
     int dy_;
 };
 
+FakeWindow& fakeWindow(FakeShell& shell, const std::string& label) { return static_cast<FakeWindow&>(*shell.window(label)); }
+
+bool has(const Records& records, const std::string& entry) {
+    return std::find(records.begin(), records.end(), entry) != records.end();
+}
+
+TEST(AllDisplaysPlacement, MixedScalesPlaceEachOverlayInItsMonitorsPixelsAndConvertWithEachWindowsOwnRatio) {
+    const DisplayInfo rightAt2{1440, 0, 1440, 900, 2.0};
+    KeeperRun r({monitor("M0", kLeft), monitor("M1", rightAt2, true)});
+    fakeWindow(r.shell, "main").pixelRatio = 2;
+    EXPECT_EQ(r.start(true), (Records{
+                                 "primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)", "displays()",
+                                 "main.isVisible()", "createWindow(overlay:M0,index.html?peer,shown)",
+                                 "overlay:M0.setAlwaysOnTop(true)", "overlay:M0.setIgnoreCursorEvents(true)",
+                                 "overlay:M0.setSize(1440,900)", "overlay:M0.setPosition(0,0)",
+                             }));
+    EXPECT_EQ(r.log, "[oxlen-glintdeck] monitor: pos=(1440,0) size=(1440x900) scale=2\n"
+                     "[oxlen-glintdeck] monitor (overlay:M0): pos=(0,0) size=(1440x900) scale=1\n");
+    EXPECT_EQ(r.targets(), (std::vector<std::string>{"main@1440,0x2 1440x900", "overlay:M0@0,0x1 1440x900"}));
+
+    // Each page hears the pointer in its own logical pixels: root minus its origin, over its ratio.
+    OneReading onRight(2160, 450);
+    ASSERT_TRUE(mousePass(r.shell, onRight, *r.keeper->frame()));
+    EXPECT_EQ(r.shell.emittedTo("main", "mouse-update"),
+              (Records{"{\"x\":360.0,\"y\":225.0,\"left\":true,\"right\":false,\"middle\":false}"}));
+    EXPECT_EQ(r.shell.emittedTo("overlay:M0", "mouse-update"),
+              (Records{"{\"x\":2160.0,\"y\":450.0,\"left\":true,\"right\":false,\"middle\":false}"}));
+
+    // A window left at another ratio than its monitor's (the toolkit moved it to the primary
+    // monitor's when its own went away for a moment) is placed again, and every frame follows the
+    // ratio the window reports, read anew at each notification.
+    fakeWindow(r.shell, "overlay:M0").pixelRatio = 2;
+    fakeWindow(r.shell, "main").pixelRatio = 1;
+    const Records again = r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)});
+    EXPECT_EQ(again, (Records{"primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)", "displays()",
+                              "overlay:M0.setSize(1440,900)", "overlay:M0.setPosition(0,0)"}));
+    EXPECT_EQ(r.targets(), (std::vector<std::string>{"main@1440,0x1 1440x900", "overlay:M0@0,0x2 1440x900"}));
+    fakeWindow(r.shell, "overlay:M0").pixelRatio = 1;
+    fakeWindow(r.shell, "main").pixelRatio = 2;
+    EXPECT_EQ(r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)}), (Records{"primaryDisplay()", "displays()"}));
+    EXPECT_EQ(r.targets(), (std::vector<std::string>{"main@1440,0x2 1440x900", "overlay:M0@0,0x1 1440x900"}));
+    EXPECT_EQ(r.keeper->frame()->read(), (OverlayFrame{1440, 0, 2.0}));
+}
+
+TEST(AllDisplaysPlacement, WithTheChoiceOffMainTakesThePrimaryMonitorsScaleWhateverTheOthers) {
+    const DisplayInfo rightAt2{1440, 0, 1440, 900, 2.0};
+    KeeperRun r({monitor("M0", kLeft), monitor("M1", rightAt2, true)});
+    fakeWindow(r.shell, "main").pixelRatio = 2;
+    EXPECT_EQ(r.start(false), (Records{"primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)"}));
+    EXPECT_EQ(r.keeper->frame()->read(), (OverlayFrame{1440, 0, 2.0}));
+    EXPECT_TRUE(r.targets().empty());
+}
+
 TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereThePointerIs) {
     OverlayFrameCell cell;
     cell.publish({1440, 0, 1.0});
@@ -336,6 +389,9 @@ TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereT
     PointerRoutedEmitter keys(shell, frame);
     keys.emit("keys-pressed", "{\"keys\":[\"A\"]}");
     EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-pressed"), (Records{"{\"keys\":[\"A\"]}"}));
+    // The others hear it too, to know what is held and used, but show no chip of it.
+    EXPECT_EQ(shell.emittedTo("main", "keys-pressed"), (Records{"{\"keys\":[\"A\"],\"chips\":false}"}));
+    EXPECT_TRUE(shell.emitted("keys-pressed").empty()) << "no broadcast while each page has its own frame";
 
     // In a gap between monitors the pointer still belongs to the one it left.
     OneReading inGap(5000, 5000);
@@ -346,6 +402,7 @@ TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereT
     EXPECT_EQ(cell.pointerOverlay(), "main");
     keys.emit("keys-down", "{\"keys\":[]}");
     EXPECT_EQ(shell.emittedTo("main", "keys-down"), (Records{"{\"keys\":[]}"}));
+    EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-down"), (Records{"{\"keys\":[],\"chips\":false}"}));
 
     // One overlay again: everything is broadcast, as it always was.
     cell.publishTargets(nullptr);
@@ -365,17 +422,45 @@ TEST(AllDisplaysHotkeys, DrawingModesGiveEveryOverlayThePointerAndTheOneUnderItT
     shell.underPointer = {"settings", "overlay:M0"};
     shell.clearRecords();
     onHotkey(shell, Shortcut{"F2", ModNone}, ShortcutState::Pressed);
-    EXPECT_EQ(shell.records(), (Records{"main.setIgnoreCursorEvents(false)", "overlay:M0.setIgnoreCursorEvents(false)",
-                                        "overlay:M0.focus()", "emit annotation-mode true"}));
+    EXPECT_EQ(shell.records(), (Records{"setState(drawingMode,held)", "main.setIgnoreCursorEvents(false)",
+                                        "overlay:M0.setIgnoreCursorEvents(false)", "overlay:M0.focus()",
+                                        "emit annotation-mode true"}));
     shell.clearRecords();
     onHotkey(shell, Shortcut{"F2", ModNone}, ShortcutState::Released);
-    EXPECT_EQ(shell.records(), (Records{"main.setIgnoreCursorEvents(true)", "overlay:M0.setIgnoreCursorEvents(true)",
-                                        "emit annotation-mode false"}));
+    EXPECT_EQ(shell.records(), (Records{"setState(drawingMode,)", "main.setIgnoreCursorEvents(true)",
+                                        "overlay:M0.setIgnoreCursorEvents(true)", "emit annotation-mode false"}));
     // Nowhere over an overlay: main takes the keyboard.
     shell.underPointer = {};
     shell.clearRecords();
     onHotkey(shell, Shortcut{"F3", ModNone}, ShortcutState::Pressed);
-    EXPECT_EQ(shell.records()[2], "main.focus()");
+    EXPECT_EQ(shell.records()[3], "main.focus()");
+}
+
+TEST(AllDisplaysHotkeys, AnOverlayMadeWhileAModeIsHeldTakesThePointerAndLeavesTheModeWithTheOthers) {
+    // A monitor plugged in during F2.
+    KeeperRun r({monitor("M0", kLeft), monitor("M1", kRight, true)});
+    r.start(true);
+    onHotkey(r.shell, Shortcut{"F2", ModNone}, ShortcutState::Pressed);
+    const Records plugged = r.change({monitor("M0", kLeft), monitor("M1", kRight, true), monitor("M2", kBelow)});
+    EXPECT_TRUE(has(plugged, "overlay:M2.setIgnoreCursorEvents(false)"));
+    EXPECT_FALSE(has(plugged, "overlay:M2.setIgnoreCursorEvents(true)"));
+    r.shell.clearRecords();
+    onHotkey(r.shell, Shortcut{"F2", ModNone}, ShortcutState::Released);
+    EXPECT_EQ(r.shell.records(), (Records{"setState(drawingMode,)", "main.setIgnoreCursorEvents(true)",
+                                          "overlay:M0.setIgnoreCursorEvents(true)", "overlay:M2.setIgnoreCursorEvents(true)",
+                                          "emit annotation-mode false"}));
+    // Out of the mode, a new overlay lets the pointer through as always.
+    const Records later = r.change({monitor("M1", kRight, true), monitor("M3", kBelow)});
+    EXPECT_TRUE(has(later, "overlay:M3.setIgnoreCursorEvents(true)"));
+
+    // The choice switched on during F3.
+    KeeperRun off({monitor("M0", kLeft), monitor("M1", kRight, true)});
+    off.start(false);
+    onHotkey(off.shell, Shortcut{"F3", ModNone}, ShortcutState::Pressed);
+    EXPECT_TRUE(has(off.choose(true), "overlay:M0.setIgnoreCursorEvents(false)"));
+    off.shell.clearRecords();
+    onHotkey(off.shell, Shortcut{"F3", ModNone}, ShortcutState::Released);
+    EXPECT_TRUE(has(off.shell.records(), "overlay:M0.setIgnoreCursorEvents(true)"));
 }
 
 TEST(AllDisplaysHotkeys, HideShowAndClearActOnEveryOverlay) {

@@ -27,10 +27,13 @@ Records press(FakeShell& shell, const std::string& key, ShortcutState state, uns
     return shell.records();
 }
 
-const Records kArrowBegin{"main.setIgnoreCursorEvents(false)", "main.focus()", "emit annotation-mode true"};
-const Records kArrowEnd{"main.setIgnoreCursorEvents(true)", "emit annotation-mode false"};
-const Records kPaintBegin{"main.setIgnoreCursorEvents(false)", "main.focus()", "emit paint-mode true"};
-const Records kPaintEnd{"main.setIgnoreCursorEvents(true)", "emit paint-mode false"};
+// The held mark comes first, so that an overlay made meanwhile joins the mode (see all_displays_test).
+const Records kArrowBegin{"setState(drawingMode,held)", "main.setIgnoreCursorEvents(false)", "main.focus()",
+                          "emit annotation-mode true"};
+const Records kArrowEnd{"setState(drawingMode,)", "main.setIgnoreCursorEvents(true)", "emit annotation-mode false"};
+const Records kPaintBegin{"setState(drawingMode,held)", "main.setIgnoreCursorEvents(false)", "main.focus()",
+                          "emit paint-mode true"};
+const Records kPaintEnd{"setState(drawingMode,)", "main.setIgnoreCursorEvents(true)", "emit paint-mode false"};
 
 // Records what was registered; the key named in `refuse` fails with "<key> is taken".
 struct RecordingShortcuts : GlobalShortcuts {

@@ -32,6 +32,13 @@ function chordRun() {
   return run;
 }
 
+// With overlays on several monitors, each hears every key event, and all but the one under the
+// pointer hear it with `chips: false`: such a page keeps track of what is held and of what the
+// modifiers were used for, and shows no chip.
+function showsChips(payload) {
+  return payload.chips !== false;
+}
+
 // A label that is not text is dropped; a payload without a list of keys changes nothing.
 function onKeysDown(payload) {
   if (!isRecord(payload) || !Array.isArray(payload.keys)) return;
@@ -45,7 +52,7 @@ function onKeysDown(payload) {
   });
   if (held.length > 0 || run.modifiers.length === 0) return;
   state.keyChord = { modifiers: [], used: false };
-  if (run.used) return;
+  if (run.used || !showsChips(payload)) return;
   wake();
   var now = performance.now();
   state.lastKeyUpdate = now;

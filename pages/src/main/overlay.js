@@ -136,6 +136,11 @@ function onMouseUpdate(m) {
 
 function onKeysPressed(payload) {
   if (!isRecord(payload) || !Array.isArray(payload.keys)) return;
+  if (!showsChips(payload)) {
+    // A key pressed under held modifiers on another monitor still uses them up.
+    if (state.keysCombine) chordLabels(payload.keys);
+    return;
+  }
   // One reading of the clock so that the chips of one event fade together.
   var now = performance.now();
   state.lastKeyUpdate = now;
@@ -171,6 +176,7 @@ function setPointerStyle(modeOn) {
 
 function onAnnotationMode(on) {
   if (typeof on !== 'boolean') return;
+  modeHeard = true;
   wake();
   state.annotationMode = on;
   setPointerStyle(on);
@@ -227,6 +233,7 @@ function undoLastDrawing() {
 
 function onPaintMode(on) {
   if (typeof on !== 'boolean') return;
+  modeHeard = true;
   wake();
   state.paintMode = on;
   setPointerStyle(on);
@@ -308,22 +315,33 @@ function applySettingsMessage(data) {
 
 // An overlay made later for another monitor (its address carries `peer`) starts from the defaults,
 // so it asks the pages already running for what it missed: the settings page sends its values
-// again, and the overlay of the primary monitor says whether the spotlight is on. Only the page
-// that asked takes that answer.
+// again, and the overlay of the primary monitor says whether the spotlight is on and which drawing
+// modes are held (one made while F2 or F3 is held joins the mode). Only the page that asked takes
+// that answer, and a mode event heard before it is newer than the answer.
 var joinsPeers = new URLSearchParams(window.location.search).has('peer');
 var awaitingPeerState = joinsPeers;
+var modeHeard = false;
 
 function onPeerMessage(data) {
   if (!isRecord(data)) return false;
   if (data.request === 'state') {
-    if (!joinsPeers && settingsChannel) settingsChannel.postMessage({ overlayState: { spotlightOn: state.spotlightOn } });
+    if (!joinsPeers && settingsChannel) {
+      settingsChannel.postMessage({
+        overlayState: { spotlightOn: state.spotlightOn, annotationMode: state.annotationMode, paintMode: state.paintMode },
+      });
+    }
     return true;
   }
   if (isRecord(data.overlayState)) {
-    if (awaitingPeerState && typeof data.overlayState.spotlightOn === 'boolean') {
+    var answer = data.overlayState;
+    if (awaitingPeerState && typeof answer.spotlightOn === 'boolean') {
       awaitingPeerState = false;
       wake();
-      state.spotlightOn = data.overlayState.spotlightOn;
+      state.spotlightOn = answer.spotlightOn;
+      if (!modeHeard) {
+        if (answer.annotationMode === true) onAnnotationMode(true);
+        if (answer.paintMode === true) onPaintMode(true);
+      }
     }
     return true;
   }

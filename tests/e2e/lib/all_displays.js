@@ -15,16 +15,18 @@ const LEFT = { x: 0, y: 0, width: 1440, height: 900 };
 const RIGHT = { x: 1440, y: 0, width: 1440, height: 900 };
 const sideBySide = [LEFT, { ...RIGHT, primary: true }];
 
-function defineAllDisplaysTests({ dpi }) {
-  let desktop;
-  useDesktop({ server: 'xorg-dummy', size: [2880, 900], monitors: sideBySide, dpi }, (started) => (desktop = started));
-  const scale = dpi ? dpi / 96 : 1;
+const choiceFile = (home) => path.join(home, '.local', 'share', 'com.oxlen.glintdeck', 'all-displays');
 
-  const choiceFile = (home) => path.join(home, '.local', 'share', 'com.oxlen.glintdeck', 'all-displays');
+// The two-monitor desktop of a test file, and what its tests do with the program on it: start it
+// with a choice written beforehand (and `env` added to its environment), list its mapped overlay
+// windows, wait for them to cover the monitors exactly.
+function allDisplaysRig({ dpi, env = {} } = {}, started = () => {}) {
+  let desktop;
+  useDesktop({ server: 'xorg-dummy', size: [2880, 900], monitors: sideBySide, dpi }, (d) => started((desktop = d)));
 
   async function start({ home, choice } = {}) {
     const port = await freePort();
-    const app = desktop.launchApp({ home, onboarded: true, env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` } });
+    const app = desktop.launchApp({ home, onboarded: true, env: { ...env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` } });
     if (choice !== undefined) {
       fs.mkdirSync(path.dirname(choiceFile(app.home)), { recursive: true });
       fs.writeFileSync(choiceFile(app.home), choice);
@@ -62,6 +64,29 @@ function defineAllDisplaysTests({ dpi }) {
     }
     return last;
   }
+
+  // Repeats `act` until a capture shows what `seen` looks for: pulses and chips live shorter than a
+  // loaded machine may take to capture a screen of 2880 px.
+  async function actUntil(what, act, seen) {
+    let acting = true;
+    const actor = (async () => {
+      while (acting) await act();
+    })();
+    try {
+      return await waitFor(what, async () => seen(await desktop.screenshot()), { timeout: 120000, interval: 0 });
+    } finally {
+      acting = false;
+      await actor;
+    }
+  }
+
+  return { start, overlays, waitForOverlaysOn, actUntil };
+}
+
+function defineAllDisplaysTests({ dpi }) {
+  let desktop;
+  const { start, overlays, waitForOverlaysOn, actUntil } = allDisplaysRig({ dpi }, (d) => (desktop = d));
+  const scale = dpi ? dpi / 96 : 1;
 
   // The settings page once its script has asked the program for the choice.
   async function settingsPage(app) {
@@ -137,21 +162,6 @@ function defineAllDisplaysTests({ dpi }) {
       await app.stop();
     }
   });
-
-  // Repeats `act` until a capture shows what `seen` looks for: pulses and chips live shorter than a
-  // loaded machine may take to capture a screen of 2880 px.
-  async function actUntil(what, act, seen) {
-    let acting = true;
-    const actor = (async () => {
-      while (acting) await act();
-    })();
-    try {
-      return await waitFor(what, async () => seen(await desktop.screenshot()), { timeout: 120000, interval: 0 });
-    } finally {
-      acting = false;
-      await actor;
-    }
-  }
 
   test(`all displays at scale ${scale}: the hole where the pointer is, pulses, arrows and chips on their own monitor, Escape and F4 clear both`, async () => {
     await setMonitors(desktop, sideBySide);
@@ -250,7 +260,6 @@ function defineAllDisplaysTests({ dpi }) {
     assert.ok(app.running);
   });
 
-  return { get desktop() { return desktop; }, start, overlays, waitForOverlaysOn, LEFT, RIGHT, sideBySide };
 }
 
-module.exports = { defineAllDisplaysTests };
+module.exports = { defineAllDisplaysTests, allDisplaysRig, choiceFile, TITLE, LEFT, RIGHT, sideBySide };

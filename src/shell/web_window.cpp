@@ -274,33 +274,52 @@ Status WebWindow::setPosition(double x, double y) {
     const int32_t px = saturateToI32(x);
     const int32_t py = saturateToI32(y);
     return withView([&](QWebEngineView& v) {
-        // Qt keeps each screen's top-left corner in device pixels and scales only what lies beyond
-        // it, so a point is converted against the screen that holds it.
-        QScreen* holder = nullptr;
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const double dpr = usablePixelRatio(screen->devicePixelRatio());
-            const QRect g = screen->geometry();
-            // Half-open: the first pixel right of (or below) a screen belongs to its neighbour.
-            const double right = g.x() + g.width() * dpr;
-            const double bottom = g.y() + g.height() * dpr;
-            if (px < g.x() || py < g.y() || px >= right || py >= bottom) continue;
-            holder = screen;
-            break;
-        }
-        QPointF logical(px / scaleFactor(), py / scaleFactor());
-        if (holder) {
-            const double dpr = usablePixelRatio(holder->devicePixelRatio());
-            const QRect g = holder->geometry();
-            logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);
-        }
-        // A size in physical pixels stays that size on a screen of another scale: it is given again
-        // in the logical pixels of the screen the window goes to, before the move, so that the
-        // toolkit converts the moved window with that screen's scale.
-        placedScreen_ = holder;
-        if (!physicalSize_.isEmpty() && v.size() != logicalSize()) applySize(v);
-        v.move(static_cast<int>(std::floor(logical.x())), static_cast<int>(std::floor(logical.y())));
+        physicalPosition_ = QPoint(px, py);
+        placeAtPhysical(v);
         return Status::success();
     });
+}
+
+void WebWindow::placeAtPhysical(QWebEngineView& v) {
+    const int px = physicalPosition_->x();
+    const int py = physicalPosition_->y();
+    // Qt keeps each screen's top-left corner in device pixels and scales only what lies beyond
+    // it, so a point is converted against the screen that holds it.
+    QScreen* holder = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const double dpr = usablePixelRatio(screen->devicePixelRatio());
+        const QRect g = screen->geometry();
+        // Half-open: the first pixel right of (or below) a screen belongs to its neighbour.
+        const double right = g.x() + g.width() * dpr;
+        const double bottom = g.y() + g.height() * dpr;
+        if (px < g.x() || py < g.y() || px >= right || py >= bottom) continue;
+        holder = screen;
+        break;
+    }
+    QPointF logical(px / scaleFactor(), py / scaleFactor());
+    if (holder) {
+        const double dpr = usablePixelRatio(holder->devicePixelRatio());
+        const QRect g = holder->geometry();
+        logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);
+    }
+    const QPoint topLeft(static_cast<int>(std::floor(logical.x())), static_cast<int>(std::floor(logical.y())));
+    placedScreen_ = holder;
+    QWindow* handle = v.windowHandle();
+    if (!holder || !handle) {
+        v.move(topLeft);
+        return;
+    }
+    // The window is put on the screen it goes to before it is sized and moved. The toolkit
+    // converts sizes with the window's own screen, and learns of a screen change from the window
+    // system only when the window's area changes there, which it need not: a window whose screen
+    // went away is handed to the primary screen where it stands.
+    if (handle->screen() != holder) handle->setScreen(holder);
+    // A size in physical pixels stays that size on a screen of another scale. The widget's idea
+    // of its size may be out of date after a screen change; the native window's, which the last
+    // step compares with, is not.
+    if (!physicalSize_.isEmpty()) applySize(v);
+    v.move(topLeft);
+    if (!physicalSize_.isEmpty()) handle->setGeometry(QRect(topLeft, logicalSize()));
 }
 
 void WebWindow::setFlagLive(Qt::WindowType flag, bool on) {
@@ -347,8 +366,17 @@ bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
             shell_.focusOverlayWindow(static_cast<std::uintptr_t>(view_->winId()));
         });
     }
-    // Another screen may mean another device pixel ratio for the page.
-    if (watched == view_ && event->type() == QEvent::ScreenChangeInternal) shell_.windowChangedScreen();
+    // Another screen may mean another device pixel ratio for the page. The toolkit keeps the native
+    // window's area across a change of screen but not always the widget's size in the new screen's
+    // pixels, so a window placed in physical pixels is placed there again once the change is over.
+    if (watched == view_ && event->type() == QEvent::ScreenChangeInternal) {
+        if (physicalPosition_) {
+            QTimer::singleShot(0, this, [this] {
+                if (view_ && physicalPosition_) placeAtPhysical(*view_);
+            });
+        }
+        shell_.windowChangedScreen();
+    }
     if (watched == view_ && event->type() == QEvent::Close) {
         WindowEvent e{WindowEvent::Kind::CloseRequested};
         shell_.dispatchWindowEvent(*this, e);

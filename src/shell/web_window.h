@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
+#include <QPoint>
 #include <QSizeF>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <QWebEngineView>
 
@@ -54,6 +56,7 @@ private:
     double scaleFactor() const;
     QSize logicalSize() const;  // the size last asked for, in the logical pixels of scaleFactor()
     void applySize(QWebEngineView& v);
+    void placeAtPhysical(QWebEngineView& v);  // at physicalPosition_, which must be set
     void destroyWindow();
     void setUpMapping(const config::WindowConfig& config);
     void mapView(bool mapped);
@@ -70,6 +73,7 @@ private:
     // The last size asked for in physical pixels and the screen of the last position asked for,
     // which may not be the window's screen yet. Main thread.
     QSizeF physicalSize_;
+    std::optional<QPoint> physicalPosition_;
     QPointer<QScreen> placedScreen_;
 };
 

@@ -76,6 +76,11 @@ test('an overlay made while F2 is held takes the pointer with the others, draws,
   const app = await start({ choice: 'on\n' });
   await waitForOverlaysOn([narrowLeft, RIGHT], 'an overlay on each of two monitors');
   const underPointer = async () => /window:(\d+)/.exec(await desktop.xdotool('getmouselocation'))?.[1];
+  // F2 goes down once the pages run, or they would not hear it.
+  await waitFor('both pages to draw', async () => {
+    const shot = await desktop.screenshot();
+    return holeAt(shot, 2160, 450, 2) && dimmedAll(shot, narrowLeft);
+  }, { timeout: 60000 });
 
   await desktop.xdotool('keydown', 'F2');
   try {
@@ -100,5 +105,11 @@ test('an overlay made while F2 is held takes the pointer with the others, draws,
   } finally {
     await desktop.xdotool('keyup', 'F2');
   }
+  // Every overlay still draws at its own monitor's scale after the monitors changed under it.
+  await move(2160, 450);
+  await waitFor('the hole on the right monitor at scale 2, the others dimmed', async () => {
+    const shot = await desktop.screenshot();
+    return holeAt(shot, 2160, 450, 2) && dimmedAll(shot, narrowLeft) && near(shot.mean(middle.x + 100, 100), DIM);
+  }, { timeout: 30000 });
   assert.ok(app.running);
 });

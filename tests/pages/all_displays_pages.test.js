@@ -1,11 +1,13 @@
 'use strict';
 // The "Show on all displays" box of the settings page, and how an overlay made later for another
-// monitor (address with `peer`) catches up with the settings and the spotlight of the others.
+// monitor (address with `peer`) catches up with the settings, the spotlight and the drawing mode of
+// the others, and how key events that reach every overlay make chips on the one under the pointer only.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { usePageSuite } = require('../lib/page_suite');
 const { openChannelRecorder } = require('../lib/channel_recorder');
 const { addFakeBridge, bridgeCalls, FakeBridge } = require('../lib/fake_bridge');
+const { openOverlay } = require('./lib/overlay_harness');
 
 const PREFIX = 'Cannot change "Show on all displays": ';
 const pages = usePageSuite();
@@ -118,7 +120,7 @@ test('a joining overlay takes the spotlight state of the overlay already running
   await joining.goto(`${pages.server.origin}/index.html?peer`);
   await joining.waitForFunction(() => state.spotlightOn === false);
   const heard = await recorder.settle(joining, 2);
-  assert.deepEqual(heard, [{ request: 'state' }, { overlayState: { spotlightOn: false } }]);
+  assert.deepEqual(heard, [{ request: 'state' }, { overlayState: { spotlightOn: false, annotationMode: false, paintMode: false } }]);
 
   // A later answer (another joiner's) does not move an overlay that has caught up already.
   await firstBridge.emit('toggle-spotlight');
@@ -132,4 +134,87 @@ test('a joining overlay takes the spotlight state of the overlay already running
   assert.equal(await joining.evaluate(() => state.spotlightOn), false);
   assert.equal(await first.evaluate(() => state.spotlightOn), true);
   await context.close();
+});
+
+test('an overlay that joins while a drawing mode is held joins it, unless it heard of a mode itself first', async () => {
+  const context = await pages.browser.newContext({ viewport: { width: 400, height: 300 } });
+  const first = await context.newPage();
+  const firstBridge = await FakeBridge.install(first);
+  await first.goto(`${pages.server.origin}/index.html`);
+  await first.waitForFunction(() => window.__fakeBridge.listens.includes('paint-mode'));
+  await firstBridge.emit('paint-mode', true);
+
+  const joining = await context.newPage();
+  await FakeBridge.install(joining);
+  await joining.goto(`${pages.server.origin}/index.html?peer`);
+  await joining.waitForFunction(() => state.paintMode === true);
+  assert.equal(await joining.evaluate(() => state.annotationMode), false);
+  // It draws as the others do: a drag leaves a stroke.
+  await joining.mouse.move(50, 50);
+  await joining.mouse.down();
+  await joining.mouse.move(150, 80, { steps: 5 });
+  await joining.mouse.up();
+  assert.equal(await joining.evaluate(() => state.paintStrokes.length), 1);
+
+  // The mode ended before the answer came: the page keeps what it heard last.
+  const late = await context.newPage();
+  const lateBridge = await FakeBridge.install(late);
+  // Held back until the mode event has been heard.
+  await late.addInitScript(() => {
+    const Real = window.BroadcastChannel;
+    window.BroadcastChannel = class extends Real {
+      postMessage(message) {
+        const send = () => super.postMessage(message);
+        if (message && message.request === 'state') window.__sendRequest = send;
+        else send();
+      }
+    };
+  });
+  await late.goto(`${pages.server.origin}/index.html?peer`);
+  await late.waitForFunction(() => window.__fakeBridge.listens.includes('paint-mode') && window.__sendRequest);
+  await lateBridge.emit('paint-mode', false);
+  await late.evaluate(() => window.__sendRequest());
+  await late.waitForFunction(() => awaitingPeerState === false);
+  assert.equal(await late.evaluate(() => state.paintMode), false);
+  await context.close();
+});
+
+test('key events heard on every monitor: the chord shows once, on the overlay under the pointer, and no modifier is left over', async () => {
+  const here = await openOverlay(pages.browser, pages.server.origin, { width: 400, height: 300 });
+  const there = await openOverlay(pages.browser, pages.server.origin, { width: 400, height: 300, query: '?peer' });
+  const overlays = { here, there };
+  const chips = async (o) => o.state(() => state.keyChips.map((chip) => chip.label));
+  // As the native side routes them: the overlay under the pointer hears each event as it is, the
+  // other with `chips: false`.
+  async function poll(pointerOn, down, pressed) {
+    for (const [name, o] of Object.entries(overlays)) {
+      const extra = name === pointerOn ? {} : { chips: false };
+      if (down) await o.bridge.emit('keys-down', { keys: down, ...extra });
+      if (pressed) await o.bridge.emit('keys-pressed', { keys: pressed, ...extra });
+    }
+  }
+  // [name, combined, polls as [overlay under the pointer, keys-down, keys-pressed], chips here, chips there]
+  const CASES = [
+    ['Ctrl on one monitor, K on the other', true,
+      [['here', ['Ctrl'], ['Ctrl']], ['there', ['K', 'Ctrl'], ['K']], ['there', ['Ctrl'], null], ['there', [], null]], [], ['Ctrl+K']],
+    ['a modifier alone, released on the other monitor', true,
+      [['here', ['Ctrl'], ['Ctrl']], ['there', [], null]], [], ['Ctrl']],
+    ['a chord finished before the pointer moves', true,
+      [['here', ['Ctrl'], ['Ctrl']], ['here', ['K', 'Ctrl'], ['K']], ['there', ['Ctrl'], null], ['there', [], null]], ['Ctrl+K'], []],
+    ['every key its own chip, on the monitor under the pointer', false,
+      [['here', ['Ctrl'], ['Ctrl']], ['there', ['K', 'Ctrl'], ['K']], ['there', [], null]], ['Ctrl'], ['K']],
+  ];
+  for (const [name, combined, polls, onHere, onThere] of CASES) {
+    for (const o of Object.values(overlays)) {
+      await o.reset();
+      await o.page.waitForFunction(() => window.__fakeBridge.listens.includes('keys-down'));
+      await o.settings([{ key: 'keysCombine', value: combined }]);
+    }
+    for (const [pointerOn, down, pressed] of polls) await poll(pointerOn, down, pressed);
+    assert.deepEqual([await chips(here), await chips(there)], [onHere, onThere], name);
+  }
+  for (const o of Object.values(overlays)) {
+    assert.deepEqual(o.errors, []);
+    await o.close();
+  }
 });

@@ -4,7 +4,6 @@
 #include "saturate.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace glintdeck {
@@ -22,15 +21,6 @@ std::optional<config::WindowConfig> overlayConfig() {
 
 bool sameDisplay(const DisplayInfo& a, const DisplayInfo& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.scaleFactor == b.scaleFactor;
-}
-
-// Whether a window's own ratio is known to differ from its monitor's. The toolkit hands the windows
-// of a monitor that went away to the primary one, with that monitor's ratio, even when the same
-// area is back under another monitor at once: such a window is placed again, which puts it on the
-// monitor under it.
-bool ratioDiffers(Window& w, const DisplayInfo& d) {
-    const Result<double> ratio = w.devicePixelRatio();
-    return ratio.ok() && std::abs(usablePixelRatio(ratio.value()) - usablePixelRatio(d.scaleFactor)) > 1e-9;
 }
 
 std::optional<DisplayInfo> foundDisplay(const DisplayQuery& q) {
@@ -160,8 +150,7 @@ void OverlayKeeper::place(bool always) {
     // the overlay's own move); only a display that differs from the one placed on is placed again.
     const DisplayQuery q = shell_.primaryDisplay();
     std::optional<DisplayInfo> d;
-    if (always || q.kind != DisplayQuery::Kind::Found || !placedOn_ || !sameDisplay(*placedOn_, q.display) ||
-        ratioDiffers(overlay_, q.display)) {
+    if (always || q.kind != DisplayQuery::Kind::Found || !placedOn_ || !sameDisplay(*placedOn_, q.display)) {
         // A failed query keeps the last good placement: the overlay stays where it was.
         d = foundDisplay(q);
         if (d) {
@@ -253,7 +242,7 @@ TargetFrames OverlayKeeper::keepExtras() {
             }
         }
         if (!w) continue;
-        if (made || placed == extras_.end() || !sameDisplay(placed->second, d) || ratioDiffers(*w, d)) {
+        if (made || placed == extras_.end() || !sameDisplay(placed->second, d)) {
             placeOn(d, *w, label);
             extras_[label] = d;
         }

@@ -342,14 +342,11 @@ TEST(AllDisplaysPlacement, MixedScalesPlaceEachOverlayInItsMonitorsPixelsAndConv
     EXPECT_EQ(r.shell.emittedTo("overlay:M0", "mouse-update"),
               (Records{"{\"x\":2160.0,\"y\":450.0,\"left\":true,\"right\":false,\"middle\":false}"}));
 
-    // A window left at another ratio than its monitor's (the toolkit moved it to the primary
-    // monitor's when its own went away for a moment) is placed again, and every frame follows the
-    // ratio the window reports, read anew at each notification.
+    // Each frame follows the ratio its window reports, read anew at each notification (a window
+    // put on another screen tells the shell so), with no placement when no monitor changed.
     fakeWindow(r.shell, "overlay:M0").pixelRatio = 2;
     fakeWindow(r.shell, "main").pixelRatio = 1;
-    const Records again = r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)});
-    EXPECT_EQ(again, (Records{"primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)", "displays()",
-                              "overlay:M0.setSize(1440,900)", "overlay:M0.setPosition(0,0)"}));
+    EXPECT_EQ(r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)}), (Records{"primaryDisplay()", "displays()"}));
     EXPECT_EQ(r.targets(), (std::vector<std::string>{"main@1440,0x1 1440x900", "overlay:M0@0,0x2 1440x900"}));
     fakeWindow(r.shell, "overlay:M0").pixelRatio = 1;
     fakeWindow(r.shell, "main").pixelRatio = 2;

@@ -2,11 +2,13 @@
 // Two monitors of different scales, as Qt gives them by monitor name (QT_SCREEN_SCALE_FACTORS): the
 // left one (M0) at 1, the primary right one (M1) at 2. Every overlay covers exactly its monitor at
 // that monitor's own scale and hears the pointer in its own logical pixels; an overlay made while F2
-// is held joins the mode. See lib/all_displays.js for the rig.
+// is held joins the mode; a shortcut typed across the two shows once. See lib/all_displays.js for
+// the rig.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { waitFor, sleep, setMonitors, GREY } = require('../lib/desktop');
-const { DIM, near, line, arrowShown } = require('./lib/scene');
+const { DIM, near, line, arrowShown, darkRuns } = require('./lib/scene');
+const { openPage } = require('../lib/cdp');
 const { allDisplaysRig, LEFT, RIGHT, sideBySide } = require('./lib/all_displays');
 
 let desktop;
@@ -111,5 +113,52 @@ test('an overlay made while F2 is held takes the pointer with the others, draws,
     const shot = await desktop.screenshot();
     return holeAt(shot, 2160, 450, 2) && dimmedAll(shot, narrowLeft) && near(shot.mean(middle.x + 100, 100), DIM);
   }, { timeout: 30000 });
+  assert.ok(app.running);
+});
+
+test('a shortcut begun on one monitor and finished on the other shows once, there, and leaves no modifier behind', async () => {
+  await setMonitors(desktop, sideBySide);
+  await move(720, 100);
+  const app = await start({ choice: 'on\n' });
+  await waitForOverlaysOn([LEFT, RIGHT], 'an overlay on each monitor');
+  const settings = await openPage(app.port, 'settings.html');
+  try {
+    await waitFor('the settings page', () =>
+      settings.evaluate(() => document.readyState === 'complete' && !!document.getElementById('keysCombine')));
+    assert.equal(await settings.evaluate(() => {
+      const box = document.getElementById('keysCombine');
+      if (!box.checked) box.click();
+      return box.checked;
+    }), true);
+  } finally {
+    settings.close();
+  }
+  await waitFor('the hole on the left monitor', async () => holeAt(await desktop.screenshot(), 720, 100, 1), { timeout: 60000 });
+  // Each overlay's chip row, 160 + 14 CSS pixels above its bottom edge.
+  const row = (m) => m.height - (160 + 14) * scaleOf(m);
+  const chipsOn = (shot, m) => darkRuns(shot, row(m), m.x, m.x + m.width);
+
+  // Ctrl goes down over the left monitor, K over the right one.
+  const shot = await actUntil('the shortcut\'s chip on the right monitor', async () => {
+    await desktop.xdotool('mousemove', '720', '100', 'keydown', 'ctrl', 'sleep', '0.1', 'mousemove', '2160', '100', 'sleep', '0.1',
+      'keydown', 'k', 'sleep', '0.08', 'keyup', 'k', 'sleep', '0.08', 'keyup', 'ctrl');
+    await sleep(250);
+  }, (s) => chipsOn(s, RIGHT).length > 0 && s);
+  assert.equal(chipsOn(shot, RIGHT).length, 1, 'one chip for Ctrl and K');
+  assert.deepEqual(chipsOn(shot, LEFT), [], 'no chip where Ctrl went down');
+
+  // Back on the left, a key alone is one chip: no Ctrl was left waiting there for its release.
+  await move(720, 100);
+  await waitFor('the chips to fade', async () => {
+    const s = await desktop.screenshot();
+    return chipsOn(s, LEFT).length === 0 && chipsOn(s, RIGHT).length === 0;
+  }, { timeout: 30000 });
+  const typed = desktop.holdKey('a');
+  const runs = await waitFor('a chip on the left monitor', async () => {
+    const r = chipsOn(await desktop.screenshot(), LEFT);
+    return r.length > 0 && r;
+  }, { timeout: 10000, interval: 0 });
+  await typed;
+  assert.equal(runs.length, 1, `one chip, for A: ${JSON.stringify(runs)}`);
   assert.ok(app.running);
 });

@@ -12,7 +12,7 @@ const { openPage } = require('../lib/cdp');
 const { allDisplaysRig, LEFT, RIGHT, sideBySide } = require('./lib/all_displays');
 
 let desktop;
-const { start, overlays, waitForOverlaysOn, actUntil } = allDisplaysRig(
+const { start, overlays, waitForOverlaysOn, actUntil, pulseAt } = allDisplaysRig(
   { env: { QT_SCREEN_SCALE_FACTORS: 'M0=1;M1=2' } },
   (d) => (desktop = d),
 );
@@ -27,16 +27,6 @@ function holeAt(shot, x, y, scale) {
 }
 const dimmedAll = (shot, m) => [[40, 40], [m.width / 2, m.height / 2], [m.width - 10, m.height / 2], [m.width - 10, m.height - 10]]
   .every(([x, y]) => near(shot.mean(m.x + x, m.y + y), DIM));
-
-async function pulseAt(x, y) {
-  await actUntil(`a pulse at (${x}, ${y})`, async () => {
-    await desktop.click(x, y, 1, 60);
-    await sleep(100);
-  }, (shot) => {
-    const [r, g] = shot.pixel(x, y);
-    return r - g > 12;
-  });
-}
 
 test('mixed scales: each overlay covers its own monitor, with the hole under the pointer and pulses where clicked', async () => {
   await setMonitors(desktop, sideBySide);

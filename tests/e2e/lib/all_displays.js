@@ -1,7 +1,8 @@
 'use strict';
 // The overlay on every monitor, end to end on a desktop of real monitors (Xorg's dummy driver): the
 // choice made in the settings page, kept across a restart, overlays made and destroyed as monitors
-// come and go. Shared by the runs at scale 1 and at Xft.dpi 192.
+// come and go. Shared by the runs at scale 1 and at Xft.dpi 192; the rig also serves the run at mixed
+// scales (all_displays_mixed.test.js).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -80,12 +81,23 @@ function allDisplaysRig({ dpi, env = {} } = {}, started = () => {}) {
     }
   }
 
-  return { start, overlays, waitForOverlaysOn, actUntil };
+  // Clicks at a root point until a capture shows a pulse there.
+  async function pulseAt(x, y) {
+    await actUntil(`a pulse at (${x}, ${y})`, async () => {
+      await desktop.click(x, y, 1, 60);
+      await sleep(100);
+    }, (shot) => {
+      const [r, g] = shot.pixel(x, y);
+      return r - g > 12;
+    });
+  }
+
+  return { start, overlays, waitForOverlaysOn, actUntil, pulseAt };
 }
 
 function defineAllDisplaysTests({ dpi }) {
   let desktop;
-  const { start, overlays, waitForOverlaysOn, actUntil } = allDisplaysRig({ dpi }, (d) => (desktop = d));
+  const { start, overlays, waitForOverlaysOn, actUntil, pulseAt } = allDisplaysRig({ dpi }, (d) => (desktop = d));
   const scale = dpi ? dpi / 96 : 1;
 
   // The settings page once its script has asked the program for the choice.
@@ -188,15 +200,7 @@ function defineAllDisplaysTests({ dpi }) {
     }, { timeout: 30000 });
 
     // A click pulses on the monitor where it happens.
-    for (const [x, y] of [[500, 300], [1940, 300]]) {
-      await actUntil(`a pulse at (${x}, ${y})`, async () => {
-        await desktop.click(x, y, 1, 60);
-        await sleep(100);
-      }, (shot) => {
-        const [r, g] = shot.pixel(x, y);
-        return r - g > 12;
-      });
-    }
+    for (const [x, y] of [[500, 300], [1940, 300]]) await pulseAt(x, y);
     await sleep(700);
 
     // Chips show on the monitor under the pointer only.

@@ -71,8 +71,15 @@ void applyWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
 // The marks of the overlay go on its native window, which must not exist before the window's
 // attributes are final: the toolkit picks the visual (with or without alpha) when it creates it.
 void markWindowKind(QtShell& shell, QWebEngineView& view, const config::WindowConfig& cfg) {
-    if (view.windowFlags().testFlag(Qt::BypassWindowManagerHint) && cfg.skipTaskbar)
-        shell.markOverlayWindow(static_cast<std::uintptr_t>(view.winId()));
+    if (!view.windowFlags().testFlag(Qt::BypassWindowManagerHint) || !cfg.skipTaskbar) return;
+    shell.markOverlayWindow(static_cast<std::uintptr_t>(view.winId()));
+    // Qt's X11 window writes its window type afresh whenever its flags change (the overlay's do at
+    // every map and drawing mode), from its own and the extra types kept in this property of the
+    // window: the desktop type that the marks put first must be kept there, or the first change
+    // drops it and compositors draw the overlay's shadow again. Elsewhere the property is unread.
+    constexpr const char* kX11ExtraWindowTypes = "_q_xcb_wm_window_type";
+    constexpr int kX11DesktopType = 0x2;
+    if (QWindow* handle = view.windowHandle()) handle->setProperty(kX11ExtraWindowTypes, kX11DesktopType);
 }
 
 } // namespace

@@ -3,37 +3,56 @@
 #include "platform/x11/connection.h"
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glintdeck {
 
 namespace {
 
-// Adds atoms to a window's _NET_WM_STATE, keeping those already there (the toolkit writes its
-// own states into the same list when it maps the window and keeps what it finds).
-void addStates(Display* display, Window window, Atom* states, int count) {
-    const Atom property = XInternAtom(display, "_NET_WM_STATE", x11::kFalse);
+// The atoms of a window's atom-list property (empty when it has none).
+std::vector<Atom> atomList(Display* display, Window window, Atom property) {
+    std::vector<Atom> list;
     Atom type = 0;
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    Atom list[32];
-    int have = 0;
-    if (XGetWindowProperty(display, window, property, 0, 32, x11::kFalse, XA_ATOM, &type, &format, &n, &after, &data) ==
+    if (XGetWindowProperty(display, window, property, 0, 64, x11::kFalse, XA_ATOM, &type, &format, &n, &after, &data) ==
             Success &&
         data && format == 32) {
-        const auto* old = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < n && have < 32; ++i) list[have++] = static_cast<Atom>(old[i]);
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        list.assign(atoms, atoms + n);
     }
     if (data) XFree(data);
-    for (int i = 0; i < count && have < 32; ++i) {
-        bool present = false;
-        for (int j = 0; j < have; ++j) present = present || list[j] == states[i];
-        if (!present) list[have++] = states[i];
-    }
-    XChangeProperty(display, window, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list),
-                    have);
+    return list;
+}
+
+void setAtomList(Display* display, Window window, Atom property, std::vector<Atom> list) {
+    XChangeProperty(display, window, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list.data()),
+                    static_cast<int>(list.size()));
+}
+
+// Adds atoms to a window's _NET_WM_STATE, keeping those already there (the toolkit writes its
+// own states into the same list when it maps the window and keeps what it finds).
+void addStates(Display* display, Window window, std::initializer_list<Atom> states) {
+    const Atom property = XInternAtom(display, "_NET_WM_STATE", x11::kFalse);
+    std::vector<Atom> list = atomList(display, window, property);
+    for (Atom state : states)
+        if (std::find(list.begin(), list.end(), state) == list.end()) list.push_back(state);
+    setAtomList(display, window, property, std::move(list));
+}
+
+// Puts `type` first in the window's _NET_WM_WINDOW_TYPE, the toolkit's types after it: readers
+// take the first type they know.
+void putTypeFirst(Display* display, Window window, Atom type) {
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", x11::kFalse);
+    std::vector<Atom> list = atomList(display, window, property);
+    list.erase(std::remove(list.begin(), list.end(), type), list.end());
+    list.insert(list.begin(), type);
+    setAtomList(display, window, property, std::move(list));
 }
 
 } // namespace
@@ -50,9 +69,14 @@ Status markX11OverlayWindow(std::uintptr_t id) {
 
     // Said for every tool that reads them (panels, pagers, window pickers), whether or not a
     // window manager manages the window.
-    Atom skip[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", x11::kFalse),
-                   XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", x11::kFalse)};
-    addStates(display, window, skip, 2);
+    addStates(display, window,
+              {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", x11::kFalse),
+               XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", x11::kFalse)});
+    // A shadow would darken the monitor next to the overlay. Picom's defaults exempt one window
+    // type from shadows, the desktop (xfwm4 and kwin draw none around an unmanaged translucent
+    // window of any type). Nothing else of the type reaches a window no manager manages: no
+    // window manager stacks, focuses or lists it.
+    putTypeFirst(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", x11::kFalse));
 
     // Applied before the toolkit's next request (the map) reaches the server.
     if (const int error = trap.sync(); error != 0)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/x11/xlib.h"
 #include <X11/Xatom.h>
@@ -64,6 +65,35 @@ Time serverTime(Display* display, ::Window window) {
     return focus;
 }
 
+// The names of a window's atom-list property, in order.
+std::vector<std::string> atomNames(Display* display, ::Window window, const char* property) {
+    std::vector<std::string> names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, x11::kFalse), 0, 64, x11::kFalse, XA_ATOM,
+                           &type, &format, &n, &after, &data) == Success &&
+        data) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < n; ++i) {
+            char* name = XGetAtomName(display, static_cast<Atom>(atoms[i]));
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    if (data) XFree(data);
+    return names;
+}
+
+void setAtomNames(Display* display, ::Window window, const char* property, const std::vector<std::string>& names) {
+    std::vector<Atom> atoms;
+    for (const std::string& name : names) atoms.push_back(XInternAtom(display, name.c_str(), x11::kFalse));
+    XChangeProperty(display, window, XInternAtom(display, property, x11::kFalse), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    XSync(display, x11::kFalse);
+}
+
 } // namespace
 
 TEST(X11WindowRoles, TheOverlayKeepsTheKeyboardAgainstAFocusChangeStampedBeforeItTookIt) {
@@ -95,4 +125,58 @@ TEST(X11WindowRoles, AWindowThatIsGoneCannotTakeTheKeyboard) {
     ASSERT_TRUE(server.running());
     DisplayVariable variable(server.name());
     EXPECT_EQ(focusX11OverlayWindow(0x3fffff0).error(), "the overlay's window cannot take the keyboard: X error 3");
+}
+
+TEST(X11WindowRoles, TheOverlayIsMarkedOutOfWindowListsAndAsADesktopWindowAheadOfTheToolkitsTypes) {
+    Xvfb server;
+    ASSERT_TRUE(server.running());
+    DisplayVariable variable(server.name());
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> states, types, wantStates, wantTypes;
+    };
+    const Case cases[] = {
+        {"a window with no marks", {}, {}, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"},
+         {"_NET_WM_WINDOW_TYPE_DESKTOP"}},
+        // What Qt writes for the overlay, a frameless on-top tool window.
+        {"the toolkit's own marks",
+         {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP"},
+         {"_NET_WM_WINDOW_TYPE_UTILITY", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_NORMAL"},
+         {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"},
+         {"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_UTILITY", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
+          "_NET_WM_WINDOW_TYPE_NORMAL"}},
+        // Readers take the first type they know: the desktop type moves ahead of a normal one.
+        {"marks partly there already",
+         {"_NET_WM_STATE_SKIP_PAGER"},
+         {"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DESKTOP"},
+         {"_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR"},
+         {"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_NORMAL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+        if (!c.states.empty()) setAtomNames(display, window, "_NET_WM_STATE", c.states);
+        if (!c.types.empty()) setAtomNames(display, window, "_NET_WM_WINDOW_TYPE", c.types);
+        XSync(display, x11::kFalse);
+
+        ASSERT_TRUE(markX11OverlayWindow(window).ok());
+        EXPECT_EQ(atomNames(display, window, "_NET_WM_STATE"), c.wantStates);
+        EXPECT_EQ(atomNames(display, window, "_NET_WM_WINDOW_TYPE"), c.wantTypes);
+        // Marked again, as every overlay made later is: nothing doubles.
+        ASSERT_TRUE(markX11OverlayWindow(window).ok());
+        EXPECT_EQ(atomNames(display, window, "_NET_WM_STATE"), c.wantStates);
+        EXPECT_EQ(atomNames(display, window, "_NET_WM_WINDOW_TYPE"), c.wantTypes);
+        XDestroyWindow(display, window);
+    }
+    XCloseDisplay(display);
+}
+
+TEST(X11WindowRoles, AWindowThatIsGoneCannotBeMarked) {
+    Xvfb server;
+    ASSERT_TRUE(server.running());
+    DisplayVariable variable(server.name());
+    EXPECT_EQ(markX11OverlayWindow(0x3fffff0).error(), "the overlay's window cannot be marked: X error 3");
 }

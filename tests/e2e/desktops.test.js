@@ -98,6 +98,10 @@ for (const rig of DESKTOPS) {
       const state = await xprop(desktop, overlay, '_NET_WM_STATE');
       assert.match(state, /_NET_WM_STATE_SKIP_TASKBAR/);
       assert.match(state, /_NET_WM_STATE_SKIP_PAGER/);
+      // The type compositors draw no shadow around, first of its types, after the setup changed
+      // the window's flags.
+      const desktopTypeFirst = /_NET_WM_WINDOW_TYPE\(ATOM\) = _NET_WM_WINDOW_TYPE_DESKTOP\b/;
+      assert.match(await xprop(desktop, overlay, '_NET_WM_WINDOW_TYPE'), desktopTypeFirst);
 
       // The settings window: a frame from the window manager, and closing it only hides it.
       await desktop.holdKey('F6');
@@ -143,6 +147,7 @@ for (const rig of DESKTOPS) {
       assert.equal(witness.presses, clicksWhileHeld, 'the drag went to the overlay, not below');
       await desktop.click(900, 600);
       await waitFor('click-through again after F2', () => witness.presses > clicksWhileHeld);
+      assert.match(await xprop(desktop, overlay, '_NET_WM_WINDOW_TYPE'), desktopTypeFirst, 'still a desktop window after F2');
     });
 
     if (rig.tray === 'trayer') {

@@ -38,10 +38,11 @@ public:
     virtual std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) = 0;
     virtual std::unique_ptr<SystemOpener> systemOpener() = 0;
 
-    // What panels and pagers must know about the overlay that Qt's window flags cannot say on
-    // every window system: it is no application window, so no taskbar, window list or pager shows
-    // it. `window` is the native handle of a top-level window that is not shown yet; the marks
-    // last across hide and show.
+    // What panels, pagers and compositors must know about the overlay that Qt's window flags
+    // cannot say on every window system: it is no application window, so no taskbar, window list
+    // or pager shows it, and it casts no shadow (one would darken the monitor beside it).
+    // `window` is the native handle of a top-level window that is not shown yet; the marks last
+    // across hide and show as long as the toolkit keeps them through its flag changes.
     virtual Status markOverlayWindow(std::uintptr_t window) = 0;
     // Gives the keyboard to the overlay's shown window as of this moment, ahead of every focus
     // change a window manager asks for with an earlier timestamp.

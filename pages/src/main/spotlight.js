@@ -48,6 +48,17 @@ overlayKinds.spotlight = (function () {
     return overlayReach.deviceBox(x, y, x, y, state.spotlightRadius, RIM);
   }
 
+  // Whether cutting the hole draws on a surface of width x height device pixels at all. The engine
+  // skips a fill whose path bounds (for the circle, its square, in device pixels) miss the surface
+  // or are empty, and a gradient fill that was skipped leaves the later steps' shadows as they are
+  // without one (see the context state rule in repaint.js).
+  function holeDrawn(s, width, height, ratio) {
+    var x = s.mouse.x;
+    var y = s.mouse.y;
+    var r = s.spotlightRadius;
+    return r > 0 && (x + r) * ratio > 0 && (x - r) * ratio < width && (y + r) * ratio > 0 && (y - r) * ratio < height;
+  }
+
   // Whether the hole can be cut and bounded: a radius or blur the gradient refuses, or a cursor
   // that is not a number, sends the frame the reference way.
   function usable(s) {
@@ -64,6 +75,7 @@ overlayKinds.spotlight = (function () {
     background: background,
     cutHole: cutHole,
     bounds: bounds,
+    holeDrawn: holeDrawn,
     usable: usable,
   };
 })();

@@ -61,7 +61,7 @@ async function main() {
     row('PSS steady (at rest)', 'steady', 'MiB', 0);
     row('PSS peak', 'peak', 'MiB', 0);
     console.log(`at rest the tree with two overlays uses ${(two.rest.total * 10).toFixed(2)} % of one core`);
-    for (const [name, key] of [['at rest', 'rest'], ['circling across both', 'across']]) {
+    for (const [name, key] of [['at rest', 'rest'], ['circling on the primary', 'primary'], ['circling across both', 'across']]) {
       console.log(`busiest threads with two overlays ${name} (CPU s per 10 s):`);
       for (const [thread, v] of two[key].threads.filter(([, v]) => v >= 0.01).slice(0, 8)) {
         console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);

@@ -26,7 +26,7 @@
 //
 // - A frame whose picture would equal the previous one draws nothing.
 // - A frame in which only the cursor moved repaints only the squares around the old and the new
-//   spotlight circle.
+//   spotlight circle, and nothing when neither meets the surface.
 // - Any other frame copies the cache, repaints those regions and draws the arrow being dragged
 //   and the chips on top, since they lie above everything else. Without finished drawings it is
 //   the reference frame itself.
@@ -404,6 +404,9 @@ var overlayRepaint = (function () {
       return { area: null, live: liveRegions() };
     }
     if (!view.spotlightOn || (Object.is(before.x, view.x) && Object.is(before.y, view.y))) return null;
+    // A hole off the surface before and after the move changed nothing on it.
+    if (!spotlight.reaches(before.x, before.y, view.width, view.height) &&
+      !spotlight.reaches(view.x, view.y, view.width, view.height)) return null;
     var now = spotlight.bounds(view.x, view.y);
     return { area: [spotlight.bounds(before.x, before.y), now], live: [now] };
   }

@@ -461,8 +461,8 @@
             emit('keys-down', { keys: [] });
           });
         }
-        // A cursor move shows only through the spotlight's hole: with the spotlight off it changes
-        // nothing and may leave the loop at rest.
+        // An input that changes nothing in this state ('unseen') may leave the loop at rest: a cursor
+        // move shows only through the spotlight's hole, so not with the spotlight off.
         const WAKES = [
           () => {
             cursor = { x: px(), y: py() };
@@ -470,7 +470,12 @@
             return wins[1].state.spotlightOn ? 'shown' : 'unseen';
           },
           () => { buttons = { ...buttons, left: !buttons.left }; mouseUpdate(); },
-          () => emit('keys-pressed', { keys: [pick(LABELS)] }),
+          () => {
+            const label = pick(LABELS);
+            emit('keys-pressed', { keys: [label] });
+            // Joined into chords, a modifier pressed alone makes no chip until it is released.
+            return wins[1].state.keysCombine && MODIFIERS.includes(label) ? 'unseen' : 'shown';
+          },
           () => emit('toggle-spotlight'),
           () => emit('clear-annotations'),
           () => mutate('push an arrow', ((a) => (s) => s.arrows.push(copy(a)))(randomArrow())),

@@ -61,12 +61,25 @@ async function main() {
     row('PSS steady (at rest)', 'steady', 'MiB', 0);
     row('PSS peak', 'peak', 'MiB', 0);
     console.log(`at rest the tree with two overlays uses ${(two.rest.total * 10).toFixed(2)} % of one core`);
-    for (const [name, key] of [['at rest', 'rest'], ['circling across both', 'across']]) {
-      console.log(`busiest threads with two overlays ${name} (CPU s per 10 s):`);
-      for (const [thread, v] of two[key].threads.filter(([, v]) => v >= 0.01).slice(0, 8)) {
+    // Circling on the primary side by side: what the overlay away from the pointer adds.
+    const breakdowns = [['two overlays at rest', two, 'rest'], ['one overlay circling on the primary', one, 'primary'],
+      ['two overlays circling on the primary', two, 'primary'], ['two overlays circling across both', two, 'across']];
+    for (const [name, result, key] of breakdowns) {
+      console.log(`busiest threads with ${name} (CPU s per 10 s):`);
+      for (const [thread, v] of result[key].threads.filter(([, v]) => v >= 0.01).slice(0, 8)) {
         console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);
       }
     }
+    // Per process: with the pointer on the primary, the second renderer is the overlay away from it.
+    const byProcess = (threads) => {
+      const sums = new Map();
+      for (const [thread, v] of threads) {
+        const proc = thread.slice(0, thread.indexOf(':'));
+        sums.set(proc, (sums.get(proc) || 0) + v);
+      }
+      return [...sums].sort((a, b) => b[1] - a[1]).map(([proc, v]) => `${proc} ${v.toFixed(2)}`).join(', ');
+    };
+    console.log(`processes with two overlays circling on the primary (CPU s per 10 s): ${byProcess(two.primary.threads)}`);
     const figures = (r) => ({ rest: value(r.rest), primary: value(r.primary), across: value(r.across), steady: r.steady, peak: r.peak });
     saveFigures('all_displays', { windowSeconds: WINDOW_S, one: figures(one), two: figures(two) });
   } finally {

@@ -31,9 +31,9 @@ const RUNS = [
   [2, [21, 22], 120, false, false],
   // A fractional ratio rounds the repainted regions differently.
   [1.5, [32], 120, false, false],
-  [1, [14, 15], 140, true, false],
+  [1, [14, 15, 48], 140, true, false],
   [2, [24], 120, true, false],
-  [1, [18, 19], 140, true, true],
+  [1, [18, 19, 16], 140, true, true],
   [2, [26, 27], 120, true, true],
 ];
 
@@ -59,7 +59,7 @@ for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
           assert.ok(counts[way] > 0, `the scene never exercised ${way}: ${JSON.stringify(counts)}`);
         }
         // The default page's loop rested and every input that can change the picture woke it.
-        if (rests) assert.ok(result.rest.rested > 0 && result.rest.woken > 0, JSON.stringify(result.rest));
+        if (rests) assert.ok(result.rest.rested > 0 && result.rest.woken > 0 && result.rest.awayMoves > 0, JSON.stringify(result.rest));
         if (additions) {
           for (const kind of ['wheel', 'chord', 'undo']) assert.ok(result.kinds[kind] > 0, `no ${kind} burst: ${JSON.stringify(result.kinds)}`);
           assert.ok(result.seen.wheelMarks > 0 && result.seen.chordChips > 0 && result.seen.middlePulses > 0, JSON.stringify(result.seen));
@@ -73,6 +73,56 @@ for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
     }
   });
 }
+
+// The engine skips a fill whose bounds miss the surface, and only a gradient fill that was drawn
+// changes how the steps after it draw their shadows: so the hole cut just off the surface (its
+// square ending exactly at the edge) leaves the chips and the finished drawings as they are drawn
+// without spotlight, while a hole that reaches the surface by a fraction of a pixel does not.
+describe('a spotlight hole at the edge of the surface', () => {
+  let pair;
+  before(async () => {
+    pair = await openPair(pages.browser, pages.server.origin, { width: 480, height: 320, ratio: 1 });
+  });
+  after(() => pair?.close());
+
+  // The cursor's positions in turn (the radius is 100): each frame must match the reference.
+  const CASES = [
+    ['ends at the left edge', [[-100, 160]]],
+    ['ends at the bottom edge', [[200, 420]]],
+    ['reaches the surface by a fraction of a pixel', [[-99.75, 160]]],
+    ['moves from the surface to the edge and back', [[60, 160], [-100, 160], [-160, 160], [-99.75, 160], [-100, 160]]],
+  ];
+  for (const [name, moves] of CASES) {
+    test(`a hole that ${name}: chips and finished drawings match the reference`, async () => {
+      await pair.reset();
+      const results = await pair.evaluate((positions) => {
+        const wins = ['reference', 'optimised'].map((id) => document.getElementById(id).contentWindow);
+        const canvases = wins.map((w) => w.document.getElementById('overlay'));
+        for (const w of wins) {
+          w.state.spotlightRadius = 100;
+          w.state.mouse = { x: positions[0][0], y: positions[0][1], left: false, right: false, middle: false };
+          w.state.keysPos = 'top';
+          w.state.keyChips.push({ label: 'Shift', bornAt: w.performance.now() }, { label: 'W', bornAt: w.performance.now() });
+          w.state.paintStrokes.push({ color: '#4cc2ff', points: [{ x: 120, y: 90, t: 0 }, { x: 200, y: 110, t: 200 }, { x: 300, y: 95, t: 400 }] });
+          w.state.arrows.push({ x1: 150, y1: 250, x2: 400, y2: 230, color: '#ff3da7', bornAt: 1 });
+          w.drawFrame();
+        }
+        const out = [window.identity.compareCanvases(...canvases).max];
+        for (const [x, y] of positions.slice(1)) {
+          for (const w of wins) {
+            w.__fakeBridge.emit('mouse-update', { x, y, left: false, right: false, middle: false });
+            w.__fakeClock.advance(16);
+            w.__fakeClock.frame();
+          }
+          out.push(window.identity.compareCanvases(...canvases).max);
+        }
+        return out;
+      }, moves);
+      assert.deepEqual(results, moves.map(() => 0));
+      assert.deepEqual(pair.errors, []);
+    });
+  }
+});
 
 describe('the comparison', () => {
   let pair;

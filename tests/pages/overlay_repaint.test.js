@@ -133,6 +133,23 @@ for (const ratio of [1, 2]) {
       assert.equal((await counts(page)).cursor - before.cursor, 1);
     }));
 
+    test('a frame after cursor moves whose hole never met the surface repaints nothing', fresh(async ({ page, clock, bridge }) => {
+      await addDrawings(page);
+      await bridge.emit('mouse-update', mouse(-300, 200));
+      await clock.tick();
+      const points = [[400, 300], [5, 5], [5, 200], [795, 595], [120, 300]];
+      await putMarkers(page, points);
+      const before = await counts(page);
+      // The moves themselves request no frame; a setting that changes nothing on screen does.
+      await bridge.emitAll([[-500, 100], [1000, 300], [400, -200], [400, 800]].map(([x, y]) => ['mouse-update', mouse(x, y)]));
+      assert.equal(await clock.pending(), 0);
+      await overlay.settings([{ key: 'clickSize', value: '150' }]);
+      await clock.tick();
+      assert.deepEqual(await markersLeft(page, points), points.map(() => true));
+      const after = await counts(page);
+      assert.deepEqual([after.idle - before.idle, after.cursor - before.cursor, after.full - before.full], [1, 0, 0]);
+    }));
+
     // Ways the canvas loses its pixels without the page's state changing. Code outside the page
     // that touches the canvas calls drawFrame() afterwards, as a writer of `state` does.
     const RESETS = [

@@ -115,6 +115,10 @@ describe('the default loop', () => {
   const WAKES = [
     ['a mouse-update that moves the cursor', (p) => emitInPage(p, [['mouse-update', mouse(10, 0)]])],
     ['a mouse-update that only changes a button', (p) => emitInPage(p, [['mouse-update', mouse(0, 0, { middle: true })]])],
+    // The hole (radius 130) leaves the 800 x 900 surface, or comes onto it from far off it.
+    ['a mouse-update that moves the hole off the surface', (p) => emitInPage(p, [['mouse-update', mouse(-400, 300)]]), [['mouse-update', mouse(400, 300)]]],
+    ['a mouse-update that brings the hole onto the surface', (p) => emitInPage(p, [['mouse-update', mouse(-100, 300)]]), [['mouse-update', mouse(-400, 300)]]],
+    ['a button pressed off the surface', (p) => emitInPage(p, [['mouse-update', mouse(-400, 300, { left: true })]]), [['mouse-update', mouse(-400, 300)]]],
     ['keys-pressed', (p) => emitInPage(p, [['keys-pressed', { keys: ['A'] }]])],
     ['toggle-spotlight', (p) => emitInPage(p, [['toggle-spotlight', null]])],
     ['annotation-mode', (p) => emitInPage(p, [['annotation-mode', true]])],
@@ -144,8 +148,14 @@ describe('the default loop', () => {
     }));
   }
 
-  // Inputs that change no pixel: the loop stays at rest.
+  // The pointer on another monitor, as this overlay's page hears it: moves whose hole meets the
+  // 800 x 900 surface neither before nor after them, on every side of it and across it.
+  const AWAY = [[-400, 300], [-300, 700], [1000, 450], [400, -200], [400, 1100], [-1000, -1000], [2000, 2000], [950, 1050]];
+
+  // Inputs that change no pixel: the loop stays at rest (after the optional setup and a frame).
   const STILL = [
+    ['mouse-updates whose hole stays off the surface', (p) => emitInPage(p, AWAY.map(([x, y]) => ['mouse-update', mouse(x, y)])), [['mouse-update', mouse(-400, 300)]]],
+    ['cursor moves across the surface with the spotlight off', (p) => emitInPage(p, [[400, 300], [10, 10], [790, 890], [-400, 300]].map(([x, y]) => ['mouse-update', mouse(x, y)])), [['toggle-spotlight', null]]],
     ['a repeated mouse-update', (p) => emitInPage(p, [['mouse-update', mouse(0, 0)]])],
     ['malformed mouse-updates', (p) => emitInPage(p, [['mouse-update', null], ['mouse-update', 'abc'], ['mouse-update', { x: Number.NaN }], ['mouse-update', []]])],
     ['keys-pressed without a label', (p) => emitInPage(p, [['keys-pressed', { keys: [5, null] }], ['keys-pressed', 'A']])],
@@ -161,8 +171,9 @@ describe('the default loop', () => {
     }],
     ['Escape without a drawing mode', (p) => dispatchInPage(p, 'keydown', { key: 'Escape' })],
   ];
-  for (const [name, act] of STILL) {
+  for (const [name, act, setup] of STILL) {
     test(`${name} leave the loop at rest`, fresh(async (o) => {
+      if (setup) await emitInPage(o.page, setup);
       await o.clock.tick();
       await countRequests(o.page);
       assert.equal(await act(o.page, o), 0);

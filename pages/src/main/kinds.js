@@ -8,7 +8,9 @@
 //                optional alive(state, now): whether its picture changes with time alone, which
 //                keeps the frame loop running.
 //   background   the spotlight: background(surface, cssW, cssH) is the dimming the finished
-//                drawings are cached on, cutHole() the hole, bounds(x, y) the hole's square.
+//                drawings are cached on, cutHole() the hole, bounds(x, y) the hole's square,
+//                reaches(x, y, width, height) whether that square meets the surface, and
+//                holeDrawn(state, width, height, ratio) whether cutting the hole draws at all.
 //   live         drawn again wherever they are, every frame they exist: items(state),
 //                bounds(item), valid(state), moving(state).
 //   drawings     finished items cached, the item in progress drawn live: finished(state),

@@ -119,12 +119,13 @@ function onMouseUpdate(m) {
     right: next.right && !was.right,
     middle: state.clickMiddle && next.middle && !was.middle,
   };
-  // A repeated position with the same buttons changes no pixel, so it does not wake a resting loop.
-  // A press is compared with the buttons last seen here, which a write to `state.mouse` from
-  // outside does not change, so it wakes the loop whatever that record says.
-  var same = Object.is(next.x, prev.x) && Object.is(next.y, prev.y) && next.left === prev.left &&
-    next.right === prev.right && next.middle === prev.middle;
-  if (!same || pressed.left || pressed.right || pressed.middle) wake();
+  // A repeated position with the same buttons changes no pixel, so it does not wake a resting loop,
+  // and neither does a move that the picture does not show (see cursorMoveShows). A press is
+  // compared with the buttons last seen here, which a write to `state.mouse` from outside does not
+  // change, so it wakes the loop whatever that record says.
+  var moved = !Object.is(next.x, prev.x) || !Object.is(next.y, prev.y);
+  var buttonsChanged = next.left !== prev.left || next.right !== prev.right || next.middle !== prev.middle;
+  if ((moved && cursorMoveShows(prev, next)) || buttonsChanged || pressed.left || pressed.right || pressed.middle) wake();
   state.mouse = next;
   state.lastMouseUpdate = now;
   // Left is tested first so that a left and right press seen in one sample stack left-below-right.
@@ -132,6 +133,15 @@ function onMouseUpdate(m) {
   if (pressed.right) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });
   if (pressed.middle) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.middle });
   state.prevButtons = { left: next.left, right: next.right, middle: next.middle };
+}
+
+// The cursor shows only through the spotlight's hole, so a move changes the picture only while the
+// spotlight is on and only when the hole meets this page's surface before or after it: an overlay
+// on another monitor than the pointer's is dimmed whole and stays so.
+function cursorMoveShows(from, to) {
+  if (!state.spotlightOn) return false;
+  var spotlight = overlayKinds.spotlight;
+  return spotlight.reaches(from.x, from.y, canvas.width, canvas.height) || spotlight.reaches(to.x, to.y, canvas.width, canvas.height);
 }
 
 function onKeysPressed(payload) {

@@ -11,7 +11,9 @@
 //   are not affected.
 // - Chromium draws shadows a little differently once the context has filled with a gradient,
 //   until a restore undoes that fill style, even though every step sets its own fill style. In
-//   the reference the spotlight's gradient fill is in force for every step after it.
+//   the reference the spotlight's gradient fill is in force for every step after it, but only
+//   when it was drawn: the engine skips a fill whose bounds miss the surface, and a skipped fill
+//   has no such effect. Whether it was drawn therefore belongs to what the cache depends on.
 // So every stroke, arrow, pulse and chip is drawn whole, unclipped, on a surface of the full size,
 // from the same context state and over the very pixels the reference draws it on; clips only
 // limit fills and copies.
@@ -24,7 +26,7 @@
 //
 // - A frame whose picture would equal the previous one draws nothing.
 // - A frame in which only the cursor moved repaints only the squares around the old and the new
-//   spotlight circle.
+//   spotlight circle, and nothing when neither meets the surface.
 // - Any other frame copies the cache, repaints those regions and draws the arrow being dragged
 //   and the chips on top, since they lie above everything else. Without finished drawings it is
 //   the reference frame itself.
@@ -199,9 +201,10 @@ var overlayRepaint = (function () {
 
   // The context state the steps after the spotlight find in the reference frame: a fill with the
   // spotlight's gradient in force (any gradient fill has the same effect on them; this one is
-  // transparent and changes no pixel), or the default state without spotlight.
-  function enterSpotlightState(surface) {
-    if (!state.spotlightOn) return;
+  // transparent, changes no pixel and lies on the surface, so it is drawn), or the default state
+  // when no hole was drawn.
+  function enterSpotlightState(surface, view) {
+    if (!view.holeDrawn) return;
     var gradient = surface.createRadialGradient(0, 0, 0, 0, 0, 1);
     gradient.addColorStop(0, 'rgba(0,0,0,0)');
     gradient.addColorStop(1, 'rgba(0,0,0,0)');
@@ -223,7 +226,7 @@ var overlayRepaint = (function () {
         surface.fillStyle = 'rgba(0,0,0,' + state.dimAlpha + ')';
         runStep(spotlight.cutHole);
       } else {
-        enterSpotlightState(surface);
+        enterSpotlightState(surface, view);
       }
       draw();
     } finally {
@@ -261,7 +264,7 @@ var overlayRepaint = (function () {
 
   function cacheBasis(view) {
     var on = Boolean(state.spotlightOn);
-    var basis = [view.width, view.height, view.dpr, on, on ? state.dimAlpha : 0];
+    var basis = [view.width, view.height, view.dpr, on, on ? state.dimAlpha : 0, view.holeDrawn];
     drawingKinds.forEach(function (kind) { basis = basis.concat(kind.basis(state)); });
     return basis;
   }
@@ -351,6 +354,7 @@ var overlayRepaint = (function () {
       height: canvas.height,
       dpr: dpr,
       spotlightOn: s.spotlightOn,
+      holeDrawn: Boolean(s.spotlightOn) && spotlight.holeDrawn(s, canvas.width, canvas.height, dpr),
       x: s.mouse.x,
       y: s.mouse.y,
       radius: s.spotlightRadius,
@@ -400,6 +404,9 @@ var overlayRepaint = (function () {
       return { area: null, live: liveRegions() };
     }
     if (!view.spotlightOn || (Object.is(before.x, view.x) && Object.is(before.y, view.y))) return null;
+    // A hole off the surface before and after the move changed nothing on it.
+    if (!spotlight.reaches(before.x, before.y, view.width, view.height) &&
+      !spotlight.reaches(view.x, view.y, view.width, view.height)) return null;
     var now = spotlight.bounds(view.x, view.y);
     return { area: [spotlight.bounds(before.x, before.y), now], live: [now] };
   }

@@ -48,6 +48,25 @@ overlayKinds.spotlight = (function () {
     return overlayReach.deviceBox(x, y, x, y, state.spotlightRadius, RIM);
   }
 
+  // Whether the hole's square around (x, y) meets a surface of width x height device pixels: a
+  // cursor whose hole meets it neither before nor after a move (on another monitor, say) moved
+  // nothing on it.
+  function reaches(x, y, width, height) {
+    var box = bounds(x, y);
+    return box[0] < width && box[1] < height && box[2] > 0 && box[3] > 0;
+  }
+
+  // Whether cutting the hole draws on a surface of width x height device pixels at all. The engine
+  // skips a fill whose path bounds (for the circle, its square, in device pixels) miss the surface
+  // or are empty, and a gradient fill that was skipped leaves the later steps' shadows as they are
+  // without one (see the context state rule in repaint.js).
+  function holeDrawn(s, width, height, ratio) {
+    var x = s.mouse.x;
+    var y = s.mouse.y;
+    var r = s.spotlightRadius;
+    return r > 0 && (x + r) * ratio > 0 && (x - r) * ratio < width && (y + r) * ratio > 0 && (y - r) * ratio < height;
+  }
+
   // Whether the hole can be cut and bounded: a radius or blur the gradient refuses, or a cursor
   // that is not a number, sends the frame the reference way.
   function usable(s) {
@@ -64,6 +83,8 @@ overlayKinds.spotlight = (function () {
     background: background,
     cutHole: cutHole,
     bounds: bounds,
+    reaches: reaches,
+    holeDrawn: holeDrawn,
     usable: usable,
   };
 })();

@@ -181,7 +181,24 @@
     };
     const pending = () => wins[1].__fakeClock.pending();
     // How often the default page's loop was seen resting, and woken again by an input.
-    const rest = { rested: 0, woken: 0, stayedAsleep: 0 };
+    const rest = { rested: 0, woken: 0, stayedAsleep: 0, awayMoves: 0 };
+    // The pointer on another monitor: positions whose spotlight hole lies wholly off the surface,
+    // drawn from a generator of their own so that every other burst keeps its random sequence.
+    const awayRandom = makeRandom(seed + 0x9e3779b9);
+    const holeOff = (p) => {
+      const margin = wins[1].state.spotlightRadius + 4;
+      return p.x < -margin || p.y < -margin || p.x > view.width + margin || p.y > view.height + margin;
+    };
+    const awayPoint = () => {
+      const margin = wins[1].state.spotlightRadius + 5 + Math.round(awayRandom() * 300);
+      const along = (size) => Math.round(-300 + awayRandom() * (size + 600));
+      switch (Math.floor(awayRandom() * 4)) {
+        case 0: return { x: -margin, y: along(view.height) };
+        case 1: return { x: view.width + margin, y: along(view.height) };
+        case 2: return { x: along(view.width), y: -margin };
+        default: return { x: along(view.width), y: view.height + margin };
+      }
+    };
     const randomArrow = () => {
       const x1 = px();
       const y1 = py();
@@ -416,6 +433,25 @@
           if (!(await frame())) return false;
           if (pending() > 0) throw new Error(`a repeated cursor update woke the resting loop after ${JSON.stringify(log)}`);
         }
+        // Moves off the surface and back, without a clock step, so the scene goes on as it would
+        // without them: one whose hole lies off the surface before and after it (or any move with
+        // the spotlight off) must leave the loop at rest, and every frame must still match.
+        const home = cursor;
+        for (let i = 0, n = Math.floor(awayRandom() * 4); i < n; i++) {
+          const from = cursor;
+          cursor = awayPoint();
+          mouseUpdate();
+          rest.awayMoves++;
+          if ((!wins[1].state.spotlightOn || holeOff(from)) && pending() > 0) {
+            throw new Error(`a move off the surface woke the resting loop after ${JSON.stringify(log)}`);
+          }
+          if (!(await frame())) return false;
+        }
+        if (cursor !== home) {
+          cursor = home;
+          mouseUpdate();
+          if (!(await frame())) return false;
+        }
         // Inputs of the added options change the picture only while their option is on.
         const ADDED_WAKES = [];
         if (wins[1].state.showWheel) ADDED_WAKES.push(() => emit('mouse-wheel', { dx: 0, dy: pick([-2, -1, 1, 3]) }));
@@ -425,10 +461,21 @@
             emit('keys-down', { keys: [] });
           });
         }
+        // An input that changes nothing in this state ('unseen') may leave the loop at rest: a cursor
+        // move shows only through the spotlight's hole, so not with the spotlight off.
         const WAKES = [
-          () => { cursor = { x: px(), y: py() }; mouseUpdate(); },
+          () => {
+            cursor = { x: px(), y: py() };
+            mouseUpdate();
+            return wins[1].state.spotlightOn ? 'shown' : 'unseen';
+          },
           () => { buttons = { ...buttons, left: !buttons.left }; mouseUpdate(); },
-          () => emit('keys-pressed', { keys: [pick(LABELS)] }),
+          () => {
+            const label = pick(LABELS);
+            emit('keys-pressed', { keys: [label] });
+            // Joined into chords, a modifier pressed alone makes no chip until it is released.
+            return wins[1].state.keysCombine && MODIFIERS.includes(label) ? 'unseen' : 'shown';
+          },
           () => emit('toggle-spotlight'),
           () => emit('clear-annotations'),
           () => mutate('push an arrow', ((a) => (s) => s.arrows.push(copy(a)))(randomArrow())),
@@ -441,10 +488,10 @@
           },
           ...(additions ? ADDED_WAKES : []),
         ];
-        await pick(WAKES)();
+        const shown = (await pick(WAKES)()) !== 'unseen';
         const woke = pending() > 0;
         if (woke) rest.woken++;
-        else rest.stayedAsleep++;
+        else if (shown) rest.stayedAsleep++;
         advance(16);
         if (!(await frame())) return false;
         advance(16);

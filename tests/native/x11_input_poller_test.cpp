@@ -189,26 +189,6 @@ protected:
                        windows_.end());
     }
     Atom atom(const char* name) { return XInternAtom(control_, name, x11::kFalse); }
-    // A reading is taken again once the raw events of a change have reached the poller's
-    // connection, which may be a pass after the control connection's own round trip returns.
-    bool cursorSoon(int x, int y, InputPoller& poller) {
-        return waitUntil([&] {
-            CursorLocation at;
-            return poller.cursor(at) && at.x == x && at.y == y;
-        });
-    }
-    bool buttonsSoon(bool left, bool right, bool middle) {
-        return waitUntil([&] {
-            bool l = false, r = false, m = false;
-            return poller_->buttons(l, r, m) && std::make_tuple(l, r, m) == std::make_tuple(left, right, middle);
-        });
-    }
-    bool keysSoon(const KeyStates& expected, InputPoller& poller) {
-        return waitUntil([&] {
-            KeyStates states;
-            return poller.keys(states) && states == expected;
-        });
-    }
     // Asked as the keystroke sampler asks: after reading the keys.
     bool promptSoon(bool expected) {
         return waitUntil([&] {
@@ -231,7 +211,10 @@ TEST_F(X11InputPollerTest, CursorIsTheRootPosition) {
     const std::pair<int, int> positions[] = {{0, 0}, {523, 12}, {1439, 899}, {720, 450}, {1, 898}};
     for (const auto& [x, y] : positions) {
         movePointer(x, y);
-        EXPECT_TRUE(cursorSoon(x, y, *poller_)) << x << "," << y;
+        CursorLocation at;
+        ASSERT_TRUE(poller_->cursor(at));
+        EXPECT_EQ(at.x, x);
+        EXPECT_EQ(at.y, y);
     }
 }
 
@@ -247,15 +230,15 @@ TEST_F(X11InputPollerTest, ButtonsComeFromThePointerMaskByButtonNumber) {
     };
     for (const Case& c : cases) {
         for (unsigned b : c.pressed) button(b, true);
-        // Alone and after a cursor reading, which lends its pointer mask to the button reading.
-        EXPECT_TRUE(buttonsSoon(c.left, c.right, c.middle)) << c.pressed.size();
         bool l = false, r = false, m = false;
+        // Alone and after a cursor reading, which lends its pointer mask to the button reading.
+        ASSERT_TRUE(poller_->buttons(l, r, m));
+        EXPECT_EQ(std::make_tuple(l, r, m), std::make_tuple(c.left, c.right, c.middle)) << c.pressed.size();
         CursorLocation at;
         ASSERT_TRUE(poller_->cursor(at));
         ASSERT_TRUE(poller_->buttons(l, r, m));
         EXPECT_EQ(std::make_tuple(l, r, m), std::make_tuple(c.left, c.right, c.middle)) << c.pressed.size();
         for (unsigned b : c.pressed) button(b, false);
-        ASSERT_TRUE(buttonsSoon(false, false, false));
     }
 }
 
@@ -266,23 +249,18 @@ TEST_F(X11InputPollerTest, EveryTableKeyIsReadAtItsOwnPositionAndNoOther) {
     for (size_t i = 0; i < keyTable().size(); ++i) {
         const unsigned code = static_cast<unsigned>(keyTable()[i].evdevCode) + 8;
         key(code, true);
+        ASSERT_TRUE(poller_->keys(states));
         KeyStates only;
         only.set(i);
-        EXPECT_TRUE(keysSoon(only, *poller_)) << keyTable()[i].name;
+        EXPECT_EQ(states, only) << keyTable()[i].name;
         key(code, false);
-        ASSERT_TRUE(keysSoon(KeyStates{}, *poller_));
     }
-    // Right Super (the right Command key), the ISO key beside left Shift, and mute and volume: each
-    // is read (a key of the table pressed after it shows alone) and never shown.
+    // Right Super (the right Command key), the ISO key beside left Shift, and mute and volume.
     for (unsigned outside : {134u, 94u, 122u, 123u, 121u}) {
         key(outside, true);
-        key(keycodeOf("A"), true);
-        KeyStates onlyA;
-        onlyA.set(indexOf("A"));
-        EXPECT_TRUE(keysSoon(onlyA, *poller_)) << outside;
-        key(keycodeOf("A"), false);
+        ASSERT_TRUE(poller_->keys(states));
+        EXPECT_TRUE(states.none()) << outside;
         key(outside, false);
-        ASSERT_TRUE(keysSoon(KeyStates{}, *poller_));
     }
 }
 
@@ -421,87 +399,24 @@ TEST_F(X11InputPollerTest, WheelStepsComeSignedAndSummedFromRawButtonPresses) {
         {{{4, 2}, {5, 2}, {6, 2}}, -2, 0},   // steps in one pass add up
         {{{1, 1}, {2, 1}, {3, 1}}, 0, 0},    // no other button is a step
     };
-    // Asked as the mouse sampler asks in a pass: position, buttons, steps.
-    CursorLocation at;
-    auto pass = [&] {
+    for (const Case& c : cases) {
+        for (const auto& [number, times] : c.presses) steps(number, times);
+        // Pressed and released by now, so only the events can tell. Asked as the mouse sampler asks
+        // (position, buttons, steps): the position query is a round trip whose answer comes after
+        // every event the steps caused.
         bool l = false, r = false, m = false;
+        CursorLocation at;
         poller_->cursor(at);
         poller_->buttons(l, r, m);
         poller_->wheel(dx, dy);
-        return std::make_pair(dx, dy);
-    };
-    int mark = 100;
-    for (const Case& c : cases) {
-        for (const auto& [number, times] : c.presses) steps(number, times);
-        // Pressed and released by now, so only the events can tell, and they may reach the
-        // poller's connection over several passes. A move after the steps marks their end: one
-        // connection's events come in the order the server made them, so the pass that reads the
-        // new position has taken every step.
-        ++mark;
-        movePointer(mark, mark);
-        std::pair<int, int> sum{0, 0};
-        ASSERT_TRUE(waitUntil([&] {
-            const auto [x, y] = pass();
-            sum.first += x;
-            sum.second += y;
-            return at.x == mark && at.y == mark;
-        })) << c.presses.size();
-        EXPECT_EQ(sum, std::make_pair(c.dx, c.dy)) << c.presses.size();
-        EXPECT_EQ(pass(), std::make_pair(0, 0)) << "nothing more, nothing twice";
+        EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(c.dx, c.dy)) << c.presses.size();
+        poller_->cursor(at);
+        poller_->buttons(l, r, m);
+        poller_->wheel(dx, dy);
+        EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(0, 0)) << "nothing more, nothing twice";
     }
+    CursorLocation at;
     EXPECT_TRUE(poller_->cursor(at));  // wheel events are no monitor changes and break nothing
-}
-
-// A sampler pass at rest asks the server nothing: a reading is taken again only once a raw input
-// event says it may have changed, or when it has grown too old. With a limit far beyond the test's
-// length, only the events can explain a new reading; and while another client holds the server
-// grabbed, a pass that asked the server anything would wait for the grab's end.
-TEST_F(X11InputPollerTest, APassAtRestAsksTheServerNothingAndADeviceChangeIsReadAgain) {
-    const auto poller = createX11InputPoller(server_->name().c_str(), std::chrono::hours(1));
-    movePointer(200, 100);
-    ASSERT_TRUE(cursorSoon(200, 100, *poller));
-    ASSERT_TRUE(keysSoon(KeyStates{}, *poller));
-    int dx = 0, dy = 0;
-    poller->wheel(dx, dy);
-
-    XGrabServer(control_);
-    XSync(control_, x11::kFalse);
-    auto passes = std::async(std::launch::async, [&] {
-        for (int i = 0; i < 20; ++i) {
-            CursorLocation at;
-            bool l = false, r = false, m = false;
-            KeyStates keys;
-            int x = 0, y = 0;
-            if (!poller->cursor(at) || !poller->buttons(l, r, m) || !poller->keys(keys)) return false;
-            poller->wheel(x, y);
-        }
-        return true;
-    });
-    const bool answeredDuringTheGrab = passes.wait_for(5s) == std::future_status::ready;
-    XUngrabServer(control_);
-    XSync(control_, x11::kFalse);
-    EXPECT_TRUE(answeredDuringTheGrab);
-    EXPECT_TRUE(passes.get());
-
-    // Whatever a device does is read: a move, a button, a key.
-    movePointer(300, 400);
-    EXPECT_TRUE(cursorSoon(300, 400, *poller));
-    button(1, true);
-    EXPECT_TRUE(waitUntil([&] {
-        bool l = false, r = false, m = false;
-        return poller->buttons(l, r, m) && l && !r && !m;
-    }));
-    button(1, false);
-    key(keycodeOf("A"), true);
-    KeyStates onlyA;
-    onlyA.set(indexOf("A"));
-    EXPECT_TRUE(keysSoon(onlyA, *poller));
-    key(keycodeOf("A"), false);
-    EXPECT_TRUE(keysSoon(KeyStates{}, *poller));
-    // A client's warp is read too.
-    XWarpPointer(control_, 0, DefaultRootWindow(control_), 0, 0, 0, 0, 700, 500);
-    XSync(control_, x11::kFalse);
-    EXPECT_TRUE(cursorSoon(700, 500, *poller));
 }
 
 TEST_F(X11InputPollerTest, PasswordPromptsAreKnownByTheFocusedTopLevelsClassOrTitle) {

@@ -100,7 +100,7 @@ bool Connection::xinputAtLeast(int minor) const {
     return major > 2 || (major == 2 && answered >= minor);
 }
 
-void Connection::selectRawEvents(const std::vector<int>& types) const {
+void Connection::selectRawEvents(std::initializer_list<int> types) const {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     for (int type : types) XISetMask(bits, type);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};

@@ -3,8 +3,8 @@
 #include "shell/status.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
-#include <vector>
 
 #include "platform/x11/xlib.h"
 
@@ -32,7 +32,7 @@ public:
     bool xinputAtLeast(int minor) const;
     // Selects raw events of the given XInput types from every master device on the root window,
     // and waits until the server has the selection, so no event after this call is missed.
-    void selectRawEvents(const std::vector<int>& types) const;
+    void selectRawEvents(std::initializer_list<int> types) const;
 
 private:
     explicit Connection(Display* display);

@@ -121,7 +121,7 @@ async function tick(port, boxes) {
   } finally {
     settings.close();
   }
-  await desktop.x('wmctrl', '-c', SETTINGS);
+  await desktop.askToClose(SETTINGS);
   await waitFor('the settings window to close', async () => (await desktop.windowsNamed(SETTINGS)).length === 0);
 }
 

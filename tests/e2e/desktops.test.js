@@ -107,7 +107,7 @@ for (const rig of DESKTOPS) {
       await desktop.holdKey('F6');
       const settings = await waitFor('the settings window', async () => (await desktop.windowsNamed(SETTINGS))[0]);
       await waitFor('the settings window\u2019s frame', () => framed(desktop, settings));
-      await desktop.x('wmctrl', '-c', SETTINGS);
+      await desktop.askToClose(SETTINGS);
       await waitFor('the settings window to hide', async () => (await desktop.windowsNamed(SETTINGS)).length === 0);
       await sleep(300);
       assert.ok(app.running, 'closing the settings window does not end the program');
@@ -195,7 +195,7 @@ async function panelScenario(desktop) {
   assert.match(await xprop(desktop, overlay, '_NET_WM_STATE'), /SKIP_TASKBAR/);
   await desktop.holdKey('F6');
   await waitFor('a task button for the settings window', async () => taskList(await desktop.screenshot()) > taskList(empty) + 8);
-  await desktop.x('wmctrl', '-c', SETTINGS);
+  await desktop.askToClose(SETTINGS);
   await waitFor('the settings window\u2019s button to go', async () => taskList(await desktop.screenshot()) <= taskList(empty) + 1);
 
   // The menu the panel shows, reached the way the panel reaches it: com.canonical.dbusmenu.

@@ -66,7 +66,7 @@ test('F6 opens the settings window; closing it hides it; F6 brings the same wind
   await desktop.xdotool('key', '--delay', '60', 'Tab', 'Tab', 'Tab', 'space');
   const keystrokesTab = await settled(id, { unlike: spotlightTab });
 
-  await desktop.x('wmctrl', '-c', SETTINGS);
+  await desktop.askToClose(SETTINGS);
   await waitFor('the settings window to hide', async () => !(await mapped(SETTINGS)));
   await sleep(300);
   assert.ok(app.running, 'closing settings does not end the program');

@@ -55,6 +55,13 @@ class Desktop {
     }
   }
 
+  // Asks the window manager to close a window, as its close button would. wmctrl finds windows
+  // in the manager's client list, which a manager (kwin) may fill after it framed the window,
+  // so the request is repeated until the manager knows the window.
+  async askToClose(title) {
+    await waitFor(`the window manager to know "${title}"`, () => this.x('wmctrl', '-c', title).then(() => true, () => false));
+  }
+
   async geometry(windowId) {
     const out = await this.x('xwininfo', '-id', windowId);
     const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(out)[1]);

@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { startDesktop, sleep } = require('../tests/lib/desktop');
 const { saveFigures } = require('./lib/figures');
-const { treePssMiB, circleArgs, measure } = require('./lib/tree_cost');
+const { treePssMiB, circleArgs, measure, figure, printComparison, printBusiestThreads } = require('./lib/tree_cost');
 
 const WINDOW_S = Number(process.env.BENCH_WINDOW_S || 10);
 const LEFT = { x: 0, y: 0, width: 1440, height: 900 };
@@ -47,29 +47,19 @@ async function main() {
     const one = await runMode(desktop, false);
     const two = await runMode(desktop, true);
     const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
-    const value = (v) => (typeof v === 'number' ? v : v.total);
-    const row = (name, key, unit, digits = 2) => {
-      const a = value(one[key]);
-      const b = value(two[key]);
-      console.log(`${name.padEnd(34)} ${a.toFixed(digits).padStart(11)} ${b.toFixed(digits).padStart(12)} ${(b / a).toFixed(3).padStart(7)}  ${unit}`);
-    };
     console.log(`two monitors of 1440x900, ${WINDOW_S} s windows, load average ${load}`);
-    console.log(`${'figure'.padEnd(34)} ${'one overlay'.padStart(11)} ${'two overlays'.padStart(12)} ${'ratio'.padStart(7)}`);
-    row('CPU at rest', 'rest', 'CPU s per 10 s');
-    row('CPU circling on the primary', 'primary', 'CPU s per 10 s');
-    row('CPU circling across both', 'across', 'CPU s per 10 s');
-    row('PSS steady (at rest)', 'steady', 'MiB', 0);
-    row('PSS peak', 'peak', 'MiB', 0);
+    printComparison(['one overlay', one], ['two overlays', two], [
+      ['CPU at rest', 'rest', 'CPU s per 10 s'],
+      ['CPU circling on the primary', 'primary', 'CPU s per 10 s'],
+      ['CPU circling across both', 'across', 'CPU s per 10 s'],
+      ['PSS steady (at rest)', 'steady', 'MiB', 0],
+      ['PSS peak', 'peak', 'MiB', 0],
+    ]);
     console.log(`at rest the tree with two overlays uses ${(two.rest.total * 10).toFixed(2)} % of one core`);
     // Circling on the primary side by side: what the overlay away from the pointer adds.
     const breakdowns = [['two overlays at rest', two, 'rest'], ['one overlay circling on the primary', one, 'primary'],
       ['two overlays circling on the primary', two, 'primary'], ['two overlays circling across both', two, 'across']];
-    for (const [name, result, key] of breakdowns) {
-      console.log(`busiest threads with ${name} (CPU s per 10 s):`);
-      for (const [thread, v] of result[key].threads.filter(([, v]) => v >= 0.01).slice(0, 8)) {
-        console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);
-      }
-    }
+    for (const [name, result, key] of breakdowns) printBusiestThreads(`with ${name}`, result[key], 8);
     // Per process: with the pointer on the primary, the second renderer is the overlay away from it.
     const byProcess = (threads) => {
       const sums = new Map();
@@ -80,7 +70,7 @@ async function main() {
       return [...sums].sort((a, b) => b[1] - a[1]).map(([proc, v]) => `${proc} ${v.toFixed(2)}`).join(', ');
     };
     console.log(`processes with two overlays circling on the primary (CPU s per 10 s): ${byProcess(two.primary.threads)}`);
-    const figures = (r) => ({ rest: value(r.rest), primary: value(r.primary), across: value(r.across), steady: r.steady, peak: r.peak });
+    const figures = (r) => ({ rest: figure(r.rest), primary: figure(r.primary), across: figure(r.across), steady: r.steady, peak: r.peak });
     saveFigures('all_displays', { windowSeconds: WINDOW_S, one: figures(one), two: figures(two) });
   } finally {
     await desktop.stop();

@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startDesktop, waitFor, sleep, GREY } = require('../tests/lib/desktop');
 const { saveFigures } = require('./lib/figures');
-const { treePssMiB, circleArgs, measure } = require('./lib/tree_cost');
+const { treePssMiB, circleArgs, measure, figure, printComparison, printBusiestThreads } = require('./lib/tree_cost');
 
 const FLOOR = path.join(__dirname, '..', 'build', 'bench_floor_program');
 
@@ -68,32 +68,25 @@ async function main() {
     const reference = await runMode(desktop, { reference: true });
     const floor = await runMode(desktop, { floor: true });
     const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
-    const value = (v) => (typeof v === 'number' ? v : v.total);
-    const row = (name, key, unit, digits = 2) => {
-      const o = value(optimised[key]);
-      const r = value(reference[key]);
-      console.log(`${name.padEnd(34)} ${o.toFixed(digits).padStart(9)} ${r.toFixed(digits).padStart(10)} ${(o / r).toFixed(3).padStart(7)}  ${unit}`);
-    };
     console.log(`whole program at 1440x900, ${WINDOW_S} s windows, load average ${load}`);
-    console.log(`${'figure'.padEnd(34)} ${'optimised'.padStart(9)} ${'reference'.padStart(10)} ${'ratio'.padStart(7)}`);
-    row('CPU at rest', 'rest', 'CPU s per 10 s');
-    row('CPU pointer circling', 'moving', 'CPU s per 10 s');
-    row('CPU circling over 200 strokes', 'strokes', 'CPU s per 10 s');
-    row('PSS steady (at rest)', 'steady', 'MiB', 0);
-    row('PSS peak', 'peak', 'MiB', 0);
+    // The ratio is optimised / reference.
+    printComparison(['reference', reference], ['optimised', optimised], [
+      ['CPU at rest', 'rest', 'CPU s per 10 s'],
+      ['CPU pointer circling', 'moving', 'CPU s per 10 s'],
+      ['CPU circling over 200 strokes', 'strokes', 'CPU s per 10 s'],
+      ['PSS steady (at rest)', 'steady', 'MiB', 0],
+      ['PSS peak', 'peak', 'MiB', 0],
+    ]);
     console.log(`at rest the optimised tree uses ${(optimised.rest.total * 10).toFixed(1)} % of one core`);
     console.log(`engine floor (2 x 2 px square page): circling ${floor.moving.total.toFixed(2)} CPU s per 10 s, ` +
       `at rest ${floor.rest.total.toFixed(2)}, PSS ${floor.steady.toFixed(0)} MiB; ` +
       `optimised circling / floor ${(optimised.moving.total / floor.moving.total).toFixed(3)}`);
     for (const [tree, result] of [['optimised', optimised], ['engine floor', floor]]) {
       for (const [name, key] of [['at rest', 'rest'], ['pointer circling', 'moving']]) {
-        console.log(`busiest threads of the ${tree} tree ${name} (CPU s per 10 s):`);
-        for (const [thread, v] of result[key].threads.filter(([, v]) => v >= 0.01).slice(0, 10)) {
-          console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);
-        }
+        printBusiestThreads(`of the ${tree} tree ${name}`, result[key], 10);
       }
     }
-    const figures = (r) => ({ rest: value(r.rest), moving: value(r.moving), strokes: r.strokes && value(r.strokes), steady: r.steady, peak: r.peak });
+    const figures = (r) => ({ rest: figure(r.rest), moving: figure(r.moving), strokes: r.strokes && figure(r.strokes), steady: r.steady, peak: r.peak });
     saveFigures('program', { windowSeconds: WINDOW_S, optimised: figures(optimised), reference: figures(reference), floor: figures(floor) });
   } finally {
     await desktop.stop();

@@ -65,5 +65,29 @@ async function measure(desktop, app, during) {
   return { total, threads };
 }
 
+// A measured window or a plain number, as a number.
+const figure = (v) => (typeof v === 'number' ? v : v.total);
 
-module.exports = { treePssMiB, circleArgs, threadCpuSeconds, measure };
+// Prints figures of two runs side by side with their ratio (second / first against the
+// benchmark's baseline); rows: [name, key, unit, digits], read from each run's results.
+function printComparison([nameA, a], [nameB, b], rows) {
+  const widthA = Math.max(9, nameA.length);
+  const widthB = Math.max(10, nameB.length);
+  console.log(`${'figure'.padEnd(34)} ${nameA.padStart(widthA)} ${nameB.padStart(widthB)} ${'ratio'.padStart(7)}`);
+  for (const [name, key, unit, digits = 2] of rows) {
+    const x = figure(a[key]);
+    const y = figure(b[key]);
+    console.log(`${name.padEnd(34)} ${x.toFixed(digits).padStart(widthA)} ${y.toFixed(digits).padStart(widthB)} ` +
+      `${(y / x).toFixed(3).padStart(7)}  ${unit}`);
+  }
+}
+
+// The threads that cost at least 0.01 CPU s per 10 s in a measured window, busiest first.
+function printBusiestThreads(title, measured, limit) {
+  console.log(`busiest threads ${title} (CPU s per 10 s):`);
+  for (const [thread, v] of measured.threads.filter(([, v]) => v >= 0.01).slice(0, limit)) {
+    console.log(`  ${v.toFixed(2).padStart(6)}  ${thread}`);
+  }
+}
+
+module.exports = { treePssMiB, circleArgs, threadCpuSeconds, measure, figure, printComparison, printBusiestThreads };

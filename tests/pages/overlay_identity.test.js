@@ -59,7 +59,11 @@ for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
           assert.ok(counts[way] > 0, `the scene never exercised ${way}: ${JSON.stringify(counts)}`);
         }
         // The default page's loop rested and every input that can change the picture woke it.
-        if (rests) assert.ok(result.rest.rested > 0 && result.rest.woken > 0 && result.rest.awayMoves > 0, JSON.stringify(result.rest));
+        // A click whose pulse misses the surface (on another monitor) keeps no frames coming.
+        if (rests) {
+          const { rested, woken, awayMoves, awayClicksResting } = result.rest;
+          assert.ok(rested > 0 && woken > 0 && awayMoves > 0 && awayClicksResting > 0, JSON.stringify(result.rest));
+        }
         if (additions) {
           for (const kind of ['wheel', 'chord', 'undo']) assert.ok(result.kinds[kind] > 0, `no ${kind} burst: ${JSON.stringify(result.kinds)}`);
           assert.ok(result.seen.wheelMarks > 0 && result.seen.chordChips > 0 && result.seen.middlePulses > 0, JSON.stringify(result.seen));

@@ -103,6 +103,23 @@ describe('the default loop', () => {
     }));
   }
 
+  // A click on another monitor reaches this page as a press far off its surface.
+  test('a pulse that misses the surface keeps no frames coming, and such pulses do not pile up', fresh(async ({ clock, page }) => {
+    await emitInPage(page, [['mouse-update', mouse(-400, 300)]]);
+    await untilRest(clock);
+    for (let i = 0; i < 40; i++) {
+      await emitInPage(page, [['mouse-update', mouse(-400, 300, { left: true })], ['mouse-update', mouse(-400, 300)]]);
+      assert.equal(await untilRest(clock), 1, `click ${i}: the frame the press woke, then rest`);
+      await clock.advance(100);
+    }
+    // Five live at most, 100 ms apart in a life of 500 ms, and the newest.
+    assert.ok((await page.evaluate(() => state.clicks.length)) <= 6);
+    // One reaching the surface by its glow keeps the loop running as any pulse does.
+    await emitInPage(page, [['mouse-update', mouse(-130, 300, { left: true })]]);
+    await clock.tick(200);
+    assert.equal(await clock.pending(), 1);
+  }));
+
   test('chips recorded while the chip display is off do not keep it running', fresh(async ({ clock, page, settings }) => {
     await settings([{ key: 'keysOn', value: false }]);
     await emitInPage(page, [['keys-pressed', { keys: ['A'] }]]);

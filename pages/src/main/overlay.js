@@ -128,6 +128,7 @@ function onMouseUpdate(m) {
   if ((moved && cursorMoveShows(prev, next)) || buttonsChanged || pressed.left || pressed.right || pressed.middle) wake();
   state.mouse = next;
   state.lastMouseUpdate = now;
+  if (pressed.left || pressed.right || pressed.middle) overlayKinds.pulses.prune(state, now);
   // Left is tested first so that a left and right press seen in one sample stack left-below-right.
   if (pressed.left) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.left });
   if (pressed.right) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });

@@ -61,10 +61,27 @@ overlayKinds.pulses = (function () {
     return overlayReach.ofPoints([pulse.x, pulse.y], reach, overlayReach.glowMargin(GLOW_BLUR));
   }
 
+  // A pulse that reaches no pixel of the surface changes nothing on it while it lives: with an
+  // overlay on every monitor, a click on one gives each of the others such a pulse, and they must
+  // not paint frames for it. Its reach is read again every frame, as its size can change meanwhile.
+  function onSurface(pulse) {
+    return overlayReach.meets(bounds(pulse), canvas.width, canvas.height);
+  }
+
   // A pulse changes with its age until it is gone.
   function alive(s, now) {
     return Array.isArray(s.clicks) && s.clicks.some(function (pulse) {
-      return overlayReach.isRecord(pulse) && now - pulse.bornAt < LIFE_MS;
+      return overlayReach.isRecord(pulse) && now - pulse.bornAt < LIFE_MS && onSurface(pulse);
+    });
+  }
+
+  // Drops the pulses whose life is over. Only a frame that draws pulses drops them otherwise, and
+  // an overlay that hears clicks on other monitors paints no such frame, so each new pulse is
+  // added to a list pruned here.
+  function prune(s, now) {
+    if (!Array.isArray(s.clicks)) return;
+    s.clicks = s.clicks.filter(function (pulse) {
+      return !overlayReach.isRecord(pulse) || now - pulse.bornAt < LIFE_MS;
     });
   }
 
@@ -85,9 +102,10 @@ overlayKinds.pulses = (function () {
       return Array.isArray(s.clicks);
     },
     moving: function (s) {
-      return s.clicks.length > 0;
+      return s.clicks.some(onSurface);
     },
     alive: alive,
     bounds: bounds,
+    prune: prune,
   };
 })();

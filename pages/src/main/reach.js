@@ -49,7 +49,12 @@ var overlayReach = (function () {
     return deviceBox(x0, y0, x1, y1, pad, margin);
   }
 
-  return { EVERYWHERE: EVERYWHERE, isRecord: isRecord, glowMargin: glowMargin, deviceBox: deviceBox, ofPoints: ofPoints };
+  // Whether a box reaches a pixel of a surface of width x height device pixels.
+  function meets(box, width, height) {
+    return box !== null && box[0] < width && box[1] < height && box[2] > 0 && box[3] > 0;
+  }
+
+  return { EVERYWHERE: EVERYWHERE, isRecord: isRecord, glowMargin: glowMargin, deviceBox: deviceBox, ofPoints: ofPoints, meets: meets };
 })();
 
 // Every drawn kind, by name: each kind's file adds its own entry beside its drawing step; the

@@ -52,8 +52,7 @@ overlayKinds.spotlight = (function () {
   // cursor whose hole meets it neither before nor after a move (on another monitor, say) moved
   // nothing on it.
   function reaches(x, y, width, height) {
-    var box = bounds(x, y);
-    return box[0] < width && box[1] < height && box[2] > 0 && box[3] > 0;
+    return overlayReach.meets(bounds(x, y), width, height);
   }
 
   // Whether cutting the hole draws on a surface of width x height device pixels at all. The engine

@@ -181,7 +181,9 @@
     };
     const pending = () => wins[1].__fakeClock.pending();
     // How often the default page's loop was seen resting, and woken again by an input.
-    const rest = { rested: 0, woken: 0, stayedAsleep: 0, awayMoves: 0 };
+    // awayClicks: clicks at such positions; awayClicksResting: those after which the loop rested at
+    // once, their pulse reaching no pixel (it may, with a large pulse beside a small hole).
+    const rest = { rested: 0, woken: 0, stayedAsleep: 0, awayMoves: 0, awayClicks: 0, awayClicksResting: 0 };
     // The pointer on another monitor: positions whose spotlight hole lies wholly off the surface,
     // drawn from a generator of their own so that every other burst keeps its random sequence.
     const awayRandom = makeRandom(seed + 0x9e3779b9);
@@ -439,13 +441,24 @@
         const home = cursor;
         for (let i = 0, n = Math.floor(awayRandom() * 4); i < n; i++) {
           const from = cursor;
+          const resting = pending() === 0;
           cursor = awayPoint();
           mouseUpdate();
           rest.awayMoves++;
-          if ((!wins[1].state.spotlightOn || holeOff(from)) && pending() > 0) {
+          if (resting && (!wins[1].state.spotlightOn || holeOff(from)) && pending() > 0) {
             throw new Error(`a move off the surface woke the resting loop after ${JSON.stringify(log)}`);
           }
           if (!(await frame())) return false;
+          // A click there, as on another monitor: both toggles together make one press.
+          if (awayRandom() < 0.5) {
+            for (let k = 0; k < 2; k++) {
+              buttons = { ...buttons, left: !buttons.left };
+              mouseUpdate();
+              if (!(await frame())) return false;
+            }
+            rest.awayClicks++;
+            if (pending() === 0) rest.awayClicksResting++;
+          }
         }
         if (cursor !== home) {
           cursor = home;

@@ -2,8 +2,9 @@
 'use strict';
 // What an overlay on every monitor costs: on a desktop of two monitors of 1440 × 900 side by side
 // (Xorg's dummy driver, the primary one on the right), the whole process tree at rest, with the
-// pointer circling on the primary monitor, circling across both, and its PSS; once with the overlay
-// on the primary monitor only (the default) and once on both, in the same run.
+// pointer circling on the primary monitor, circling across both, clicking on the primary, and its
+// PSS; once with the overlay on the primary monitor only (the default) and once on both, in the
+// same run.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -14,6 +15,15 @@ const { treePssMiB, circleArgs, measure, figure, printComparison, printBusiestTh
 const WINDOW_S = Number(process.env.BENCH_WINDOW_S || 10);
 const LEFT = { x: 0, y: 0, width: 1440, height: 900 };
 const RIGHT = { x: 1440, y: 0, width: 1440, height: 900, primary: true };
+
+// Two clicks a second near a point, on the desktop's root window (nothing there takes them).
+function clickArgs(seconds, [cx, cy]) {
+  const args = [];
+  for (let i = 0; i < seconds * 2; i++) {
+    args.push('mousemove', String(cx + ((i * 37) % 200) - 100), String(cy + ((i * 53) % 160) - 80), 'click', '1', 'sleep', '0.5');
+  }
+  return args;
+}
 
 async function runMode(desktop, allDisplays) {
   await desktop.xdotool('mousemove', '2160', '450');
@@ -33,7 +43,8 @@ async function runMode(desktop, allDisplays) {
     const steady = treePssMiB(app.processTree());
     const primary = await measure(desktop, app, () => desktop.xdotool(...circleArgs(WINDOW_S, 0, [2160, 450])));
     const across = await measure(desktop, app, () => desktop.xdotool(...circleArgs(WINDOW_S, 0, [1440, 450])));
-    return { rest, primary, across, steady, peak: Math.max(peak, treePssMiB(app.processTree())) };
+    const clicking = await measure(desktop, app, () => desktop.xdotool(...clickArgs(WINDOW_S, [2160, 450])));
+    return { rest, primary, across, clicking, steady, peak: Math.max(peak, treePssMiB(app.processTree())) };
   } finally {
     clearInterval(sampler);
     await app.stop();
@@ -52,13 +63,15 @@ async function main() {
       ['CPU at rest', 'rest', 'CPU s per 10 s'],
       ['CPU circling on the primary', 'primary', 'CPU s per 10 s'],
       ['CPU circling across both', 'across', 'CPU s per 10 s'],
+      ['CPU clicking on the primary', 'clicking', 'CPU s per 10 s'],
       ['PSS steady (at rest)', 'steady', 'MiB', 0],
       ['PSS peak', 'peak', 'MiB', 0],
     ]);
     console.log(`at rest the tree with two overlays uses ${(two.rest.total * 10).toFixed(2)} % of one core`);
     // Circling on the primary side by side: what the overlay away from the pointer adds.
     const breakdowns = [['two overlays at rest', two, 'rest'], ['one overlay circling on the primary', one, 'primary'],
-      ['two overlays circling on the primary', two, 'primary'], ['two overlays circling across both', two, 'across']];
+      ['two overlays circling on the primary', two, 'primary'], ['two overlays circling across both', two, 'across'],
+      ['two overlays clicking on the primary', two, 'clicking']];
     for (const [name, result, key] of breakdowns) printBusiestThreads(`with ${name}`, result[key], 8);
     // Per process: with the pointer on the primary, the second renderer is the overlay away from it.
     const byProcess = (threads) => {
@@ -70,7 +83,8 @@ async function main() {
       return [...sums].sort((a, b) => b[1] - a[1]).map(([proc, v]) => `${proc} ${v.toFixed(2)}`).join(', ');
     };
     console.log(`processes with two overlays circling on the primary (CPU s per 10 s): ${byProcess(two.primary.threads)}`);
-    const figures = (r) => ({ rest: figure(r.rest), primary: figure(r.primary), across: figure(r.across), steady: r.steady, peak: r.peak });
+    console.log(`processes with two overlays clicking on the primary (CPU s per 10 s): ${byProcess(two.clicking.threads)}`);
+    const figures = (r) => ({ rest: figure(r.rest), primary: figure(r.primary), across: figure(r.across), clicking: figure(r.clicking), steady: r.steady, peak: r.peak });
     saveFigures('all_displays', { windowSeconds: WINDOW_S, one: figures(one), two: figures(two) });
   } finally {
     await desktop.stop();

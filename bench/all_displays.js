@@ -16,11 +16,13 @@ const WINDOW_S = Number(process.env.BENCH_WINDOW_S || 10);
 const LEFT = { x: 0, y: 0, width: 1440, height: 900 };
 const RIGHT = { x: 1440, y: 0, width: 1440, height: 900, primary: true };
 
-// Two clicks a second near a point, on the desktop's root window (nothing there takes them).
+// Two clicks a second near a point, on the desktop's root window (nothing there takes them), each
+// held for 60 ms as a hand does, so that the sampler's 16 ms pace sees every one.
 function clickArgs(seconds, [cx, cy]) {
   const args = [];
   for (let i = 0; i < seconds * 2; i++) {
-    args.push('mousemove', String(cx + ((i * 37) % 200) - 100), String(cy + ((i * 53) % 160) - 80), 'click', '1', 'sleep', '0.5');
+    args.push('mousemove', String(cx + ((i * 37) % 200) - 100), String(cy + ((i * 53) % 160) - 80),
+      'mousedown', '1', 'sleep', '0.06', 'mouseup', '1', 'sleep', '0.44');
   }
   return args;
 }

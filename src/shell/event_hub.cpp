@@ -53,7 +53,29 @@ int EventHub::addSink(Sink sink, std::string label) {
     return id;
 }
 
-void EventHub::removeSink(int id) { sinks_.erase(id); }
+void EventHub::removeSink(int id) {
+    auto it = sinks_.find(id);
+    if (it == sinks_.end()) return;
+    const std::string label = it->second.label;
+    sinks_.erase(it);
+    if (!label.empty() && !hasSinkFor(label)) forgetQueuedTo(label);
+}
+
+bool EventHub::hasSinkFor(const std::string& label) const {
+    for (const auto& [id, entry] : sinks_)
+        if (entry.label == label) return true;
+    return false;
+}
+
+void EventHub::forgetQueuedTo(const std::string& label) {
+    std::lock_guard<std::mutex> lock(queuedMutex_);
+    queuedTo_.erase(label);
+}
+
+size_t EventHub::readingsKept() const {
+    std::lock_guard<std::mutex> lock(queuedMutex_);
+    return queuedTo_.size();
+}
 
 void EventHub::subscribe(int sinkId, const QString& event) {
     auto it = sinks_.find(sinkId);
@@ -99,6 +121,9 @@ void EventHub::deliver(const QString& event, const QString& payload, const std::
         }
         ids.push_back(id);
     }
+    // A reading queued for a window that is gone (the sampler had not yet heard of it) would
+    // otherwise be kept for good.
+    if (mouse && target && !hasSinkFor(*target)) forgetQueuedTo(*target);
     for (int id : ids) {
         auto it = sinks_.find(id);
         if (it != sinks_.end()) it->second.sink(event, payload);

@@ -42,11 +42,17 @@ public:
     void unsubscribe(int sinkId, const QString& event);
     void unsubscribeAll(int sinkId);
 
+    // How many windows the hub keeps a last queued reading for: only those that have a sink, so
+    // the overlays of unplugged monitors leave nothing behind. Any thread.
+    size_t readingsKept() const;
+
 private:
     void deliver(const QString& event, const QString& payload, const std::optional<std::string>& target);
     Status queue(const std::string& event, const std::string& payloadJson, std::optional<std::string> target);
     // Whether this reading repeats the one queued last for the same addressee; remembers it if not.
     bool repeatsQueued(const std::optional<std::string>& target, const std::string& payloadJson);
+    bool hasSinkFor(const std::string& label) const;
+    void forgetQueuedTo(const std::string& label);
 
     struct Entry {
         Sink sink;
@@ -62,7 +68,7 @@ private:
 
     // Bumped on the main thread whenever a sink forgets its last `mouse-update`.
     std::atomic<uint64_t> forgetting_{0};
-    std::mutex queuedMutex_;
+    mutable std::mutex queuedMutex_;
     struct Queued {
         std::optional<std::string> payload;
         uint64_t forgetting = 0;

@@ -235,3 +235,29 @@ TEST(EventHub, AnEventForOneWindowReachesOnlyItsPageWithTheSameRepeatRulePerPage
     pumpUntil([&] { return left.size() == 4; });
     EXPECT_EQ(left.size(), 4u);
 }
+
+TEST(EventHub, AWindowThatIsGoneLeavesNoReadingBehind) {
+    EventHub hub;
+    std::vector<QString> heard;
+    const int mainSink = hub.addSink([&](const QString&, const QString& p) { heard.push_back(p); }, "main");
+    const int leftSink = hub.addSink([](const QString&, const QString&) {}, "overlay:M0");
+    for (int sink : {mainSink, leftSink}) hub.subscribe(sink, "mouse-update");
+    ASSERT_TRUE(hub.emitEventTo("main", "mouse-update", kRestA).ok());
+    ASSERT_TRUE(hub.emitEventTo("overlay:M0", "mouse-update", kRestA).ok());
+    pumpUntil([&] { return !heard.empty(); });
+    EXPECT_EQ(hub.readingsKept(), 2u);
+
+    // Unplugged: its window goes, and a reading the sampler still sends it before it hears of
+    // that is dropped with it.
+    hub.removeSink(leftSink);
+    EXPECT_EQ(hub.readingsKept(), 1u);
+    ASSERT_TRUE(hub.emitEventTo("overlay:M0", "mouse-update", kRestA).ok());
+    ASSERT_TRUE(hub.emitEventTo("main", "mouse-update", "{\"x\":3}").ok());
+    pumpUntil([&] { return heard.size() == 2; });
+    EXPECT_EQ(hub.readingsKept(), 1u);
+
+    // The repeat rule still holds for the window that stays.
+    ASSERT_TRUE(hub.emitEventTo("main", "mouse-update", "{\"x\":3}").ok());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, (std::vector<QString>{kRestA, "{\"x\":3}"}));
+}

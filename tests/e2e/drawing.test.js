@@ -30,7 +30,8 @@ test('a drag draws an arrow only while F2 is held, and the overlay takes the cli
   const before = xev.presses;
   await drawArrowWithF2();
   await sleep(700); // past any click pulse
-  assert.ok(arrowShown(await desktop.screenshot()), 'the arrow stays, bowed to the right of its direction');
+  // Bowed to the right of its direction; waited for, as a loaded compositor may show it late.
+  await waitFor('the arrow, after the pulse', async () => arrowShown(await desktop.screenshot()));
   assert.equal(xev.presses, before, 'the window below got no click while F2 was held');
 
   await desktop.click(450, 320);
@@ -72,8 +73,7 @@ test('F3 paints thick where the hand is slow and thin where it is fast; F4 clear
 test('Escape while F2 is held clears the drawings', async () => {
   await start();
   await drawArrowWithF2(false);
-  await sleep(600);
-  assert.ok(arrowShown(await desktop.screenshot()));
+  await waitFor('the arrow', async () => arrowShown(await desktop.screenshot()));
   await desktop.holdKey('Escape', 60);
   await waitFor('Escape to clear', async () => !arrowShown(await desktop.screenshot()));
   await desktop.xdotool('keyup', 'F2');

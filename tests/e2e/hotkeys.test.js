@@ -29,7 +29,7 @@ test('F2 held while the key repeats: the drag draws, Escape reaches the overlay,
   await desktop.drag(line([300, 300], [700, 300], 20), 0.03);
   await desktop.xdotool('mousemove', '1300', '820');
   await sleep(700); // past any click pulse, with the key still repeating
-  assert.ok(arrowShown(await desktop.screenshot()), 'the arrow is drawn while F2 repeats');
+  await waitFor('the arrow, drawn while F2 repeats', async () => arrowShown(await desktop.screenshot()));
   assert.equal(xev.presses, before, 'the window below got no click while F2 was held');
 
   await desktop.holdKey('Escape', 60);

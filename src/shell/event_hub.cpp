@@ -111,9 +111,13 @@ void EventHub::deliver(const QString& event, const QString& payload, const std::
     // A sink may close its window while handling; iterate over a snapshot of ids.
     const bool mouse = event == kMouseUpdate;
     std::vector<int> ids;
+    bool addresseeKnown = !target;
     for (auto& [id, entry] : sinks_) {
+        if (target) {
+            if (entry.label != *target) continue;
+            addresseeKnown = true;
+        }
         if (!entry.listening.count(event)) continue;
-        if (target && entry.label != *target) continue;
         if (mouse) {
             if (entry.lastMouseUpdate && *entry.lastMouseUpdate == payload) continue;
             // Recorded before the call: a sink that resubscribes inside its handler clears it again.
@@ -123,7 +127,7 @@ void EventHub::deliver(const QString& event, const QString& payload, const std::
     }
     // A reading queued for a window that is gone (the sampler had not yet heard of it) would
     // otherwise be kept for good.
-    if (mouse && target && !hasSinkFor(*target)) forgetQueuedTo(*target);
+    if (mouse && !addresseeKnown) forgetQueuedTo(*target);
     for (int id : ids) {
         auto it = sinks_.find(id);
         if (it != sinks_.end()) it->second.sink(event, payload);

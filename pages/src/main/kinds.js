@@ -9,7 +9,8 @@
 //                keeps the frame loop running.
 //   background   the spotlight: background(surface, cssW, cssH) is the dimming the finished
 //                drawings are cached on, cutHole() the hole, bounds(x, y) the hole's square,
-//                reaches(x, y, width, height) whether that square meets the surface, and
+//                reaches(x, y, width, height) whether that square meets the surface,
+//                moveReaches(from, to, width, height) whether a move between two points does, and
 //                holeDrawn(state, width, height, ratio) whether cutting the hole draws at all.
 //   live         drawn again wherever they are, every frame they exist: items(state),
 //                bounds(item), valid(state), moving(state).

@@ -140,9 +140,7 @@ function onMouseUpdate(m) {
 // spotlight is on and only when the hole meets this page's surface before or after it: an overlay
 // on another monitor than the pointer's is dimmed whole and stays so.
 function cursorMoveShows(from, to) {
-  if (!state.spotlightOn) return false;
-  var spotlight = overlayKinds.spotlight;
-  return spotlight.reaches(from.x, from.y, canvas.width, canvas.height) || spotlight.reaches(to.x, to.y, canvas.width, canvas.height);
+  return Boolean(state.spotlightOn) && overlayKinds.spotlight.moveReaches(from, to, canvas.width, canvas.height);
 }
 
 function onKeysPressed(payload) {

@@ -404,9 +404,7 @@ var overlayRepaint = (function () {
       return { area: null, live: liveRegions() };
     }
     if (!view.spotlightOn || (Object.is(before.x, view.x) && Object.is(before.y, view.y))) return null;
-    // A hole off the surface before and after the move changed nothing on it.
-    if (!spotlight.reaches(before.x, before.y, view.width, view.height) &&
-      !spotlight.reaches(view.x, view.y, view.width, view.height)) return null;
+    if (!spotlight.moveReaches(before, view, view.width, view.height)) return null;
     var now = spotlight.bounds(view.x, view.y);
     return { area: [spotlight.bounds(before.x, before.y), now], live: [now] };
   }

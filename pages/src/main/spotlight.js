@@ -48,11 +48,15 @@ overlayKinds.spotlight = (function () {
     return overlayReach.deviceBox(x, y, x, y, state.spotlightRadius, RIM);
   }
 
-  // Whether the hole's square around (x, y) meets a surface of width x height device pixels: a
-  // cursor whose hole meets it neither before nor after a move (on another monitor, say) moved
-  // nothing on it.
+  // Whether the hole's square around (x, y) meets a surface of width x height device pixels.
   function reaches(x, y, width, height) {
     return overlayReach.meets(bounds(x, y), width, height);
+  }
+
+  // Whether a cursor move from one point to another changes the surface: a hole that meets it
+  // neither before nor after (a cursor on another monitor, say) moved nothing on it.
+  function moveReaches(from, to, width, height) {
+    return reaches(from.x, from.y, width, height) || reaches(to.x, to.y, width, height);
   }
 
   // Whether cutting the hole draws on a surface of width x height device pixels at all. The engine
@@ -83,6 +87,7 @@ overlayKinds.spotlight = (function () {
     cutHole: cutHole,
     bounds: bounds,
     reaches: reaches,
+    moveReaches: moveReaches,
     holeDrawn: holeDrawn,
     usable: usable,
   };

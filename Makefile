@@ -5,13 +5,23 @@ ifneq ($(CI),)
 CMAKE_FLAGS += -DGLINTDECK_WERROR=ON
 endif
 
-.PHONY: all deps build run test test-native test-pages test-e2e bench package clean
+.PHONY: all deps deps-test deps-bench deps-package build run test test-clean test-native test-pages test-e2e \
+	bench package clean
 
 all: build
 
+# Each command installs what it needs and no more: `make run` the build and the program (and the
+# tour's virtual desktop), `make test` every test desktop too.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps run
+deps-test:
+	@scripts/install-deps test
+deps-bench:
+	@scripts/install-deps bench
+deps-package:
+	@scripts/install-deps package
 
+# The native tests are built whenever GoogleTest is there, so `make test` after `make run` only adds them.
 build: deps
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -- -j2
@@ -19,23 +29,27 @@ build: deps
 run: build
 	@scripts/run
 
-test: build
+test: deps-test build
 	@scripts/run-tests
 
-test-native: build
+# `make test` in a fresh Debian root of this machine's release: what only this machine has fails here.
+test-clean:
+	@scripts/test-clean
+
+test-native: deps-test build
 	@scripts/run-tests native
 
-test-pages: deps
+test-pages: deps-test
 	@scripts/run-tests pages
 
-test-e2e: build
+test-e2e: deps-test build
 	@scripts/run-tests e2e
 
-bench: build
+bench: deps-bench build
 	@scripts/run-bench
 
 # build/oxlen-glintdeck_<version>_<arch>.deb, made by CPack from the install rules.
-package: build
+package: deps-package build
 	@cmake --build $(BUILD_DIR) --target package
 
 clean:

@@ -1,20 +1,20 @@
 'use strict';
-// A fresh Debian root made of Debian's own packages (essential set + apt, from the mirror this
+// A fresh Debian root made of Debian's own packages (essential set + apt, from the sources this
 // machine's apt uses), to install the program's package into with nothing but what it declares.
 //
-// The base root is built once with mmdebstrap and cached as a tarball under
-// /var/cache/oxlen-glintdeck-test, keyed by release and architecture; every use unpacks a copy.
-// The downloaded .debs are kept there too, so later runs download nothing unchanged.
+// The base root is built once (scripts/clean-root) and cached as a tarball under
+// /var/cache/oxlen-glintdeck-test; every use unpacks a copy. The downloaded .debs are kept there
+// too, so later runs download nothing unchanged.
 //
 // Mounts (/proc, /dev, /sys, the X socket folder, the .deb cache) live in a private mount
 // namespace held by one process: the host never sees them, so removing the root can never reach
 // through a bind mount, and they vanish with that process even when the test runner is killed.
-const { spawn, execFile, execFileSync } = require('node:child_process');
+const { spawn, execFile } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const CACHE = '/var/cache/oxlen-glintdeck-test';
-const SOURCES = '/etc/apt/sources.list.d/debian.sources';
+const ROOT = path.join(__dirname, '..', '..', '..');
+const CACHE = process.env.GLINTDECK_CLEAN_CACHE || '/var/cache/oxlen-glintdeck-test';
 
 function run(cmd, args, { input, timeout = 0 } = {}) {
   return new Promise((resolve, reject) => {
@@ -28,28 +28,11 @@ function run(cmd, args, { input, timeout = 0 } = {}) {
   });
 }
 
-function release() {
-  const codename = /^VERSION_CODENAME=(.*)$/m.exec(fs.readFileSync('/etc/os-release', 'utf8'));
-  if (!codename) throw new Error('/etc/os-release names no release');
-  return codename[1];
-}
-
-// The cached base tarball, built when absent (about ten minutes on a loaded machine).
+// The cached base tarball of this machine's release and package sources, built when absent or
+// unreadable (several minutes the first time); scripts/clean-root is its one maker.
 async function baseTarball() {
-  const arch = execFileSync('dpkg', ['--print-architecture'], { encoding: 'utf8' }).trim();
-  const suite = release();
-  const tarball = path.join(CACHE, `${suite}-${arch}.tar`);
-  if (fs.existsSync(tarball)) return tarball;
-  fs.mkdirSync(CACHE, { recursive: true });
-  const partial = `${tarball}.partial-${process.pid}`;
-  try {
-    await run('mmdebstrap', ['--variant=apt', '--quiet', '--dpkgopt=force-unsafe-io', suite, partial,
-      fs.existsSync(SOURCES) ? SOURCES : 'http://deb.debian.org/debian']);
-    fs.renameSync(partial, tarball);
-  } finally {
-    fs.rmSync(partial, { force: true });
-  }
-  return tarball;
+  const { stdout } = await run(path.join(ROOT, 'scripts', 'clean-root'), ['base']);
+  return stdout.trim().split('\n').pop();
 }
 
 class CleanRoot {

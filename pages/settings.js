@@ -145,6 +145,39 @@ function startAllDisplays() {
   });
 }
 
+// A clause of the native side's as a sentence of the page's: capital first, full stop last.
+function asSentence(clause) {
+  var text = String(clause).trim();
+  if (!text) {
+    return '';
+  }
+  text = text.charAt(0).toUpperCase() + text.slice(1);
+  return /[.!?]$/.test(text) ? text : text + '.';
+}
+
+// Where the desktop keeps the overlay off the screen, the native side says why and what the user
+// can do; the notice above the tabs shows it. Without a bridge, or with a shell that does not
+// know the command, there is nothing to tell and the notice stays hidden.
+function startOverlayNotice() {
+  if (!bridgeCanInvoke()) {
+    return;
+  }
+  window.glintdeck.invoke('overlay_withheld', {}).then(
+    function (withheld) {
+      if (withheld === null || typeof withheld !== 'object' || typeof withheld.reason !== 'string') {
+        return;
+      }
+      var sentences = [asSentence(withheld.reason)];
+      if (typeof withheld.remedy === 'string') {
+        sentences.push(asSentence(withheld.remedy));
+      }
+      document.getElementById('overlayNoticeReason').textContent = sentences.filter(Boolean).join(' ');
+      document.getElementById('overlayNotice').hidden = false;
+    },
+    function () {}
+  );
+}
+
 // An overlay that joins the others later (a monitor plugged in) asks for the values it missed.
 channel.onmessage = function (event) {
   var data = event.data;
@@ -171,3 +204,4 @@ bind('showWheel', null, null, 'showWheel', true);
 bind('keysCombine', null, null, 'keysCombine', true);
 startLoginItem();
 startAllDisplays();
+startOverlayNotice();

@@ -3,6 +3,9 @@
 #include "all_displays.h"
 #include "app_data.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace glintdeck {
 
 namespace {
@@ -24,11 +27,19 @@ std::string appDir(const Shell& shell) {
     return resolveAppDataDir();
 }
 
+// null when the overlay may be shown, else {reason, remedy}.
+std::string withheldJson(const std::optional<OverlayWithheld>& withheld) {
+    if (!withheld) return "null";
+    const QJsonObject answer{{QStringLiteral("reason"), QString::fromStdString(withheld->reason)},
+                             {QStringLiteral("remedy"), QString::fromStdString(withheld->remedy)}};
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString();
+}
+
 } // namespace
 
 CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpener& opener,
-                                  AllDisplaysSwitch* allDisplays) {
-    return [&shell, &loginItem, &opener, allDisplays](CommandCall& call) -> bool {
+                                  AllDisplaysSwitch* allDisplays, std::optional<OverlayWithheld> withheld) {
+    return [&shell, &loginItem, &opener, allDisplays, withheldAnswer = withheldJson(withheld)](CommandCall& call) -> bool {
         const std::string& name = call.name();
         // A failed decoding has already rejected the call, naming the argument and the command.
         if (name == "open_external_url") {
@@ -50,6 +61,8 @@ CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpen
                 if (s) allDisplays->changed(*enabled);
                 answer(call, s);
             }
+        } else if (name == "overlay_withheld") {
+            call.resolveJson(withheldAnswer);
         } else {
             return false;
         }

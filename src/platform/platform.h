@@ -9,9 +9,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace glintdeck {
+
+// Why the overlay must stay off the screen on a desktop, in the user's words. Both are clauses
+// without a final stop, so that the log can join them on one line and a page can set them as
+// sentences of its own.
+struct OverlayWithheld {
+    std::string reason;  // what showing it would do there
+    std::string remedy;  // what the user can do to have it
+};
 
 // Everything the program asks of the operating system and its window system. Each platform
 // folder has one implementation and one factory, createPlatform(); the build compiles exactly one
@@ -28,6 +37,14 @@ public:
     // Whether the window system can be reached at all; checked before any window library starts,
     // so that a missing display is one readable line instead of a crash.
     virtual Status checkDisplay() = 0;
+
+    // Whether the overlay must stay off the screen here whatever the user wants, and why. The
+    // overlay covers other windows and lets input through only where the desktop lets it through
+    // (the window system's own input shape, or a desktop's own path proven on that desktop); where
+    // nothing does, a mapped overlay would take every click from the windows below it. A platform
+    // answers nothing once its way of letting input through is in force. Asked once at start,
+    // after chooseWindowSystem.
+    virtual std::optional<OverlayWithheld> overlayWithheld() = 0;
 
     // Fails when the window system cannot be asked; the caller then assumes a compositor runs.
     virtual Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) = 0;
@@ -53,9 +70,9 @@ public:
 std::unique_ptr<Platform> createPlatform();
 
 // A platform with no window system behind it, compiled into every build: the display is always
-// there, a compositor always runs, every shortcut registers and is never pressed, input cannot be
-// read (the samplers end at once), the login item is remembered in memory only, and nothing can
-// be opened. It serves tests and a start without any desktop.
+// there, the overlay is never withheld, a compositor always runs, every shortcut registers and is
+// never pressed, input cannot be read (the samplers end at once), the login item is remembered in
+// memory only, and nothing can be opened. It serves tests and a start without any desktop.
 std::unique_ptr<Platform> createNullPlatform();
 
 } // namespace glintdeck

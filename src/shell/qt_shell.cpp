@@ -100,6 +100,18 @@ void QtShell::setCompositorPresent(bool present) {
 
 bool QtShell::compositorPresent() const { return compositorPresent_; }
 
+void QtShell::setOverlayPermitted(bool permitted) {
+    overlayPermitted_ = permitted;
+    std::vector<WebWindow*> windows;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [label, window] : live_) windows.push_back(window);
+    }
+    for (WebWindow* window : windows) window->setOverlayPermitted(permitted);
+}
+
+bool QtShell::overlayPermitted() const { return overlayPermitted_; }
+
 int QtShell::run() {
     const QString bridge = PageBridge::pageScript();
     if (bridge.isEmpty()) {

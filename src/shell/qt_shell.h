@@ -42,6 +42,10 @@ public:
     // window stays unmapped while none does.
     void setCompositorPresent(bool present);
     bool compositorPresent() const;
+    // Whether the desktop lets an overlay be shown (see Platform::overlayWithheld); before run()
+    // or on the main thread. Transparent windows stay unmapped while it does not.
+    void setOverlayPermitted(bool permitted);
+    bool overlayPermitted() const;
 
     // Creates the configured windows, runs the setup step, then the event loop. Returns the exit
     // status; a failed setup step ends the process itself with a failure status.
@@ -86,6 +90,7 @@ private:
     std::function<Status()> setup_;
     std::function<void()> displaysChanged_;
     bool compositorPresent_ = true;  // main thread
+    bool overlayPermitted_ = true;   // main thread
 
     mutable std::mutex mutex_;
     std::map<std::string, WebWindow*> live_;

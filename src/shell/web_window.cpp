@@ -153,13 +153,17 @@ void WebWindow::setUpMapping(const config::WindowConfig& cfg) {
         return;
     }
     mapping_ = std::make_unique<OverlayMapping>(
-        cfg.visible, shell_.compositorPresent(), [this](bool mapped) { mapView(mapped); },
+        cfg.visible, shell_.compositorPresent(), shell_.overlayPermitted(), [this](bool mapped) { mapView(mapped); },
         [] { logLine("no compositing manager: the overlay needs one and will appear when one starts"); });
     if (mapping_->mapped()) mapView(true);
 }
 
 void WebWindow::setCompositorPresent(bool present) {
     if (mapping_ && view_) mapping_->setCompositor(present);
+}
+
+void WebWindow::setOverlayPermitted(bool permitted) {
+    if (mapping_ && view_) mapping_->setPermitted(permitted);
 }
 
 void WebWindow::mapView(bool mapped) {

@@ -38,8 +38,10 @@ public:
     Status setIgnoreCursorEvents(bool ignore) override;
     Result<double> devicePixelRatio() override;
 
-    // Main thread. Only a transparent window cares: it is kept unmapped while no compositor runs.
+    // Main thread. Only a transparent window cares: it is kept unmapped while no compositor runs,
+    // and while the desktop does not permit an overlay.
     void setCompositorPresent(bool present);
+    void setOverlayPermitted(bool permitted);
 
     // Main thread: destroys the window now, with no close request.
     void destroyNow() { destroyWindow(); }

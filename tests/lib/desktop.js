@@ -122,8 +122,11 @@ async function startDesktop({ wm = false, tray = false, compositor = true, serve
     await waitFor('Xvfb to report its display', () => /\n/.test(number), { timeout: 15000 });
     display = `:${number.trim()}`;
   }
+  // An X11 session, even when the caller runs in a Wayland one: the program keeps its overlay off
+  // in any session that names itself Wayland.
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
+  delete env.XDG_SESSION_TYPE;
   const desktop = new Desktop(display, env);
   desktop.children.push(serverProcess);
   [desktop.width, desktop.height] = size;

@@ -113,6 +113,29 @@ TEST_F(CommandsTest, NamesAreMatchedExactlyAndOthersAreLeftToTheShell) {
     EXPECT_FALSE(shell.state(kAppDirState).has_value());
 }
 
+// The settings page learns from overlay_withheld whether the platform keeps the overlay off, and
+// why, in the platform's own words (quotes and all, as JSON text the page can read).
+TEST_F(CommandsTest, OverlayWithheldAnswersNullOrThePlatformsReasonAndRemedy) {
+    expectResolved(call("overlay_withheld"), "null", "a desktop that permits the overlay");
+    expectResolved(call("overlay_withheld", QJsonValue(42)), "null", "arguments are ignored");
+
+    CommandHandler withheld = makeCommandHandler(shell, loginItem, opener, nullptr,
+                                                 OverlayWithheld{"it would take \"every\" click", "log in to X11"});
+    Outcome o;
+    CommandCall c("overlay_withheld", QJsonObject(), "settings", [&o](bool ok, const std::string& payload) {
+        ++o.answers;
+        o.ok = ok;
+        o.payload = payload;
+    });
+    o.handled = withheld(c);
+    EXPECT_TRUE(o.handled);
+    EXPECT_EQ(o.answers, 1);
+    EXPECT_TRUE(o.ok) << o.payload;
+    const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(o.payload)).object();
+    EXPECT_EQ(answer, (QJsonObject{{"reason", "it would take \"every\" click"}, {"remedy", "log in to X11"}})) << o.payload;
+    EXPECT_TRUE(loginItem.ops.empty());
+}
+
 TEST_F(CommandsTest, OpenExternalUrlPassesTheTextUnchanged) {
     const std::string urls[] = {
         "https://example.com/",

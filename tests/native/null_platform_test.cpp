@@ -39,6 +39,7 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     const std::unique_ptr<Platform> platform = createNullPlatform();
     EXPECT_EQ(platform->chooseWindowSystem(), "");
     EXPECT_TRUE(platform->checkDisplay().ok());
+    EXPECT_FALSE(platform->overlayWithheld().has_value()) << "no desktop keeps the overlay off";
     auto watch = platform->compositorWatch([](bool) {});
     ASSERT_TRUE(watch.ok());
     EXPECT_TRUE(watch.value()->present()) << "the overlay is never held back waiting for a compositor";
@@ -65,7 +66,8 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
 
     std::unique_ptr<LoginItem> item = platform->loginItem({"Oxlen Glintdeck", "/usr/bin/oxlen-glintdeck"});
     std::unique_ptr<SystemOpener> opener = platform->systemOpener();
-    CommandHandler handler = makeCommandHandler(shell, *item, *opener);
+    CommandHandler handler = makeCommandHandler(shell, *item, *opener, nullptr, platform->overlayWithheld());
+    EXPECT_EQ(call(handler, "overlay_withheld").payload, "null");
     EXPECT_EQ(call(handler, "autostart_is_enabled").payload, "false");
     EXPECT_TRUE(call(handler, "autostart_set", QJsonObject{{"enabled", true}}).ok);
     EXPECT_EQ(call(handler, "autostart_is_enabled").payload, "true");

@@ -21,10 +21,10 @@ struct Stage {
     std::unique_ptr<OverlayMapping> mapping;
     std::unique_ptr<FakeCompositorWatch> watch;
 
-    explicit Stage(bool compositor, bool wanted = true) {
+    explicit Stage(bool compositor, bool wanted = true, bool permitted = true) {
         watch = std::make_unique<FakeCompositorWatch>(compositor, [this](bool present) { mapping->setCompositor(present); });
         mapping = std::make_unique<OverlayMapping>(
-            wanted, watch->present(), [this](bool mapped) { record.push_back(mapped ? "map" : "unmap"); },
+            wanted, watch->present(), permitted, [this](bool mapped) { record.push_back(mapped ? "map" : "unmap"); },
             [this] { record.push_back("notice"); });
     }
 };
@@ -115,4 +115,49 @@ TEST(OverlayMapping, AShowRequestWhileMappedMapsAgainToComeToTheFront) {
     stage.mapping->setWanted(false);
     stage.mapping->setWanted(false);
     EXPECT_EQ(stage.record, Record({"map", "unmap"}));
+}
+
+// A desktop that lets no input through the overlay: whatever the user asks and the compositor
+// does, nothing is ever mapped, and no notice promises that the overlay will appear.
+TEST(OverlayMapping, AWithheldOverlayIsNeverMappedWhateverTheWishAndTheCompositor) {
+    for (const bool compositor : {true, false}) {
+        for (const bool wanted : {true, false}) {
+            Stage stage(compositor, wanted, /*permitted*/ false);
+            MappedWindow overlay(*stage.mapping);
+            struct Shell : test::FakeShell {
+                Window* overlay = nullptr;
+                Window* window(const std::string& label) override { return label == "main" ? overlay : FakeShell::window(label); }
+            } shell;
+            shell.overlay = &overlay;
+
+            stage.mapping->setWanted(true);
+            toggleOverlayVisibility(shell);
+            toggleOverlayVisibility(shell);
+            stage.watch->set(!compositor);
+            stage.watch->set(compositor);
+            stage.mapping->setWanted(true);
+            EXPECT_FALSE(stage.mapping->mapped()) << compositor << wanted;
+            EXPECT_EQ(stage.record, Record()) << compositor << wanted;
+            EXPECT_TRUE(stage.mapping->wanted()) << "the wish is kept: " << compositor << wanted;
+        }
+    }
+}
+
+// A desktop's own way of letting input through, once in force, maps the overlay the user wants,
+// and it waits for a compositor like any other.
+TEST(OverlayMapping, PermissionComingAndGoingMapsAndUnmapsWhatTheUserWants) {
+    Stage stage(true, true, false);
+    stage.mapping->setPermitted(true);
+    stage.mapping->setPermitted(true);
+    stage.mapping->setPermitted(false);
+    EXPECT_EQ(stage.record, Record({"map", "unmap"}));
+
+    Stage waiting(false, true, false);
+    waiting.mapping->setPermitted(true);
+    waiting.watch->set(true);
+    EXPECT_EQ(waiting.record, Record({"notice", "map"}));
+
+    Stage hidden(true, false, false);
+    hidden.mapping->setPermitted(true);
+    EXPECT_EQ(hidden.record, Record());
 }

@@ -48,6 +48,7 @@ class NullPlatform final : public Platform {
 public:
     std::string chooseWindowSystem() override { return {}; }
     Status checkDisplay() override { return Status::success(); }
+    std::optional<OverlayWithheld> overlayWithheld() override { return std::nullopt; }
     Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler) override {
         return Result<std::unique_ptr<CompositorWatch>>::value(std::make_unique<NullCompositorWatch>());
     }

@@ -20,6 +20,9 @@ class X11Platform final : public Platform {
 public:
     std::string chooseWindowSystem() override { return chooseX11WindowSystem(); }
     Status checkDisplay() override { return checkX11Display(); }
+    std::optional<OverlayWithheld> overlayWithheld() override {
+        return x11OverlayWithheld(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    }
 
     Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) override {
         const std::string name = displayName();

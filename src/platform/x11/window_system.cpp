@@ -11,10 +11,21 @@ namespace {
 bool given(const char* value) { return value && *value; }
 } // namespace
 
+bool isWaylandSession(const char* waylandDisplay, const char* sessionType) {
+    return given(waylandDisplay) || (given(sessionType) && std::strcmp(sessionType, "wayland") == 0);
+}
+
+std::optional<OverlayWithheld> x11OverlayWithheld(const char* waylandDisplay, const char* sessionType) {
+    if (!isWaylandSession(waylandDisplay, sessionType)) return std::nullopt;
+    return OverlayWithheld{"in a Wayland session it would take every click from the desktop's own windows, and this "
+                           "desktop has no way yet to let them through",
+                           "log in to an X11 session to use the overlay"};
+}
+
 bool runsThroughXWayland(const char* waylandDisplay, const char* sessionType, const char* qtPlatform) {
     // Qt takes an empty platform variable as unset, and so does this rule.
     if (given(qtPlatform)) return false;
-    return given(waylandDisplay) || (given(sessionType) && std::strcmp(sessionType, "wayland") == 0);
+    return isWaylandSession(waylandDisplay, sessionType);
 }
 
 std::string chooseX11WindowSystem() {

@@ -13,6 +13,9 @@ const { Desktop, Screenshot, startGroup, run, waitFor, sleep } = require('../des
 
 const USER = 'glintdeck-wl';
 
+// X keysyms of the keys tests type.
+const KEYSYMS = { a: 0x61, F6: 0xffc3 };
+
 // Made once per machine; a system account with no login and no home of its own.
 function ensureUser() {
   try {
@@ -25,10 +28,11 @@ function ensureUser() {
   return { uid, gid };
 }
 
-// The pointer of the headless session. Without input devices sway's seat has no pointer, so no
-// client (XWayland included) hears of clicks; wayvnc adds a virtual pointer to the seat, and this
-// speaks just enough of the remote framebuffer protocol (version 3.8, no security) to drive it.
-class VncPointer {
+// The pointer and keyboard of the headless session. Without input devices sway's seat has neither,
+// so no client (XWayland included) hears of clicks or keys; wayvnc adds a virtual pointer and a
+// virtual keyboard to the seat, and this speaks just enough of the remote framebuffer protocol
+// (version 3.8, no security) to drive them.
+class VncInput {
   static async connect(port) {
     const socket = net.connect(port, '127.0.0.1');
     let buffered = Buffer.alloc(0);
@@ -57,7 +61,7 @@ class VncPointer {
     socket.write(Buffer.from([1])); // shared
     const init = await read(24);
     await read(init.readUInt32BE(20));
-    return new VncPointer(socket);
+    return new VncInput(socket);
   }
   constructor(socket) {
     this.socket = socket;
@@ -68,6 +72,14 @@ class VncPointer {
     message.writeUInt8(buttons, 1);
     message.writeUInt16BE(x, 2);
     message.writeUInt16BE(y, 4);
+    return new Promise((resolve) => this.socket.write(message, resolve));
+  }
+  // A key by its X keysym; wayvnc finds the key that types it in its keymap.
+  key(keysym, down) {
+    const message = Buffer.alloc(8);
+    message.writeUInt8(4, 0);
+    message.writeUInt8(down ? 1 : 0, 1);
+    message.writeUInt32BE(keysym, 4);
     return new Promise((resolve) => this.socket.write(message, resolve));
   }
   close() {
@@ -101,6 +113,18 @@ class SwayDesktop extends Desktop {
     await this.vnc.send(x, y, 1);
     await sleep(ms);
     await this.vnc.send(x, y, 0);
+  }
+  // A key pressed and released on the focused window, Wayland or X11, named as in KEYSYMS.
+  async tap(name, ms = 80) {
+    const keysym = KEYSYMS[name];
+    if (keysym === undefined) throw new Error(`no keysym known for ${name}`);
+    await this.vnc.key(keysym, true);
+    await sleep(ms);
+    await this.vnc.key(keysym, false);
+  }
+  // Gives a window the keyboard, chosen by a sway criteria string such as '[app_id="glintdeck-witness"]'.
+  async focus(criteria) {
+    await this.swaymsg(`${criteria} focus`);
   }
   // The output as the compositor shows it, Wayland and X11 windows together.
   async screenshot() {
@@ -189,7 +213,7 @@ async function startSway({ size = [1440, 900] } = {}) {
     }
   }, { timeout: 20000 });
 
-  // A port of its own for the pointer's VNC server, found by asking the system for a free one.
+  // A port of its own for the VNC server of the pointer and keyboard, found by asking the system for a free one.
   const port = await new Promise((resolve) => {
     const probe = net.createServer().listen(0, '127.0.0.1', () => {
       const { port: free } = probe.address();
@@ -199,9 +223,9 @@ async function startSway({ size = [1440, 900] } = {}) {
   desktop.children.push(
     startGroup('runuser', ['-u', USER, '--', 'env', `HOME=${runtimeDir}`, `WAYLAND_DISPLAY=${waylandSocket}`, 'wayvnc', '127.0.0.1', String(port)], swayEnv),
   );
-  desktop.vnc = await waitFor('the pointer\'s VNC server', async () => {
+  desktop.vnc = await waitFor('the input\'s VNC server', async () => {
     try {
-      return await VncPointer.connect(port);
+      return await VncInput.connect(port);
     } catch {
       return null;
     }

@@ -1,0 +1,102 @@
+'use strict';
+// The notice at the top of the settings page: where the desktop keeps the overlay off the screen,
+// the native side says why (overlay_withheld) and the page shows it above the tabs; anywhere else,
+// and without a bridge, nothing shows and the page works as before.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { usePageSuite } = require('../lib/page_suite');
+const { openChannelRecorder } = require('../lib/channel_recorder');
+const { addFakeBridge, bridgeCalls } = require('../lib/fake_bridge');
+
+const pages = usePageSuite();
+
+const TITLE = 'The overlay cannot be shown on this desktop yet.';
+const WAYLAND = {
+  reason: "in a Wayland session it would take every click from the desktop's own windows, and this desktop has no way yet to let them through",
+  remedy: 'log in to an X11 session to use the overlay',
+};
+const WAYLAND_TEXT = `${TITLE} In a Wayland session it would take every click from the desktop's own windows, and this `
+  + 'desktop has no way yet to let them through. Log in to an X11 session to use the overlay.';
+
+// Opens the settings page in the window's size; plan: the fake bridge's plan, or null for no bridge.
+// Returns once the load-time posts are out and every answer the fake gave is applied.
+async function openSettings(plan) {
+  const context = await pages.browser.newContext({ viewport: { width: 560, height: 620 } });
+  const recorder = await openChannelRecorder(context, pages.server.origin);
+  const page = await context.newPage();
+  const errors = [];
+  const logged = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => {
+    if (m.location().url.endsWith('/settings.js')) logged.push([m.type(), m.text()]);
+  });
+  // The page's other questions get ordinary answers, so that its console carries only what the notice says.
+  if (plan) await addFakeBridge(page, { autostart_is_enabled: { resolve: false }, all_displays_is_enabled: { resolve: false }, ...plan });
+  await page.goto(`${pages.server.origin}/settings.html`);
+  if (plan) await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === 'overlay_withheld'));
+  const loaded = await recorder.settle(page, 10);
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+  return { context, page, errors, logged, loaded };
+}
+
+// What the reader sees of the notice: its text, whether it shows, and where it lies.
+const noticeSeen = (page) => page.evaluate(() => {
+  const box = document.getElementById('overlayNotice');
+  const r = box.getBoundingClientRect();
+  return {
+    shown: !box.hidden && r.height > 0 && getComputedStyle(box).display !== 'none',
+    text: box.innerText.replace(/\s+/g, ' ').trim(),
+    top: r.top,
+    aboveTabs: r.bottom <= document.querySelector('.tabs').getBoundingClientRect().top,
+  };
+});
+
+// [name, plan (null: no bridge), shown, text]
+const CASES = [
+  ['a reason and a remedy', { overlay_withheld: { resolve: WAYLAND } }, true, WAYLAND_TEXT],
+  ['a reason alone, already a sentence', { overlay_withheld: { resolve: { reason: 'Nothing lets input through here.' } } },
+    true, `${TITLE} Nothing lets input through here.`],
+  ['null: the overlay may be shown', { overlay_withheld: { resolve: null } }, false, null],
+  ['a shell without the command', {}, false, null],
+  ['an answer of another shape', { overlay_withheld: { resolve: 'withheld' } }, false, null],
+  ['a reason that is no text', { overlay_withheld: { resolve: { reason: 5 } } }, false, null],
+  ['no page bridge at all', null, false, null],
+];
+
+for (const [name, plan, shown, text] of CASES) {
+  test(`the overlay notice with ${name}`, async () => {
+    const { context, page, errors, logged, loaded } = await openSettings(plan);
+    const seen = await noticeSeen(page);
+    assert.equal(seen.shown, shown, JSON.stringify(seen));
+    if (shown) {
+      assert.equal(seen.text, text);
+      assert.ok(seen.top === 0 && seen.aboveTabs, `at the very top, above the tabs: ${JSON.stringify(seen)}`);
+    }
+    if (plan) {
+      const asked = (await bridgeCalls(page)).filter((c) => c.command === 'overlay_withheld');
+      assert.deepEqual(asked, [{ op: 'invoke', command: 'overlay_withheld', args: {} }], 'asked once');
+    }
+    // The rest of the page works as before: the defaults went out and the tabs switch.
+    assert.equal(loaded.length, 10);
+    await page.click('.tabs .tab[data-tab="keys"]');
+    assert.equal(await page.isVisible('#keysCombine'), true);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(logged, []);
+    await context.close();
+  });
+}
+
+// The page never scrolls: with the notice above the tabs, every panel still fits the window.
+test('with the notice shown every panel still fits the settings window', async () => {
+  const { context, page } = await openSettings({ overlay_withheld: { resolve: WAYLAND } });
+  assert.equal((await noticeSeen(page)).shown, true);
+  for (const tab of ['spotlight', 'clicks', 'keys', 'misc']) {
+    await page.click(`.tabs .tab[data-tab="${tab}"]`);
+    const bottom = await page.evaluate(() => {
+      const panel = document.querySelector('.panel.active');
+      return Math.max(...[...panel.children].map((c) => c.getBoundingClientRect().bottom));
+    });
+    assert.ok(bottom <= 620, `${tab}: the last line ends at ${bottom} px, below the window's 620`);
+  }
+  await context.close();
+});

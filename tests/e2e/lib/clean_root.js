@@ -76,7 +76,8 @@ class CleanRoot {
   // Arguments that run a command inside the root (as root, in the namespace with the mounts).
   enter(cmd, args = [], env = {}) {
     const vars = Object.entries({ PATH: '/usr/sbin:/usr/bin:/sbin:/bin', LANG: 'C.UTF-8', ...env }).map(([k, v]) => `${k}=${v}`);
-    return ['nsenter', ['-t', String(this.holder.pid), '-m', '--', 'chroot', this.dir, '/usr/bin/env', '-i', ...vars, cmd, ...args]];
+    // -r: from the holder's root, which is not the namespace's own when this runs in a chroot.
+    return ['nsenter', ['-t', String(this.holder.pid), '-m', '-r', '--', 'chroot', this.dir, '/usr/bin/env', '-i', ...vars, cmd, ...args]];
   }
 
   async sh(script, { timeout = 0 } = {}) {

@@ -38,7 +38,8 @@ async function startWitness(desktop, geometry, { border } = {}) {
   const witness = spawn('xev', args, { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
   witness.presses = 0;
   witness.stdout.on('data', (d) => (witness.presses += (d.toString().match(/ButtonPress event/g) || []).length));
-  await waitFor('the witness window', async () => (await desktop.windowsNamed('Event Tester')).length > 0);
+  // A fresh root's first X client can take a while on a loaded machine: wait as long as for the page.
+  await waitFor('the witness window', async () => (await desktop.windowsNamed('Event Tester')).length > 0, { timeout: 30000 });
   await sleep(300);
   return witness;
 }

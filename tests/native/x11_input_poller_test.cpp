@@ -508,6 +508,13 @@ TEST_F(X11InputPollerTest, TheActiveWindowOrTheInputFocusBeingAPromptHidesKeys) 
         focus(step.focus);
         EXPECT_EQ(privateNow(), step.hidden) << step.name;
     }
+    // An announced prompt that goes while the property still names it hides nothing any more.
+    const ::Window passing = makeWindow("helper", "Helper", "Password");
+    setActive(passing);
+    focus(terminal);
+    ASSERT_TRUE(privateNow());
+    destroyWindow(passing);
+    EXPECT_FALSE(privateNow());
 }
 
 TEST_F(X11InputPollerTest, TheTitleIsReadFromWmNameWhenNetWmNameIsEmptyInWhateverTypeItWasWritten) {

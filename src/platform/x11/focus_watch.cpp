@@ -22,8 +22,9 @@ namespace {
 // The input focus's own window tells when focus leaves it, and when it goes away, which moves the
 // focus without telling the window it left.
 constexpr uint32_t kFocusMask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-// A top-level's title can change while it keeps the keyboard.
-constexpr uint32_t kTopMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+// A top-level's title can change while it keeps the keyboard, and an active window can go while
+// the property still names it.
+constexpr uint32_t kTopMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
 } // namespace
 
@@ -59,9 +60,11 @@ bool FocusWatch::take(const XEvent& event) {
         return true;
     }
     case UnmapNotify:
-    case DestroyNotify:
-        if (static_cast<XcbWindow>(event.xany.window) == focus_) dirty_ = true;
+    case DestroyNotify: {
+        const auto window = static_cast<XcbWindow>(event.xany.window);
+        if (window == focus_ || std::find(tops_.begin(), tops_.end(), window) != tops_.end()) dirty_ = true;
         return true;
+    }
     case ConfigureNotify:
     case MapNotify:
     case ReparentNotify:

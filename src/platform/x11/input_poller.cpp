@@ -3,6 +3,7 @@
 #include "key_table.h"
 #include "platform/global_shortcuts.h"
 
+#include <cstdlib>
 #include <optional>
 
 // Xlib-xcb.h brings Xlib in with its macros; xlib.h, included by the headers below, removes them.
@@ -23,14 +24,17 @@ namespace {
 // window. The probe asks to grab the keyboard for a window of ours that is never mapped: the
 // server answers AlreadyGrabbed when another client holds a grab, else GrabNotViewable, and checks
 // in that order, so the probe never takes the keyboard, sends no focus event to any window and
-// steals no key. Its request goes out before the key state's and its answer comes with that
-// round trip, so asking costs no round trip of its own.
+// steals no key. It costs one small request a poll, sent right after the key state's and answered
+// while the watches look at their events.
 class KeyboardGrabProbe {
 public:
     KeyboardGrabProbe(Display* display, ::Window root) : connection_(XGetXCBConnection(display)) {
         window_ = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, static_cast<xcb_window_t>(root), 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        // Checked, so that an error comes back here rather than to Xlib's process-wide handler.
+        std::free(xcb_request_check(connection_, xcb_create_window_checked(
+                                                     connection_, XCB_COPY_FROM_PARENT, window_,
+                                                     static_cast<xcb_window_t>(root), 0, 0, 1, 1, 0,
+                                                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr)));
     }
 
     void send() {

@@ -24,8 +24,8 @@ namespace {
 // window. The probe asks to grab the keyboard for a window of ours that is never mapped: the
 // server answers AlreadyGrabbed when another client holds a grab, else GrabNotViewable, and checks
 // in that order, so the probe never takes the keyboard, sends no focus event to any window and
-// steals no key. It costs one small request a poll, sent right after the key state's and answered
-// while the watches look at their events.
+// steals no key. It costs one small request a poll and no round trip of its own: it goes out just
+// before the key state's request, and its answer comes in with that one's.
 class KeyboardGrabProbe {
 public:
     KeyboardGrabProbe(Display* display, ::Window root) : connection_(XGetXCBConnection(display)) {
@@ -37,9 +37,11 @@ public:
                                                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr)));
     }
 
+    // Written out at once: a server found gone here is one Xlib hears of before its next request.
     void send() {
-        if (!pending_)
-            pending_ = xcb_grab_keyboard(connection_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (pending_) return;
+        pending_ = xcb_grab_keyboard(connection_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_flush(connection_);
     }
 
     bool grabbedByAnother() {
@@ -121,13 +123,16 @@ public:
 
     bool keys(KeyStates& out) override {
         if (!trusted()) return false;
+        // The grab probe rides on the key state's round trip: its answer comes before that one,
+        // and is collected when the question comes.
+        if (grabProbe_) {
+            grabProbe_->send();
+            if (lost()) return false;
+        }
         // One round trip for the whole keyboard instead of one per key.
         char map[32] = {};
         XQueryKeymap(display_, map);
         if (lost()) return false;
-        // After the key state, so that a key read now was typed before the grab state the probe
-        // reads; its answer is collected when the question comes.
-        if (grabProbe_) grabProbe_->send();
         // Focus changes that came before the key state are known before the prompt question.
         takeQueuedEvents();
         const auto& table = keyTable();

@@ -10,7 +10,7 @@ bool keyPoll(Emitter& emitter, InputPoller& poller, KeyPollState& state) {
     KeyStates current;
     if (!poller.keys(current)) return false;
     // Asked after the keys were read, so a focus change that came before that reading is known.
-    const bool prompt = poller.focusedWindowIsPasswordPrompt();
+    const bool prompt = poller.keysArePrivate();
     // A hidden key stays hidden only while it is held.
     state.hidden &= current;
     // In the poll that finds the prompt gone, whatever is down (the Enter that closed it, a key

@@ -17,7 +17,7 @@ struct KeyPollState {
     // Keys typed into a password prompt, or held when focus left one: never reported, neither as
     // pressed nor as down, until they have been seen up.
     KeyStates hidden;
-    bool inPrompt = false;  // the previous poll found a password prompt focused
+    bool inPrompt = false;  // the previous poll found keys private (a prompt or a locker had the keyboard)
     std::vector<std::string_view> down;  // the labels last sent in `keys-down`
 };
 
@@ -27,7 +27,7 @@ void startKeySampler(Emitter& emitter, InputPollerFactory makePoller);
 
 // One poll without the pause: emits `keys-down` when the labels of the keys down changed, then
 // `keys-pressed` for the keys that are down now and were not at the previous poll; neither while
-// a password prompt has the keyboard. False once the poller's source is gone.
+// a password prompt or a screen locker may have the keyboard. False once the poller's source is gone.
 bool keyPoll(Emitter& emitter, InputPoller& poller, KeyPollState& state);
 
 } // namespace glintdeck

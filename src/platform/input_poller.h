@@ -29,11 +29,12 @@ public:
     virtual bool buttons(bool& left, bool& right, bool& middle) = 0;
     virtual bool keys(KeyStates& out) = 0;
 
-    // Whether the window that has the keyboard now is a password prompt, whose keys must never
-    // be shown. It belongs here rather than in an interface of its own because it must be read on
-    // the keystroke sampler's thread and connection, in the same poll as the keys. A source that
-    // cannot tell answers false.
-    virtual bool focusedWindowIsPasswordPrompt() { return false; }
+    // Whether keys typed now may reach a password prompt or a screen locker, so must never be
+    // shown (X11: the active or the focused window is a prompt, a prompt or locker is mapped, or
+    // another program holds the keyboard grabbed). It belongs here rather than in an interface of
+    // its own because it must be read on the keystroke sampler's thread and connection, in the
+    // same poll as the keys. A source that cannot tell answers false.
+    virtual bool keysArePrivate() { return false; }
     // Wheel steps taken since the previous call, signed: positive is down and right. Steps are
     // momentary, so a source that can only poll state never sees them and leaves both at 0.
     virtual void wheel(int& dx, int& dy) {

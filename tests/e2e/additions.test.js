@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { waitFor, sleep } = require('../lib/desktop');
 const { freePort, openPage } = require('../lib/cdp');
-const { DIM, near, pink, line, arrowShown, darkRuns, overlayStage } = require('./lib/scene');
+const { DIM, near, pink, line, arrowShown, darkRuns, chipCount, overlayStage } = require('./lib/scene');
 
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
 
@@ -35,24 +35,8 @@ async function startClient(name, geometry) {
   return id;
 }
 
-// Chips sit in a row 160 px above the bottom; each is a run of dark pixels along that row.
-function chipCount(shot) {
-  const y = shot.height - 160;
-  let runs = 0;
-  let dark = 0;
-  for (let x = 0; x < shot.width; x++) {
-    if (shot.pixel(x, y)[0] < 45) dark++;
-    else {
-      if (dark >= 8) runs++;
-      dark = 0;
-    }
-  }
-  return runs + (dark >= 8 ? 1 : 0);
-}
-
 test('keys typed into a focused password prompt show no chip; an ordinary window shows them again', async () => {
   await start();
-  const prompt = await startClient('pinentry', '40x10+100+100');
   const ordinary = await startClient('ordinary', '40x10+600+100');
   const chipSoon = (what) => waitFor(what, async () => chipCount(await desktop.screenshot()) > 0, { timeout: 10000 });
 
@@ -63,6 +47,10 @@ test('keys typed into a focused password prompt show no chip; an ordinary window
   await chipSoon('the chip of a key typed into an ordinary window');
   await waitFor('the chip to fade', async () => chipCount(await desktop.screenshot()) === 0, { timeout: 10000 });
 
+  // A prompt comes, takes the keyboard, and goes once Return is typed (a prompt's class hides keys
+  // for as long as the window is there, wherever the focus is).
+  const promptClient = clients.length;
+  const prompt = await startClient('pinentry', '40x10+100+100');
   await desktop.xdotool('windowactivate', '--sync', prompt);
   await sleep(300);
   for (const key of ['s', 'e', 'c', 'r', 'e', 't', 'Return']) await desktop.holdKey(key);
@@ -71,6 +59,10 @@ test('keys typed into a focused password prompt show no chip; an ordinary window
     assert.equal(chipCount(await desktop.screenshot()), 0, 'no chip for keys typed into the prompt');
     await sleep(100);
   }
+  clients[promptClient].kill();
+  // xdotool exits 1 when it finds no window.
+  await waitFor('the prompt to go', () =>
+    desktop.x('xdotool', 'search', '--onlyvisible', '--classname', '^pinentry$').then(() => false, () => true));
 
   // Keys down when the prompt loses the keyboard stay hidden, so the key comes once the sampler
   // has seen the ordinary window active (a loaded machine may take a while).

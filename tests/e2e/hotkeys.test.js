@@ -1,6 +1,7 @@
 'use strict';
 // The global hotkeys where the X server makes them hard: a drawing key held long enough for the
-// server's auto-repeat to run, and F1 with Caps Lock and Num Lock lit.
+// server's auto-repeat to run, F1 with Caps Lock and Num Lock lit, and F1 after the keyboard map
+// changes under it.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { waitFor, sleep, GREY } = require('../lib/desktop');
@@ -53,5 +54,43 @@ test('F1 works with Caps Lock and Num Lock lit', async () => {
     const lit = await locks();
     if (lit.caps) await desktop.xdotool('key', 'Caps_Lock');
     if (lit.num) await desktop.xdotool('key', 'Num_Lock');
+  }
+});
+
+// The hotkeys are grabbed on key codes, under the modifier Num Lock is on: a layout switch, Num Lock
+// moved to another modifier and F1 moved to another key must each leave F1 working. The program
+// hears of a change a moment after the command that made it, so F1 is pressed again until the
+// spotlight has toggled (it never would if the grab stayed behind).
+test('F1 toggles the spotlight after each change of the keyboard map', async () => {
+  await start();
+  const dimmed = async () => near((await desktop.screenshot()).mean(200, 200), DIM);
+  const undimmed = async () => near((await desktop.screenshot()).mean(200, 200), GREY);
+  const toggleTo = async (wanted, what) => {
+    await waitFor(what, async () => {
+      if (await wanted()) return true;
+      await desktop.holdKey('F1');
+      return waitFor(what, wanted, { timeout: 5000 }).then(() => true, () => false);
+    }, { timeout: 60000, interval: 0 });
+  };
+  const changes = [
+    ['a layout switch', ['setxkbmap', 'de']],
+    ['Num Lock moved to mod3 and lit', ['xmodmap', '-e', 'clear mod2', '-e', 'add mod3 = Num_Lock'], 'Num_Lock'],
+    ['F1 moved to another key', ['xmodmap', '-e', 'keycode 67 = F13', '-e', 'keycode 191 = F1']],
+    ['back to the US layout', ['setxkbmap', 'us']],
+  ];
+  try {
+    await desktop.x('setxkbmap', 'us');
+    assert.ok(await dimmed(), 'the spotlight is on at start');
+    for (const [what, command, lock] of changes) {
+      await desktop.x(...command);
+      if (lock) await desktop.xdotool('key', lock);
+      await toggleTo(undimmed, `the spotlight to go with F1 after ${what}`);
+      await toggleTo(dimmed, `the spotlight to come back with F1 after ${what}`);
+      // Put out before the next change: a lock lit across a new map stays on its old modifier.
+      if (lock) await desktop.xdotool('key', lock);
+    }
+  } finally {
+    if ((await locks()).num) await desktop.xdotool('key', 'Num_Lock');
+    await desktop.x('setxkbmap', 'us');
   }
 });

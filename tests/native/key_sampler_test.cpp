@@ -44,7 +44,7 @@ public:
         out = script_[next_++];
         return true;
     }
-    bool focusedWindowIsPasswordPrompt() override { return next_ >= 1 && next_ <= prompts_.size() && prompts_[next_ - 1]; }
+    bool keysArePrivate() override { return next_ >= 1 && next_ <= prompts_.size() && prompts_[next_ - 1]; }
 
 private:
     std::vector<KeyStates> script_;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -355,6 +356,85 @@ TEST_F(X11GlobalShortcutsTest, RegistrationStopsAtTheFirstTakenKey) {
     tap(XK_F6);
     EXPECT_EQ(listener.waitFor(6),
               (Heard{"F1 pressed", "F1 released", "F2 pressed", "F2 released", "F6 pressed", "F6 released"}));
+}
+
+// Grabs are made on key codes, under the modifier that Num Lock is on: a new layout or a moved
+// modifier must not leave the hotkeys on keys and states that no longer give them.
+TEST_F(X11GlobalShortcutsTest, ShortcutsFollowTheKeyboardMapWhenItChanges) {
+    const std::string display = server_->name();
+    auto run = [&](const std::string& command) { return std::system((command + " -display " + display).c_str()); };
+    struct RestoreUs {
+        std::function<int(const std::string&)> run;
+        ~RestoreUs() { run("setxkbmap us"); }
+    } restore{run};
+    // What a client that connects now sees; the test's own connection keeps the map it read.
+    auto fresh = [&](auto ask) {
+        Display* now = XOpenDisplay(display.c_str());
+        const auto answer = ask(now);
+        XCloseDisplay(now);
+        return answer;
+    };
+    auto keycodeNow = [&](KeySym keysym) { return fresh([&](Display* d) { return XKeysymToKeycode(d, keysym); }); };
+    auto numLockNow = [&] { return fresh([](Display* d) { return XkbKeysymToModifiers(d, XK_Num_Lock); }); };
+    auto lockedNow = [&] {
+        XkbStateRec state{};
+        XkbGetState(tester_, XkbUseCoreKbd, &state);
+        return static_cast<unsigned>(state.locked_mods);
+    };
+    auto tapCode = [&](unsigned code) {
+        XTestFakeKeyEvent(tester_, code, x11::kTrue, 0);
+        XTestFakeKeyEvent(tester_, code, x11::kFalse, 0);
+        XSync(tester_, x11::kFalse);
+    };
+    // The service learns of a change from its own events, some time after the command returned:
+    // the key is tapped until the service hears it.
+    Listener listener;
+    auto heardAt = [&](unsigned code) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            listener.clear();
+            tapCode(code);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (listener.heard() == Heard{"F1 pressed", "F1 released"}) return true;
+        }
+        return false;
+    };
+
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(registerHotkeys(*service).ok());
+    ASSERT_TRUE(heardAt(keycodeNow(XK_F1)));
+
+    // A layout switch.
+    ASSERT_EQ(run("setxkbmap de"), 0);
+    EXPECT_TRUE(heardAt(keycodeNow(XK_F1))) << "after setxkbmap de";
+
+    // Num Lock moved to another modifier, then lit.
+    ASSERT_EQ(run("xmodmap -e 'clear mod2' -e 'add mod3 = Num_Lock'"), 0);
+    ASSERT_EQ(numLockNow(), static_cast<unsigned>(Mod3Mask));
+    tapCode(keycodeNow(XK_Num_Lock));
+    ASSERT_EQ(lockedNow() & Mod3Mask, static_cast<unsigned>(Mod3Mask));
+    EXPECT_TRUE(heardAt(keycodeNow(XK_F1))) << "F1 with Num Lock lit on mod3";
+    tapCode(keycodeNow(XK_Num_Lock));
+    ASSERT_EQ(lockedNow() & Mod3Mask, 0u);
+
+    // F1 moved to another key; the key it left is no hotkey any more.
+    const unsigned leftBehind = keycodeNow(XK_F1);
+    ASSERT_EQ(run("xmodmap -e 'keycode " + std::to_string(leftBehind) + " = F13' -e 'keycode 191 = F1'"), 0);
+    ASSERT_EQ(keycodeNow(XK_F1), 191u);
+    EXPECT_TRUE(heardAt(191)) << "F1 on its new key";
+    listener.clear();
+    tapCode(leftBehind);
+    EXPECT_EQ(heardThroughSentinel(listener, 0), (Heard{"F6 pressed", "F6 released"})) << "the key F1 left";
+
+    // Back to the US layout, which puts both back.
+    ASSERT_EQ(run("setxkbmap us"), 0);
+    ASSERT_EQ(keycodeNow(XK_F1), leftBehind);
+    EXPECT_TRUE(heardAt(leftBehind)) << "after setxkbmap us";
+    ASSERT_EQ(numLockNow(), numLock_);
+    setLocks(numLock_);
+    EXPECT_TRUE(heardAt(leftBehind)) << "F1 with Num Lock lit on its first modifier";
+    setLocks(0);
 }
 
 TEST_F(X11GlobalShortcutsTest, UnknownKeyNamesAreRefusedWithTheirName) {

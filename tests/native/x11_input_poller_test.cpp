@@ -67,7 +67,7 @@ public:
     bool cursor(CursorLocation& out) override { return count(inner_->cursor(out)); }
     bool buttons(bool& l, bool& r, bool& m) override { return !watch_->stop && inner_->buttons(l, r, m); }
     bool keys(KeyStates& out) override { return count(inner_->keys(out)); }
-    bool focusedWindowIsPasswordPrompt() override { return inner_->focusedWindowIsPasswordPrompt(); }
+    bool keysArePrivate() override { return inner_->keysArePrivate(); }
     void wheel(int& dx, int& dy) override { inner_->wheel(dx, dy); }
 
 private:
@@ -144,17 +144,38 @@ protected:
 
     // A mapped top-level window of the control connection, named the X11 way.
     ::Window makeWindow(const char* instance, const char* windowClass, const char* title, ::Window parent = 0) {
-        const ::Window w = XCreateSimpleWindow(control_, parent ? parent : DefaultRootWindow(control_), 10, 10, 200,
-                                               100, 0, 0, 0);
+        const ::Window w = makeUnmapped(instance, windowClass, title, parent);
+        map(w);
+        return w;
+    }
+    ::Window makeUnmapped(const char* instance, const char* windowClass, const char* title, ::Window parent = 0,
+                          bool overrideRedirect = false) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = overrideRedirect ? x11::kTrue : x11::kFalse;
+        const ::Window w = XCreateWindow(control_, parent ? parent : DefaultRootWindow(control_), 10, 10, 200, 100, 0,
+                                         CopyFromParent, InputOutput, nullptr, CWOverrideRedirect, &attributes);
         if (instance) {
             XClassHint hint{const_cast<char*>(instance), const_cast<char*>(windowClass)};
             XSetClassHint(control_, w, &hint);
         }
         if (title) setTitle(w, title);
-        XMapWindow(control_, w);
         XSync(control_, x11::kFalse);
         windows_.emplace_back(w, parent);
         return w;
+    }
+    void map(::Window w) {
+        XMapWindow(control_, w);
+        XSync(control_, x11::kFalse);
+    }
+    void unmap(::Window w) {
+        XUnmapWindow(control_, w);
+        XSync(control_, x11::kFalse);
+    }
+    // WM_NAME as a client writes it: bytes of the given type (STRING, COMPOUND_TEXT, UTF8_STRING).
+    void setWmName(::Window w, const std::string& bytes, const char* type) {
+        XChangeProperty(control_, w, XA_WM_NAME, atom(type), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        XSync(control_, x11::kFalse);
     }
     void setTitle(::Window w, const char* title) {
         XChangeProperty(control_, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
@@ -194,8 +215,15 @@ protected:
         return waitUntil([&] {
             KeyStates keys;
             poller_->keys(keys);
-            return poller_->focusedWindowIsPasswordPrompt() == expected;
+            return poller_->keysArePrivate() == expected;
         });
+    }
+    // One poll, for answers that must hold at once and stay: every change the test made was
+    // synced before, so the poll's round trip brings in every event it caused.
+    bool privateNow() {
+        KeyStates keys;
+        poller_->keys(keys);
+        return poller_->keysArePrivate();
     }
 
     static test::Xvfb* server_;
@@ -419,17 +447,17 @@ TEST_F(X11InputPollerTest, WheelStepsComeSignedAndSummedFromRawButtonPresses) {
     EXPECT_TRUE(poller_->cursor(at));  // wheel events are no monitor changes and break nothing
 }
 
-TEST_F(X11InputPollerTest, PasswordPromptsAreKnownByTheFocusedTopLevelsClassOrTitle) {
-    EXPECT_FALSE(poller_->focusedWindowIsPasswordPrompt());  // focus follows the pointer: no window
-    const ::Window pinentry = makeWindow("pinentry-gtk-2", "Pinentry-gtk-2", "PIN entry");
-    const ::Window byName = makeWindow("pinentry", "XTerm", "bash");
+TEST_F(X11InputPollerTest, PasswordPromptsAreKnownByTheFocusedTopLevelsTitle) {
+    EXPECT_FALSE(poller_->keysArePrivate());  // focus follows the pointer: no window
+    // Prompts by class hide keys wherever the focus is (below); these ask by their titles only.
+    const ::Window askpass = makeWindow("askpass", "Askpass", "Enter PIN: ");
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
     const ::Window titled = makeWindow("ssh", "Ssh", "Enter passphrase for key");
     const ::Window bare = makeWindow(nullptr, nullptr, nullptr);
-    const ::Window inner = makeWindow(nullptr, nullptr, nullptr, pinentry);
+    const ::Window inner = makeWindow(nullptr, nullptr, nullptr, askpass);
 
     const std::pair<::Window, bool> steps[] = {
-        {pinentry, true}, {terminal, false}, {byName, true}, {bare, false}, {titled, true},
+        {askpass, true}, {terminal, false}, {bare, false}, {titled, true},
         {terminal, false}, {inner, true},  // a window inside the prompt counts as the prompt
         {bare, false},
     };
@@ -445,34 +473,220 @@ TEST_F(X11InputPollerTest, PasswordPromptsAreKnownByTheFocusedTopLevelsClassOrTi
     setTitle(terminal, "bash");
     EXPECT_TRUE(promptSoon(false));
     // The focused prompt goes away; focus falls back to the pointer's window.
-    focus(pinentry);
+    focus(askpass);
     ASSERT_TRUE(promptSoon(true));
-    destroyWindow(pinentry);
+    destroyWindow(askpass);
     EXPECT_TRUE(promptSoon(false));
 }
 
-TEST_F(X11InputPollerTest, TheWindowManagersActiveWindowDecidesWhereItIsAnnounced) {
-    const ::Window prompt = makeWindow("gcr-prompter", "Gcr-prompter", "Unlock");
+// A prompt may take the focus without the window manager announcing it, and a window manager may
+// leave _NET_ACTIVE_WINDOW naming a window that is gone: either window being a prompt hides keys.
+TEST_F(X11InputPollerTest, TheActiveWindowOrTheInputFocusBeingAPromptHidesKeys) {
+    const ::Window prompt = makeWindow("helper", "Helper", "Unlock: Password");
+    const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
+    const ::Window gone = makeWindow("xterm", "XTerm", "bash");
+    destroyWindow(gone);
+    struct Step {
+        const char* name;
+        ::Window active;  // 0: not announced
+        ::Window focus;
+        bool hidden;
+    };
+    const Step steps[] = {
+        {"the terminal, not announced", 0, terminal, false},
+        {"the prompt announced, the focus left on the terminal", prompt, terminal, true},
+        {"the terminal announced, the prompt holding the focus", terminal, prompt, true},
+        {"the terminal announced and focused", terminal, terminal, false},
+        {"the prompt focused, not announced", 0, prompt, true},
+        {"a window that is gone announced, the prompt holding the focus", gone, prompt, true},
+        {"a window that is gone announced, the terminal focused", gone, terminal, false},
+        {"a window that never was announced, the prompt holding the focus", 0x3fffff, prompt, true},
+        {"a window that never was announced, the terminal focused", 0x3fffff, terminal, false},
+    };
+    for (const Step& step : steps) {
+        setActive(step.active);
+        focus(step.focus);
+        EXPECT_EQ(privateNow(), step.hidden) << step.name;
+    }
+    // An announced prompt that goes while the property still names it hides nothing any more.
+    const ::Window passing = makeWindow("helper", "Helper", "Password");
+    setActive(passing);
+    focus(terminal);
+    ASSERT_TRUE(privateNow());
+    destroyWindow(passing);
+    EXPECT_FALSE(privateNow());
+}
+
+TEST_F(X11InputPollerTest, TheTitleIsReadFromWmNameWhenNetWmNameIsEmptyInWhateverTypeItWasWritten) {
+    const ::Window window = makeWindow("xterm", "XTerm", "");
+    focus(window);
+    ASSERT_FALSE(privateNow());
+    // COMPOUND_TEXT as Xlib writes it for a title in Cyrillic.
+    char russian[] = "Пароль:";
+    char* list[] = {russian};
+    XTextProperty compound{};
+    ASSERT_EQ(Xutf8TextListToTextProperty(control_, list, 1, XCompoundTextStyle, &compound), 0);
+    const std::string compoundBytes(reinterpret_cast<const char*>(compound.value), compound.nitems);
+    XFree(compound.value);
+    ASSERT_EQ(compoundBytes.find("Пароль"), std::string::npos) << "not UTF-8 in disguise";
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* type;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"ASCII", "Password:", "STRING", true},
+        {"Latin-1, as STRING is", "Contrase\xf1" "a:", "STRING", true},
+        {"compound text", compoundBytes, "COMPOUND_TEXT", true},
+        {"UTF-8", "Mật khẩu", "UTF8_STRING", true},
+        {"no question", "bash", "STRING", false},
+    };
+    for (const Case& c : cases) {
+        setWmName(window, c.bytes, c.type);
+        EXPECT_EQ(privateNow(), c.hidden) << c.name;
+    }
+    // A title in _NET_WM_NAME is the one that counts.
+    setWmName(window, "Password:", "STRING");
+    setTitle(window, "bash");
+    EXPECT_FALSE(privateNow());
+    XDeleteProperty(control_, window, atom("_NET_WM_NAME"));
+    XSync(control_, x11::kFalse);
+    EXPECT_TRUE(privateNow()) << "no _NET_WM_NAME at all";
+}
+
+// Lockers never take the focus through a window manager, and a prompt may leave the focus on the
+// terminal that asked: a mapped window of a prompt's or a locker's class hides keys by itself.
+TEST_F(X11InputPollerTest, AMappedPromptOrLockerHidesKeysWhereverTheFocusIs) {
+    // Mapped before the poller first looks: found by the first reading of the screen.
+    auto early = createX11InputPoller(server_->name().c_str());
+    const ::Window kwallet = makeWindow("kwalletd6", "kwalletd6", "KDE Wallet Service");
+    KeyStates keys;
+    early->keys(keys);
+    EXPECT_TRUE(early->keysArePrivate()) << "a prompt mapped before the first question";
+    destroyWindow(kwallet);
+
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
     focus(terminal);
-    ASSERT_TRUE(promptSoon(false));
-    setActive(prompt);
-    EXPECT_TRUE(promptSoon(true));
-    focus(prompt);
-    setActive(terminal);
-    EXPECT_TRUE(promptSoon(false));
-    // No announcement any more: the input focus decides again.
-    setActive(0);
-    EXPECT_TRUE(promptSoon(true));
-    // An announced window that is gone, or never was, is no prompt and no fault.
-    const ::Window gone = makeWindow("pinentry", "Pinentry", "PIN");
-    destroyWindow(gone);
-    setActive(gone);
-    EXPECT_TRUE(promptSoon(false));
-    setActive(0x3fffff);
-    EXPECT_TRUE(promptSoon(false));
-    setActive(prompt);
-    EXPECT_TRUE(promptSoon(true));
+    ASSERT_FALSE(privateNow());
+
+    const ::Window pinentry = makeUnmapped("pinentry-gtk-2", "Pinentry-gtk-2", "PIN entry");
+    EXPECT_FALSE(privateNow()) << "not mapped yet";
+    map(pinentry);
+    EXPECT_TRUE(privateNow()) << "mapped, the focus on the terminal";
+    unmap(pinentry);
+    EXPECT_FALSE(privateNow()) << "unmapped";
+    map(pinentry);
+    ASSERT_TRUE(privateNow());
+    destroyWindow(pinentry);
+    EXPECT_FALSE(privateNow()) << "destroyed";
+
+    // An override-redirect locker, as i3lock makes it.
+    const ::Window locker = makeUnmapped("i3lock", "i3lock", nullptr, 0, /*overrideRedirect=*/true);
+    map(locker);
+    EXPECT_TRUE(privateNow()) << "a locker";
+    destroyWindow(locker);
+    EXPECT_FALSE(privateNow());
+
+    // A frame of a reparenting window manager, unnamed, holding a wrapper that holds the client.
+    const ::Window frame = makeUnmapped(nullptr, nullptr, nullptr);
+    const ::Window wrapper = makeWindow(nullptr, nullptr, nullptr, frame);
+    const ::Window client = makeWindow("gcr-prompter", "Gcr-prompter", "Unlock", wrapper);
+    EXPECT_FALSE(privateNow()) << "the frame not mapped yet";
+    map(frame);
+    EXPECT_TRUE(privateNow()) << "a prompt two levels down a mapped frame";
+    unmap(frame);
+    EXPECT_FALSE(privateNow()) << "the frame unmapped";
+    unmap(client);
+    map(frame);
+    EXPECT_FALSE(privateNow()) << "the client withdrawn inside a mapped frame";
+
+    // A client taken into a frame that was mapped already.
+    const ::Window later = makeUnmapped("ssh-askpass", "Ssh-askpass", nullptr);
+    XReparentWindow(control_, later, wrapper, 0, 0);
+    XMapWindow(control_, later);
+    XSync(control_, x11::kFalse);
+    EXPECT_TRUE(privateNow()) << "a prompt reparented into a mapped frame";
+    // A client given back to the root, mapped.
+    XReparentWindow(control_, later, DefaultRootWindow(control_), 0, 0);
+    XSync(control_, x11::kFalse);
+    EXPECT_TRUE(privateNow()) << "the prompt back on the root";
+    destroyWindow(later);
+    EXPECT_FALSE(privateNow());
+    destroyWindow(frame);
+}
+
+// A client that grabs the keyboard gets every key whatever has the focus: pinentry and ssh-askpass
+// do that with the focus left on the terminal, lockers with no announced window at all.
+TEST_F(X11InputPollerTest, AnotherClientsKeyboardGrabHidesKeys) {
+    const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
+    focus(terminal);
+    ASSERT_FALSE(privateNow());
+    Display* other = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(other, nullptr);
+    const ::Window dialog = XCreateSimpleWindow(other, DefaultRootWindow(other), 300, 300, 100, 50, 0, 0, 0);
+    XMapWindow(other, dialog);
+    XSync(other, x11::kFalse);
+    ASSERT_FALSE(privateNow()) << "an unnamed window alone hides nothing";
+
+    for (::Window grabWindow : {dialog, DefaultRootWindow(other)}) {
+        ASSERT_EQ(XGrabKeyboard(other, grabWindow, x11::kFalse, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+        XSync(other, x11::kFalse);
+        EXPECT_TRUE(privateNow()) << "grabbed on " << (grabWindow == dialog ? "its window" : "the root");
+        EXPECT_TRUE(privateNow()) << "and still";
+        XUngrabKeyboard(other, CurrentTime);
+        XSync(other, x11::kFalse);
+        EXPECT_FALSE(privateNow()) << "released";
+    }
+    // The probe takes nothing: the grab stays free for anyone, and the focus stayed where it was.
+    ASSERT_EQ(XGrabKeyboard(other, dialog, x11::kFalse, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XUngrabKeyboard(other, CurrentTime);
+    XSync(other, x11::kFalse);
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(control_, &focused, &revert);
+    EXPECT_EQ(focused, terminal);
+    XCloseDisplay(other);
+}
+
+// Our shortcut service's key grab activates at a press of its key and ends a moment later; a grab
+// that begins while a shortcut key is held is taken for it, one there before is not.
+TEST_F(X11InputPollerTest, AGrabBegunWhileAShortcutKeyIsHeldIsTakenForOurOwn) {
+    Display* other = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(other, nullptr);
+    auto grab = [&](bool on) {
+        if (on)
+            ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), x11::kFalse, GrabModeAsync, GrabModeAsync,
+                                    CurrentTime),
+                      GrabSuccess);
+        else
+            XUngrabKeyboard(other, CurrentTime);
+        XSync(other, x11::kFalse);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool hidden;
+    };
+    const Step steps[] = {
+        {"nothing held, nothing grabbed", [] {}, false},
+        {"F1 down", [&] { key(keycodeOf("F1"), true); }, false},
+        {"a grab begins while F1 is held", [&] { grab(true); }, false},
+        {"and lasts while F1 is held", [] {}, false},
+        {"F1 released under the grab", [&] { key(keycodeOf("F1"), false); }, true},
+        {"F2 pressed under a grab that was there before", [&] { key(keycodeOf("F2"), true); }, true},
+        {"F2 released", [&] { key(keycodeOf("F2"), false); }, true},
+        {"the grab ends", [&] { grab(false); }, false},
+        {"an ordinary key held", [&] { key(keycodeOf("A"), true); }, false},
+        {"a grab begins while only A is held", [&] { grab(true); }, true},
+        {"the grab ends", [&] { grab(false); }, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(privateNow(), step.hidden) << step.name;
+    }
+    XCloseDisplay(other);
 }
 
 TEST_F(X11InputPollerTest, TheTopLevelIsTheWindowMarkedWithWmStateElseTheChildOfTheRoot) {
@@ -491,7 +705,6 @@ TEST_F(X11InputPollerTest, TheTopLevelIsTheWindowMarkedWithWmStateElseTheChildOf
 }
 
 TEST_F(X11InputPollerTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
-    const ::Window prompt = makeWindow("pinentry", "Pinentry", "PIN entry");
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
     focus(terminal);
     test::FakeShell shell;
@@ -505,6 +718,7 @@ TEST_F(X11InputPollerTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
     ASSERT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000).size(), 1u);
     key(keycodeOf("A"), false);
     ASSERT_EQ(shell.waitForEmissions("keys-down", 2, 3000).size(), 2u);
+    const ::Window prompt = makeWindow("pinentry", "Pinentry", "PIN entry");
     focus(prompt);
     ASSERT_TRUE(pollsPass(2));
     for (const char* name : {"S", "E", "C", "R", "E", "T"}) {
@@ -514,6 +728,7 @@ TEST_F(X11InputPollerTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
     }
     key(keycodeOf("Enter"), true);  // closes the prompt, and is still held when focus leaves
     ASSERT_TRUE(pollsPass(2));
+    destroyWindow(prompt);
     focus(terminal);
     ASSERT_TRUE(pollsPass(2));
     key(keycodeOf("Enter"), false);

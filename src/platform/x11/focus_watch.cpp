@@ -2,7 +2,7 @@
 
 #include "password_prompt.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -10,59 +10,38 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11/window_reading.h"
 #include "platform/x11/xlib.h"
 
 namespace glintdeck {
 
+using x11::owned;
+
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-// A request's error, if it had one, is dropped here: for a window that vanished the answer is
-// simply "no window".
-template <typename T>
-XcbReply<T> owned(T* reply, xcb_generic_error_t* error) {
-    std::free(error);
-    return XcbReply<T>(reply);
-}
-
-// Titles and classes are short; a longer value is read in part, which the rules do not mind.
-constexpr uint32_t kPropertyLongs = 1024;
-
-constexpr uint32_t kRootMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
 // The input focus's own window tells when focus leaves it, and when it goes away, which moves the
 // focus without telling the window it left.
 constexpr uint32_t kFocusMask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-// The top-level's title can change while it keeps the keyboard.
-constexpr uint32_t kTopMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-
-std::string_view propertyText(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) return {};
-    return {static_cast<const char*>(xcb_get_property_value(reply)),
-            static_cast<size_t>(xcb_get_property_value_length(reply))};
-}
+// A top-level's title can change while it keeps the keyboard, and an active window can go while
+// the property still names it.
+constexpr uint32_t kTopMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
 } // namespace
 
 FocusWatch::FocusWatch(Display* display)
-    : connection_(XGetXCBConnection(display)), root_(static_cast<XcbWindow>(DefaultRootWindow(display))) {
-    const std::string_view names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "WM_STATE"};
-    xcb_intern_atom_cookie_t cookies[3];
-    for (int i = 0; i < 3; ++i)
+    : display_(display),
+      connection_(XGetXCBConnection(display)),
+      root_(static_cast<XcbWindow>(DefaultRootWindow(display))) {
+    const std::string_view names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "WM_STATE", "UTF8_STRING"};
+    xcb_intern_atom_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
         cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(names[i].size()), names[i].data());
-    XcbAtom* atoms[] = {&netActiveWindow_, &netWmName_, &wmState_};
-    for (int i = 0; i < 3; ++i) {
+    XcbAtom* atoms[] = {&netActiveWindow_, &netWmName_, &wmState_, &utf8String_};
+    for (int i = 0; i < 4; ++i) {
         xcb_generic_error_t* error = nullptr;
         auto reply = owned(xcb_intern_atom_reply(connection_, cookies[i], &error), error);
         if (reply) *atoms[i] = reply->atom;
     }
-    // The root always exists; it announces a new active window and focus moves to and from
-    // itself (no focus, or focus following the pointer).
-    selectEvents(root_, kRootMask);
 }
 
 bool FocusWatch::take(const XEvent& event) {
@@ -74,15 +53,18 @@ bool FocusWatch::take(const XEvent& event) {
     case PropertyNotify: {
         const XcbAtom atom = static_cast<XcbAtom>(event.xproperty.atom);
         const auto window = static_cast<XcbWindow>(event.xproperty.window);
+        const bool top = std::find(tops_.begin(), tops_.end(), window) != tops_.end();
         if (window == root_ ? atom == netActiveWindow_
-                            : window == top_ && (atom == XCB_ATOM_WM_CLASS || atom == XCB_ATOM_WM_NAME || atom == netWmName_))
+                            : top && (atom == XCB_ATOM_WM_CLASS || atom == XCB_ATOM_WM_NAME || atom == netWmName_))
             dirty_ = true;
         return true;
     }
     case UnmapNotify:
-    case DestroyNotify:
-        if (static_cast<XcbWindow>(event.xany.window) == focus_) dirty_ = true;
+    case DestroyNotify: {
+        const auto window = static_cast<XcbWindow>(event.xany.window);
+        if (window == focus_ || std::find(tops_.begin(), tops_.end(), window) != tops_.end()) dirty_ = true;
         return true;
+    }
     case ConfigureNotify:
     case MapNotify:
     case ReparentNotify:
@@ -101,19 +83,20 @@ bool FocusWatch::passwordPrompt() {
 
 void FocusWatch::resolve() {
     dirty_ = false;
-    XcbWindow focus = 0;
-    XcbWindow top = activeWindow();
-    if (!top) {
-        focus = inputFocus();
-        top = focus ? topLevel(focus) : 0;
-    }
+    const XcbWindow active = activeWindow();
+    const XcbWindow focus = inputFocus();
+    const XcbWindow focusTop = focus ? topLevel(focus) : 0;
+    std::vector<XcbWindow> tops;
+    for (XcbWindow w : {active, focusTop})
+        if (w && std::find(tops.begin(), tops.end(), w) == tops.end()) tops.push_back(w);
     // Selected before anything of the windows is read, so a change after the reading is heard of.
-    watch(focus, top);
-    prompt_ = top && readIsPrompt(top);
+    watch(focus, tops);
+    prompt_ = std::any_of(tops.begin(), tops.end(), [&](XcbWindow w) { return readIsPrompt(w); });
     // The focus may have moved before its window was watched; then nothing would tell of it.
-    if (focus && inputFocus() != focus) dirty_ = true;
+    if (inputFocus() != focus) dirty_ = true;
 }
 
+// 0 when the property is missing or empty; a window it names may be gone, which reading it shows.
 FocusWatch::XcbWindow FocusWatch::activeWindow() {
     if (!netActiveWindow_) return 0;
     xcb_generic_error_t* error = nullptr;
@@ -165,12 +148,13 @@ FocusWatch::XcbWindow FocusWatch::topLevel(XcbWindow window) {
     return chain.back();
 }
 
-void FocusWatch::watch(XcbWindow focus, XcbWindow top) {
+void FocusWatch::watch(XcbWindow focus, std::vector<XcbWindow> tops) {
     std::vector<std::pair<XcbWindow, uint32_t>> wanted;
     if (focus) wanted.emplace_back(focus, kFocusMask);
-    if (top) {
-        if (top == focus)
-            wanted.back().second |= kTopMask;
+    for (XcbWindow top : tops) {
+        auto same = std::find_if(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == top; });
+        if (same != wanted.end())
+            same->second |= kTopMask;
         else
             wanted.emplace_back(top, kTopMask);
     }
@@ -178,53 +162,51 @@ void FocusWatch::watch(XcbWindow focus, XcbWindow top) {
     for (const auto& [window, mask] : watched_) {
         bool kept = false;
         for (const auto& w : wanted) kept = kept || w.first == window;
-        if (!kept) selectEvents(window, 0);
+        if (!kept) x11::selectEvents(connection_, window, 0);
     }
     for (const auto& [window, mask] : wanted) {
         bool same = false;
         for (const auto& w : watched_) same = same || (w.first == window && w.second == mask);
-        if (!same) selectEvents(window, mask);
+        if (!same) x11::selectEvents(connection_, window, mask);
     }
     watched_ = std::move(wanted);
     focus_ = focus;
-    top_ = top;
-}
-
-bool FocusWatch::selectEvents(XcbWindow window, uint32_t mask) {
-    // Checked, so that an error for a window that is gone comes back here instead of reaching
-    // Xlib's queue, and through it the process-wide error handler.
-    xcb_generic_error_t* error =
-        xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask));
-    const bool ok = error == nullptr;
-    std::free(error);
-    return ok;
+    tops_ = std::move(tops);
 }
 
 bool FocusWatch::readIsPrompt(XcbWindow window) {
-    const xcb_get_property_cookie_t classCookie =
-        xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, 0, kPropertyLongs);
-    const xcb_get_property_cookie_t netNameCookie =
-        xcb_get_property(connection_, 0, window, netWmName_, XCB_GET_PROPERTY_TYPE_ANY, 0, kPropertyLongs);
-    const xcb_get_property_cookie_t nameCookie =
-        xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kPropertyLongs);
-    xcb_generic_error_t* error = nullptr;
-    auto wmClass = owned(xcb_get_property_reply(connection_, classCookie, &error), error);
-    error = nullptr;
-    auto netName = owned(xcb_get_property_reply(connection_, netNameCookie, &error), error);
-    error = nullptr;
-    auto name = owned(xcb_get_property_reply(connection_, nameCookie, &error), error);
+    const auto classCookie = x11::requestProperty(connection_, window, XCB_ATOM_WM_CLASS);
+    const auto netNameCookie = x11::requestProperty(connection_, window, netWmName_);
+    const auto nameCookie = x11::requestProperty(connection_, window, XCB_ATOM_WM_NAME);
+    auto wmClass = x11::propertyReply(connection_, classCookie);
+    auto netName = x11::propertyReply(connection_, netNameCookie);
+    auto name = x11::propertyReply(connection_, nameCookie);
 
-    // WM_CLASS holds two strings, each ended by a zero byte: the instance, then the class.
-    WindowIdentity identity;
-    const std::string_view classText = propertyText(wmClass.get());
-    const size_t end = classText.find('\0');
-    identity.instance = classText.substr(0, end);
-    if (end != std::string_view::npos) {
-        const std::string_view rest = classText.substr(end + 1);
-        identity.windowClass = rest.substr(0, rest.find('\0'));
+    const x11::ClassText classText = x11::splitClass(x11::propertyText(wmClass.get()));
+    // A toolkit may set _NET_WM_NAME empty and keep the title in WM_NAME only.
+    std::string title(x11::propertyText(netName.get()));
+    if (title.empty()) title = decodeName(name.get());
+    return isPasswordPrompt(WindowIdentity{classText.instance, classText.windowClass, title});
+}
+
+// WM_NAME as UTF-8: clients write it in Latin-1 (STRING), in COMPOUND_TEXT for other scripts, or
+// in UTF-8. Xlib converts without asking the server anything new and in any locale; text it
+// cannot convert is taken as it is.
+std::string FocusWatch::decodeName(const xcb_get_property_reply_t* reply) {
+    const std::string_view raw = x11::propertyText(reply);
+    if (raw.empty() || reply->type == utf8String_) return std::string(raw);
+    XTextProperty property{reinterpret_cast<unsigned char*>(const_cast<char*>(raw.data())),
+                           static_cast<Atom>(reply->type), 8, static_cast<unsigned long>(raw.size())};
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(display_, &property, &list, &count) < 0 || !list) return std::string(raw);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i) text += ' ';
+        text += list[i];
     }
-    identity.title = netName && netName->type != XCB_ATOM_NONE ? propertyText(netName.get()) : propertyText(name.get());
-    return isPasswordPrompt(identity);
+    XFreeStringList(list);
+    return text;
 }
 
 } // namespace glintdeck

@@ -3,24 +3,28 @@
 #include "platform/x11/xlib.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_get_property_reply_t;
 
 namespace glintdeck {
 
-// Knows whether the window that has the keyboard is a password prompt, on a connection owned by
-// someone else (an input poller), whose event queue feeds it through take(). It re-reads the
+// Knows whether a window that may have the keyboard is a password prompt, on a connection owned
+// by someone else (an input poller), whose event queue feeds it through take(). It re-reads the
 // windows only when an event says something changed, so an unchanged answer costs nothing.
 //
-// The focused window is _NET_ACTIVE_WINDOW where the window manager sets it, else the input
-// focus's top-level window. Requests about other clients' windows go through XCB, which hands a
-// failed request's error back to the caller: a window can vanish at any moment, and Xlib would
-// give that error to the process-wide error handler, whose default ends the process.
+// Two windows may have the keyboard, and either being a prompt hides keys: the window manager's
+// _NET_ACTIVE_WINDOW, and the top-level window of the input focus. A prompt can take the focus
+// without the window manager hearing of it, and a window manager can leave the property naming a
+// window that is gone; the focus is asked in every case.
 class FocusWatch {
 public:
+    // The root window's events the watch needs; whoever owns the connection selects them (with
+    // those of the other watches of the same connection) before making the watch.
+    static constexpr long kRootEvents = PropertyChangeMask | FocusChangeMask;
+
     explicit FocusWatch(Display* display);
     FocusWatch(const FocusWatch&) = delete;
     FocusWatch& operator=(const FocusWatch&) = delete;
@@ -37,19 +41,21 @@ private:
     XcbWindow activeWindow();
     XcbWindow inputFocus();
     XcbWindow topLevel(XcbWindow window);
-    void watch(XcbWindow focus, XcbWindow top);
-    bool selectEvents(XcbWindow window, uint32_t mask);
+    void watch(XcbWindow focus, std::vector<XcbWindow> tops);
     bool readIsPrompt(XcbWindow window);
+    std::string decodeName(const xcb_get_property_reply_t* reply);
 
+    Display* display_;
     xcb_connection_t* connection_;
     XcbWindow root_;
     XcbAtom netActiveWindow_ = 0;
     XcbAtom netWmName_ = 0;
     XcbAtom wmState_ = 0;
+    XcbAtom utf8String_ = 0;
     // The windows whose events are selected now, with their masks.
     std::vector<std::pair<XcbWindow, uint32_t>> watched_;
-    XcbWindow focus_ = 0;  // the input focus when that decides, else 0
-    XcbWindow top_ = 0;
+    XcbWindow focus_ = 0;  // the input focus, 0 for none
+    std::vector<XcbWindow> tops_;  // the active window and the focus's top-level, as far as known
     bool dirty_ = true;
     bool prompt_ = false;
 };

@@ -1,7 +1,9 @@
 #include "platform/x11/global_shortcuts.h"
 
+#include "log.h"
 #include "platform/thread_name.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -46,6 +48,58 @@ unsigned xModifiers(unsigned modifiers) {
 
 constexpr unsigned kModifierBits = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
+// The server's keyboard mapping as it is now, read afresh: Xlib's own copy follows a change only
+// once its events are handled, and an XKB layout switch sends no core MappingNotify at all.
+class KeyboardMap {
+public:
+    explicit KeyboardMap(Display* display) {
+        XDisplayKeycodes(display, &first_, &last_);
+        KeySym* symbols = XGetKeyboardMapping(display, static_cast<KeyCode>(first_), last_ - first_ + 1, &perKey_);
+        if (symbols) {
+            symbols_.assign(symbols, symbols + static_cast<size_t>(last_ - first_ + 1) * static_cast<size_t>(perKey_));
+            XFree(symbols);
+        }
+        // Num Lock's modifier is whichever modifier holds a key that carries Num_Lock.
+        if (XModifierKeymap* modifiers = XGetModifierMapping(display)) {
+            for (int m = 0; m < 8; ++m)
+                for (int i = 0; i < modifiers->max_keypermod; ++i) {
+                    const unsigned keycode = modifiers->modifiermap[m * modifiers->max_keypermod + i];
+                    if (keycode && carries(keycode, XK_Num_Lock)) numLock_ |= 1u << m;
+                }
+            XFreeModifiermap(modifiers);
+        }
+    }
+
+    // The key that carries `keysym`, preferring one that has it on its first level, as
+    // XKeysymToKeycode does; 0 for none.
+    unsigned keycode(KeySym keysym) const {
+        for (int level = 0; level < perKey_; ++level)
+            for (int code = first_; code <= last_; ++code)
+                if (symbolAt(static_cast<unsigned>(code), level) == keysym) return static_cast<unsigned>(code);
+        return 0;
+    }
+    unsigned numLock() const { return numLock_; }
+
+private:
+    KeySym symbolAt(unsigned code, int level) const {
+        const size_t at = static_cast<size_t>(static_cast<int>(code) - first_) * static_cast<size_t>(perKey_) +
+                          static_cast<size_t>(level);
+        return at < symbols_.size() ? symbols_[at] : NoSymbol;
+    }
+    bool carries(unsigned code, KeySym keysym) const {
+        if (static_cast<int>(code) < first_ || static_cast<int>(code) > last_) return false;
+        for (int level = 0; level < perKey_; ++level)
+            if (symbolAt(code, level) == keysym) return true;
+        return false;
+    }
+
+    int first_ = 8;
+    int last_ = 7;
+    int perKey_ = 0;
+    std::vector<KeySym> symbols_;
+    unsigned numLock_ = 0;
+};
+
 class X11GlobalShortcuts final : public GlobalShortcuts {
 public:
     static Result<std::unique_ptr<GlobalShortcuts>> create(const std::string& displayName, ShortcutHandler handler);
@@ -59,11 +113,13 @@ private:
     };
 
     X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler, int xiOpcode,
-                       int wakeRead, int wakeWrite);
+                       int xkbEventBase, int wakeRead, int wakeWrite);
     void wake();
     void run();
     bool serveRequests();
+    void takeLocks(unsigned numLock);
     Status grab(const Shortcut& shortcut);
+    void followKeyboardMap();
     void handle(XEvent& event);
     void press(const XKeyEvent& key);
     void release(unsigned keycode);
@@ -75,6 +131,7 @@ private:
     ::Window root_;
     ShortcutHandler handler_;
     int xiOpcode_;
+    int xkbEventBase_;
     int wakeRead_;
     int wakeWrite_;
     std::vector<unsigned> lockCombinations_;  // each grab is repeated under every one of these
@@ -88,7 +145,10 @@ private:
 
     // Service thread only.
     std::map<std::pair<unsigned, unsigned>, Shortcut> grabs_;  // (key code, X modifier mask)
+    std::vector<Shortcut> registered_;                          // in the order they were registered
     std::map<unsigned, Shortcut> held_;                         // key code → press reported, release not yet
+    KeyboardMap keyboard_;
+    bool keyboardChanged_ = false;
 };
 
 Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::string& displayName,
@@ -111,12 +171,21 @@ Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::s
     XkbSetDetectableAutoRepeat(display, x11::kTrue, &detectable);
     if (!detectable) return R::failure("the X server cannot report held keys without repeated releases");
 
+    // Grabs are made on key codes and under Num Lock's modifier as the keyboard map has them now.
+    // A new layout (setxkbmap) or a moved modifier (xmodmap) may change either, and the grabs are
+    // made again then: XKB tells of the first, and of the second as well as a core MappingNotify.
+    int xkbOpcode = 0, xkbEventBase = 0, xkbErrorBase = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &xkbOpcode, &xkbEventBase, &xkbErrorBase, &xkbMajor, &xkbMinor))
+        return R::failure("the X server has no XKB extension, needed to follow keyboard layout changes");
+    constexpr unsigned long kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display, XkbUseCoreKbd, kMapEvents, kMapEvents);
+
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return R::failure("cannot create the shortcut thread's wake-up pipe");
 
     std::unique_ptr<X11GlobalShortcuts> service(
-        new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, wake[0], wake[1]));
+        new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, xkbEventBase, wake[0], wake[1]));
     X11GlobalShortcuts* raw = service.get();
     raw->thread_ = std::thread([raw] {
         nameCurrentThread("shortcuts");
@@ -126,25 +195,29 @@ Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::s
 }
 
 X11GlobalShortcuts::X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler,
-                                       int xiOpcode, int wakeRead, int wakeWrite)
+                                       int xiOpcode, int xkbEventBase, int wakeRead, int wakeWrite)
     : connection_(std::move(connection)),
       display_(connection_->display()),
       root_(connection_->root()),
       handler_(std::move(handler)),
       xiOpcode_(xiOpcode),
+      xkbEventBase_(xkbEventBase),
       wakeRead_(wakeRead),
-      wakeWrite_(wakeWrite) {
-    // Caps Lock and Num Lock count as modifiers to the X server: a grab without them would miss
-    // every press made while either is lit.
-    const unsigned numLock = XkbKeysymToModifiers(display_, XK_Num_Lock);
+      wakeWrite_(wakeWrite),
+      keyboard_(display_) {
+    takeLocks(keyboard_.numLock());
+    connection_->selectRawEvents({XI_RawKeyPress, XI_RawKeyRelease});
+}
+
+// Caps Lock and Num Lock count as modifiers to the X server: a grab without them would miss every
+// press made while either is lit.
+void X11GlobalShortcuts::takeLocks(unsigned numLock) {
     lockBits_ = LockMask | numLock;
     lockCombinations_ = {0, LockMask};
     if (numLock != 0 && numLock != LockMask) {
         lockCombinations_.push_back(numLock);
         lockCombinations_.push_back(numLock | LockMask);
     }
-
-    connection_->selectRawEvents({XI_RawKeyPress, XI_RawKeyRelease});
 }
 
 X11GlobalShortcuts::~X11GlobalShortcuts() {
@@ -190,6 +263,11 @@ void X11GlobalShortcuts::run() {
             handle(event);
         }
         if (connection_->lost()) break;
+        // One change of layout comes as several events; the map is read once they are all in.
+        if (keyboardChanged_) {
+            followKeyboardMap();
+            continue;
+        }
         if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) {
             char drain[64];
@@ -225,7 +303,7 @@ Status X11GlobalShortcuts::grab(const Shortcut& shortcut) {
     const std::string name = describe(shortcut);
     const KeySym keysym = x11ShortcutKeysym(shortcut.key);
     if (keysym == NoSymbol) return Status::failure(name + " is not a key name");
-    const unsigned keycode = XKeysymToKeycode(display_, keysym);
+    const unsigned keycode = keyboard_.keycode(keysym);
     if (keycode == 0) return Status::failure(name + " is not on this keyboard");
     const unsigned modifiers = xModifiers(shortcut.modifiers);
     if (grabs_.count({keycode, modifiers})) return Status::success();
@@ -253,7 +331,40 @@ Status X11GlobalShortcuts::grab(const Shortcut& shortcut) {
         return Status::failure(name + " cannot be grabbed: " + text);
     }
     grabs_.emplace(std::make_pair(keycode, modifiers), shortcut);
+    const bool known = std::any_of(registered_.begin(), registered_.end(), [&](const Shortcut& r) {
+        return r.key == shortcut.key && r.modifiers == shortcut.modifiers;
+    });
+    if (!known) registered_.push_back(shortcut);
     return Status::success();
+}
+
+// Every shortcut is grabbed again on the key that carries its key now, under the lock modifiers
+// as they are now. A key that another program took meanwhile is lost with a line that says so.
+void X11GlobalShortcuts::followKeyboardMap() {
+    keyboardChanged_ = false;
+    KeyboardMap now(display_);
+    if (connection_->lost()) return;
+    bool same = now.numLock() == keyboard_.numLock();
+    for (const Shortcut& shortcut : registered_) {
+        const KeySym keysym = x11ShortcutKeysym(shortcut.key);
+        same = same && now.keycode(keysym) == keyboard_.keycode(keysym);
+    }
+    if (same) return;
+
+    {
+        x11::ErrorTrap trap(*connection_);
+        for (const auto& [grabbed, shortcut] : grabs_)
+            for (unsigned locks : lockCombinations_)
+                XUngrabKey(display_, static_cast<int>(grabbed.first), grabbed.second | locks, root_);
+        trap.sync();
+    }
+    grabs_.clear();
+    keyboard_ = std::move(now);
+    takeLocks(keyboard_.numLock());
+    for (const Shortcut& shortcut : registered_) {
+        const Status s = grab(shortcut);
+        if (!s && !connection_->lost()) logLine("after a keyboard change: " + s.error());
+    }
 }
 
 void X11GlobalShortcuts::handle(XEvent& event) {
@@ -266,9 +377,15 @@ void X11GlobalShortcuts::handle(XEvent& event) {
         return;
     case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);
+        if (event.xmapping.request != MappingPointer) keyboardChanged_ = true;
         return;
     default:
         break;
+    }
+    if (event.type == xkbEventBase_) {
+        const int kind = reinterpret_cast<const XkbAnyEvent&>(event).xkb_type;
+        if (kind == XkbNewKeyboardNotify || kind == XkbMapNotify) keyboardChanged_ = true;
+        return;
     }
     if (event.xcookie.type != GenericEvent || event.xcookie.extension != xiOpcode_) return;
     if (!XGetEventData(display_, &event.xcookie)) return;

@@ -79,6 +79,12 @@ function darkRuns(shot, y, from = 0, to = shot.width) {
   return runs.filter(([, len]) => len >= 8);
 }
 
+// Chips sit in a row 160 px above the bottom of an overlay on the whole screen; each is a run of
+// dark pixels along that row.
+function chipCount(shot) {
+  return darkRuns(shot, shot.height - 160).length;
+}
+
 // What the user sees of an overlay that covers `frame` ({left, top, width, height} in root pixels,
 // `scale` device pixels per CSS pixel): the window covers it exactly, the spotlight's hole is
 // centred on the pointer, a click pulses at the click, typed keys sit on the chip row 160 CSS px
@@ -172,5 +178,5 @@ async function checkOverlayCovers(desktop, frame) {
 }
 
 module.exports = {
-  DIM, near, pink, line, arrowShown, darkRuns, startOverlay, startWitness, overlayStage, checkOverlayCovers,
+  DIM, near, pink, line, arrowShown, darkRuns, chipCount, startOverlay, startWitness, overlayStage, checkOverlayCovers,
 };

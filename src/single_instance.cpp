@@ -19,10 +19,9 @@ std::string instanceLockPath(const std::string& runtimeDir, const std::string& a
 InstanceClaim claimInstance() {
     InstanceClaim claim;
     const std::string path = instanceLockPath(posix_file::environmentText("XDG_RUNTIME_DIR"), resolveAppDataDir());
-    if (path.empty()) {
-        logLine("no folder of this user's alone for the instance lock: a second copy is not kept out");
-        return claim;
-    }
+    // No folder to hold it: start-up says so when the data folder is refused, and keeps silent
+    // when it cannot be made, as it always has.
+    if (path.empty()) return claim;
     claim.lock = std::make_unique<posix_file::FileLock>(path);
     switch (claim.lock->state()) {
     case posix_file::FileLock::State::taken: claim.state = InstanceClaim::State::first; break;

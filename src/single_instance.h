@@ -25,8 +25,9 @@ struct InstanceClaim {
     std::unique_ptr<posix_file::FileLock> lock;
 };
 
-// Takes the lock for this user. unguarded: no lock could be taken, which is said in one line on
-// standard error; the program runs anyway, as it did before the lock existed.
+// Takes the lock for this user. unguarded: no lock could be taken; a lock file that could not be
+// opened or locked is said in one line on standard error. The program runs anyway, as it did
+// before the lock existed.
 InstanceClaim claimInstance();
 
 } // namespace glintdeck

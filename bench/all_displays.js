@@ -31,7 +31,7 @@ async function runMode(desktop, allDisplays) {
   await desktop.xdotool('mousemove', '2160', '450');
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
   const dir = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
-  fs.mkdirSync(dir, { recursive: true });
+  fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
   fs.writeFileSync(path.join(dir, 'all-displays'), allDisplays ? 'on\n' : 'off\n');
   const app = desktop.launchApp({ home, onboarded: true });
   let peak = 0;

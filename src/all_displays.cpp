@@ -1,5 +1,6 @@
 #include "all_displays.h"
 
+#include "app_data.h"
 #include "platform/posix_file.h"
 
 #include <optional>
@@ -7,8 +8,6 @@
 namespace glintdeck {
 
 namespace {
-
-constexpr mode_t kAppDirMode = 0777;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -22,14 +21,15 @@ bool allDisplaysFromText(const std::string& text) {
 }
 
 bool readAllDisplays(const std::string& appDir) {
+    if (!appDataDirRefusal(appDir).empty()) return false;
     std::optional<std::string> content;
     if (!posix_file::readFile(posix_file::join(appDir, kAllDisplaysFile), content).empty() || !content) return false;
     return allDisplaysFromText(*content);
 }
 
 Status writeAllDisplays(const std::string& appDir, bool enabled) {
-    if (int err = posix_file::makeDirectories(appDir, kAppDirMode))
-        return Status::failure("create app data dir: " + posix_file::errorText(err));
+    if (int err = makeAppDataDir(appDir)) return Status::failure("create app data dir: " + posix_file::errorText(err));
+    if (std::string why = appDataDirRefusal(appDir); !why.empty()) return Status::failure("create app data dir: " + why);
     const std::string path = posix_file::join(appDir, kAllDisplaysFile);
     if (std::string err = posix_file::replaceFile(path, enabled ? "on\n" : "off\n"); !err.empty())
         return Status::failure("write all-displays choice: " + err);

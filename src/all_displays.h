@@ -9,7 +9,8 @@ namespace glintdeck {
 
 // The user's choice of an overlay on every monitor rather than on the primary one only: a file
 // of this name in the application data folder. Only the text "on" (white space around it aside)
-// means on; any other text, no file, or a file that cannot be read means off.
+// means on; any other text, no file, or a file that cannot be read means off, and so does anything
+// but a regular file of at most 4 KiB, or a file in a refused application data folder.
 inline constexpr const char* kAllDisplaysFile = "all-displays";
 
 bool allDisplaysFromText(const std::string& text);

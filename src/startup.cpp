@@ -11,8 +11,8 @@
 namespace glintdeck {
 
 Status setupStep(Shell& shell, const SetupServices& services) {
-    const std::string appDir = resolveAppDataDir();
-    createAppDataDir(appDir);  // a folder that cannot be made only means the first-run window returns
+    // A folder that cannot be made, or is refused, only means the first-run window returns.
+    const std::string appDir = prepareAppDataDir();
     shell.setState(kAppDirState, appDir);
 
     Window* overlay = shell.window(config::kOverlayLabel);

@@ -153,7 +153,7 @@ for (const rig of RIGS) {
       homes.push(home);
       if (allDisplays) {
         const data = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
-        fs.mkdirSync(data, { recursive: true });
+        fs.mkdirSync(data, { recursive: true, mode: 0o700 });
         fs.writeFileSync(path.join(data, 'all-displays'), 'on\n');
       }
       const app = desktop.launchApp({ home, onboarded: true });

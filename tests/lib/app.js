@@ -89,7 +89,8 @@ function launchApp(desktop, { home, env = {}, binary = BINARY, onboarded = false
   fs.mkdirSync(appEnv.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
   if (onboarded) {
     const dir = path.join(appEnv.XDG_DATA_HOME, 'com.oxlen.glintdeck');
-    fs.mkdirSync(dir, { recursive: true });
+    // As the program makes it: a data folder that others may write into is refused.
+    fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
     fs.writeFileSync(path.join(dir, 'onboarded'), '1');
   }
   const child = startGroup(binary, [], appEnv, { stdio: ['ignore', 'pipe', 'pipe'] });

@@ -45,6 +45,41 @@ TEST(AllDisplaysChoice, AbsentUnreadableOrOddFilesMeanOff) {
     EXPECT_TRUE(readAllDisplays(dir.path()));
 }
 
+// The choice is read on the main thread before any overlay exists: a FIFO there would wait for a
+// writer forever, a device or a huge file would be read without end. Each read runs in a child
+// that is killed should it wait or grow, so such a fault fails here instead of hanging the tests.
+TEST(AllDisplaysChoice, OnlyASmallRegularFileIsReadAndNothingWaits) {
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir / "on-file", "on\n"));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> plant;
+        bool on;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, false},
+        {"a link to a FIFO", [&](const std::string& p) { ::symlink((dir / "fifo").c_str(), p.c_str()); }, false},
+        {"a link to /dev/zero", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }, false},
+        {"a link to /dev/null", [](const std::string& p) { ::symlink("/dev/null", p.c_str()); }, false},
+        // "on" followed by blanks reads as on, whatever its length, once read.
+        {"4 KiB saying on", [](const std::string& p) { writeFile(p, "on" + std::string(4094, ' ')); }, true},
+        {"one byte over 4 KiB", [](const std::string& p) { writeFile(p, "on" + std::string(4095, ' ')); }, false},
+        {"16 MiB saying on", [](const std::string& p) { writeFile(p, "on" + std::string(16u << 20, '\n')); }, false},
+        {"a link to a file saying on", [&](const std::string& p) { ::symlink((dir / "on-file").c_str(), p.c_str()); }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string app = dir / ("app" + std::to_string(n++));
+        ASSERT_EQ(makeAppDataDir(app), 0);
+        c.plant(app + "/" + kAllDisplaysFile);
+        const std::optional<std::string> answer =
+            inBoundedChild([&] { return std::string(readAllDisplays(app) ? "on" : "off"); }, 20);
+        ASSERT_TRUE(answer.has_value()) << c.what << ": the read waited or grew until it was stopped";
+        EXPECT_EQ(*answer, c.on ? "on" : "off") << c.what;
+    }
+}
+
 TEST(AllDisplaysChoice, WrittenWholeAndReadBack) {
     TempDir dir;
     const std::string app = dir / "data/app";

@@ -1,3 +1,4 @@
+#include "all_displays.h"
 #include "app_data.h"
 #include "fake_shell.h"
 #include "temp_home.h"
@@ -25,36 +26,44 @@ protected:
     TempDir tmp;
     void SetUp() override {
         ASSERT_FALSE(tmp.path().empty());
-        for (const char* name : {"XDG_DATA_HOME", "HOME", "TMPDIR"}) env.set(name, nullptr);
+        for (const char* name : {"XDG_DATA_HOME", "HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) env.set(name, nullptr);
     }
 };
 
 struct FolderCase {
     const char* xdgDataHome;  // nullptr: unset
     const char* home;
+    const char* runtimeDir;
     const char* tmpdir;
     const char* expected;
 };
 
-TEST_F(AppDataTest, FolderFollowsTheDataHomeThenHomeThenTemporaryFolder) {
+TEST_F(AppDataTest, FolderFollowsTheDataHomeThenHomeThenAFolderOfTheUsersAlone) {
+    const uid_t uid = 1234;
     const FolderCase cases[] = {
-        {"/x/data", "/home/u", "/t", "/x/data/com.oxlen.glintdeck"},
-        {"/x/data/", "/home/u", "/t", "/x/data/com.oxlen.glintdeck"},
-        {"", "/home/u", "/t", "/home/u/.local/share/com.oxlen.glintdeck"},
-        {nullptr, "/home/u", "/t", "/home/u/.local/share/com.oxlen.glintdeck"},
-        {nullptr, "/home/u/", nullptr, "/home/u/.local/share/com.oxlen.glintdeck"},
+        {"/x/data", "/home/u", "/run/user/1234", "/t", "/x/data/com.oxlen.glintdeck"},
+        {"/x/data/", "/home/u", nullptr, "/t", "/x/data/com.oxlen.glintdeck"},
+        {"", "/home/u", "/run/user/1234", "/t", "/home/u/.local/share/com.oxlen.glintdeck"},
+        {nullptr, "/home/u", nullptr, "/t", "/home/u/.local/share/com.oxlen.glintdeck"},
+        {nullptr, "/home/u/", nullptr, nullptr, "/home/u/.local/share/com.oxlen.glintdeck"},
         // A relative data home is invalid by the base-directory rules.
-        {"relative/data", "/home/u", "/t", "/home/u/.local/share/com.oxlen.glintdeck"},
-        {nullptr, nullptr, "/t", "/t/oxlen-glintdeck"},
-        {nullptr, "", "/t/", "/t/oxlen-glintdeck"},
-        {nullptr, nullptr, nullptr, "/tmp/oxlen-glintdeck"},
-        {nullptr, nullptr, "", "/tmp/oxlen-glintdeck"},
+        {"relative/data", "/home/u", nullptr, "/t", "/home/u/.local/share/com.oxlen.glintdeck"},
+        // Without a home: the runtime folder, which is the user's alone ...
+        {nullptr, nullptr, "/run/user/1234", "/t", "/run/user/1234/oxlen-glintdeck"},
+        {nullptr, "", "/run/user/1234/", nullptr, "/run/user/1234/oxlen-glintdeck"},
+        // ... else a name of this user's in the temporary folder, never one that all users share.
+        {nullptr, nullptr, "relative/run", "/t", "/t/oxlen-glintdeck-1234"},
+        {nullptr, nullptr, nullptr, "/t", "/t/oxlen-glintdeck-1234"},
+        {nullptr, "", "", "/t/", "/t/oxlen-glintdeck-1234"},
+        {nullptr, nullptr, nullptr, nullptr, "/tmp/oxlen-glintdeck-1234"},
+        {nullptr, nullptr, nullptr, "", "/tmp/oxlen-glintdeck-1234"},
     };
     auto text = [](const char* v) { return std::string(v ? v : ""); };
     for (const FolderCase& c : cases) {
-        EXPECT_EQ(appDataDirFor(text(c.xdgDataHome), text(c.home), text(c.tmpdir)), c.expected)
+        EXPECT_EQ(appDataDirFor(text(c.xdgDataHome), text(c.home), text(c.runtimeDir), text(c.tmpdir), uid), c.expected)
             << "XDG_DATA_HOME=" << (c.xdgDataHome ? c.xdgDataHome : "(unset)")
-            << " HOME=" << (c.home ? c.home : "(unset)") << " TMPDIR=" << (c.tmpdir ? c.tmpdir : "(unset)");
+            << " HOME=" << (c.home ? c.home : "(unset)") << " XDG_RUNTIME_DIR=" << (c.runtimeDir ? c.runtimeDir : "(unset)")
+            << " TMPDIR=" << (c.tmpdir ? c.tmpdir : "(unset)");
     }
 }
 
@@ -74,6 +83,9 @@ TEST_F(AppDataTest, TheProgramTakesTheFolderFromItsEnvironmentAndThePasswordData
         {nullptr, nullptr, fromDatabase},
         {"", "", fromDatabase},
         {"relative/data", nullptr, fromDatabase},
+        // A relative home names no folder of the user's: it would be looked up from wherever the
+        // program was started.
+        {nullptr, "relative/home", fromDatabase},
     };
     env.set("TMPDIR", tmp.path());
     for (const Case& c : cases) {
@@ -91,8 +103,8 @@ TEST_F(AppDataTest, StartUpCreatesTheFolderWithParentsAndIgnoresFailures) {
     createAppDataDir(dir);
     createAppDataDir(dir);  // an existing folder is no error either
     ::umask(oldMask);
-    EXPECT_EQ(modeOf(dir), 0750u) << "0777 before the mask";
-    EXPECT_EQ(modeOf(tmp / ".local"), 0750u) << "parents too";
+    EXPECT_EQ(modeOf(dir), 0700u) << "the folder itself is the user's alone";
+    EXPECT_EQ(modeOf(tmp / ".local"), 0750u) << "parents 0777 before the mask";
     EXPECT_TRUE(listDir(dir).empty());
 
     ASSERT_TRUE(writeFile(tmp / "file", "x"));
@@ -236,6 +248,11 @@ TEST_F(AppDataTest, CompletingInReadOnlyFoldersFailsWithPermissionDenied) {
     const std::string locked = tmp / "locked";
     ASSERT_EQ(::mkdir(locked.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    // The unprivileged user's own folder, read-only: a folder of another user's is refused before
+    // any write is tried.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(locked.c_str(), 65534, 65534), 0);
+    }
     const auto answers = runUnprivileged([&] {
         return std::vector<std::string>{
             completeOnboarding(locked).error(),
@@ -249,13 +266,136 @@ TEST_F(AppDataTest, CompletingInReadOnlyFoldersFailsWithPermissionDenied) {
     EXPECT_TRUE(listDir(locked).empty()) << "nothing written, no temporary left";
 }
 
-TEST_F(AppDataTest, WithoutHomeTheFlagLivesInTheTemporaryFolder) {
-    const std::string dir = appDataDirFor("", "", tmp.path());
-    EXPECT_EQ(dir, tmp / "oxlen-glintdeck");
+TEST_F(AppDataTest, WithoutHomeTheFlagLivesInAFolderOfTheUsersAlone) {
+    const std::string dir = appDataDirFor("", "", "", tmp.path(), ::geteuid());
+    EXPECT_EQ(dir, tmp / ("oxlen-glintdeck-" + std::to_string(::geteuid())));
     createAppDataDir(dir);
+    EXPECT_EQ(modeOf(dir), 0700u);
     EXPECT_FALSE(isOnboarded(dir));
     EXPECT_TRUE(completeOnboarding(dir).ok());
-    EXPECT_EQ(readFile(tmp / "oxlen-glintdeck/onboarded"), "1");
+    EXPECT_EQ(readFile(dir + "/onboarded"), "1");
+}
+
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A data folder that another user owns, or that others may write into, may hold their files: a
+// flag that hides the first-run window, a link that turns a write of ours against a file of the
+// user's. Such a folder is used like one that cannot be made.
+TEST_F(AppDataTest, AFolderOfAnotherUserOrOpenToOthersIsNeitherReadNorWritten) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> plant;  // turns the folder holding the files into the case
+        bool refused;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"the user's own private folder", [](const std::string&) {}, false, false},
+        {"owned by another user", [](const std::string& d) { ::chown(d.c_str(), 65534, 65534); }, true, true},
+        {"writable by the group", [](const std::string& d) { ::chmod(d.c_str(), 0770); }, true, false},
+        {"writable by everyone", [](const std::string& d) { ::chmod(d.c_str(), 0777); }, true, false},
+        {"sticky and writable by everyone", [](const std::string& d) { ::chmod(d.c_str(), 01777); }, true, false},
+        {"a link of the user's to a private folder",
+         [](const std::string& d) {
+             std::filesystem::rename(d, d + ".real");
+             ::symlink((d + ".real").c_str(), d.c_str());
+         },
+         false, false},
+        {"a link of another user's to a private folder",
+         [](const std::string& d) {
+             std::filesystem::rename(d, d + ".real");
+             ::symlink((d + ".real").c_str(), d.c_str());
+             ::lchown(d.c_str(), 65534, 65534);
+         },
+         true, true},
+        {"a link to a folder writable by everyone",
+         [](const std::string& d) {
+             std::filesystem::rename(d, d + ".real");
+             ::chmod((d + ".real").c_str(), 0777);
+             ::symlink((d + ".real").c_str(), d.c_str());
+         },
+         true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root) continue;  // only root can give a folder to another user
+        ScopedEnv local;
+        const std::string data = tmp / ("data" + std::to_string(n++));
+        const std::string dir = data + "/com.oxlen.glintdeck";
+        ASSERT_EQ(makeAppDataDir(dir), 0);
+        ASSERT_TRUE(writeFile(dir + "/onboarded", "1"));
+        ASSERT_TRUE(writeFile(dir + "/" + kAllDisplaysFile, "on\n"));
+        c.plant(dir);
+        const auto before = listDir(dir);
+        const mode_t modeBefore = modeOf(dir);
+
+        EXPECT_EQ(isOnboarded(dir), !c.refused) << c.what;
+        EXPECT_EQ(readAllDisplays(dir), !c.refused) << c.what;
+        const Status completed = completeOnboarding(dir);
+        const Status chosen = writeAllDisplays(dir, false);
+        if (c.refused) {
+            EXPECT_EQ(completed.error().rfind("create app data dir: ", 0), 0u) << c.what << ": " << completed.error();
+            EXPECT_EQ(chosen.error().rfind("create app data dir: ", 0), 0u) << c.what << ": " << chosen.error();
+            EXPECT_EQ(readFile(dir + "/" + kAllDisplaysFile), "on\n") << c.what << ": nothing written";
+            EXPECT_EQ(listDir(dir), before) << c.what;
+        } else {
+            EXPECT_TRUE(completed.ok()) << c.what << ": " << completed.error();
+            EXPECT_TRUE(chosen.ok()) << c.what << ": " << chosen.error();
+        }
+
+        // Start-up: one line on standard error for a refused folder, none otherwise, and the
+        // folder is left as it was found.
+        local.set("XDG_DATA_HOME", data);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(prepareAppDataDir(), dir);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.refused) {
+            EXPECT_EQ(said.rfind("[oxlen-glintdeck] application data folder " + dir + " refused (", 0), 0u) << c.what << ": " << said;
+        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.refused ? 1 : 0) << c.what << ": " << said;
+        EXPECT_EQ(modeOf(dir), modeBefore) << c.what;
+    }
+}
+
+// A link in the folder where a file of ours goes is replaced by the file; the file the link
+// points to, wherever it is, is never written, and a missing one is not made.
+TEST_F(AppDataTest, OurFilesReplaceALinkAndNeverWriteThroughIt) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<Status(const std::string& dir)> write;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"first-run flag", kOnboardedFlag, [](const std::string& d) { return completeOnboarding(d); }, "1"},
+        {"all-displays choice", kAllDisplaysFile, [](const std::string& d) { return writeAllDisplays(d, true); }, "on\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool targetExists : {true, false}) {
+            TempDir base;
+            const std::string dir = base / "app";
+            const std::string target = base / "victim";
+            ASSERT_EQ(makeAppDataDir(dir), 0);
+            if (targetExists) {
+                ASSERT_TRUE(writeFile(target, "precious"));
+            }
+            ASSERT_EQ(::symlink(target.c_str(), (dir + "/" + c.name).c_str()), 0);
+
+            const Status s = c.write(dir);
+            EXPECT_TRUE(s.ok()) << c.what << ": " << s.error();
+            EXPECT_FALSE(isLink(dir + "/" + c.name)) << c.what << ": the link is replaced";
+            EXPECT_EQ(readFile(dir + "/" + c.name), c.written) << c.what;
+            if (targetExists) {
+                EXPECT_EQ(readFile(target), "precious") << c.what << ": the target is untouched";
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(target)) << c.what << ": no file made where the link pointed";
+            }
+            EXPECT_EQ(listDir(dir), std::vector<std::string>{c.name}) << c.what << ": no temporary left";
+        }
+    }
 }
 
 TEST_F(AppDataTest, FirstRunWindowIsShownThenFocusedOnlyWithoutTheFlag) {

@@ -222,6 +222,63 @@ TEST_F(LoginItemTest, AutostartFailuresLeaveNothingHalfWritten) {
     }
 }
 
+// The entry is written whole into place: a link where it goes is replaced, and the file the link
+// names (a start-up script of the user's, say) is never written.
+TEST_F(LoginItemTest, EnablingReplacesALinkAndNeverWritesThroughIt) {
+    const std::string folder = home / ".config/autostart";
+    const std::string path = folder + "/Oxlen Glintdeck.desktop";
+    for (const bool targetExists : {true, false}) {
+        std::filesystem::remove_all(home / ".config");
+        std::filesystem::create_directories(folder);
+        const std::string target = home / "victim";
+        std::filesystem::remove(target);
+        if (targetExists) {
+            ASSERT_TRUE(writeFile(target, "precious"));
+        }
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+
+        auto item = createPlatform()->loginItem({kName, "/usr/bin/oxlen-glintdeck"});
+        ASSERT_TRUE(item->enable().ok());
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        EXPECT_EQ(readFile(path), desktopEntry("/usr/bin/oxlen-glintdeck"));
+        if (targetExists) {
+            EXPECT_EQ(readFile(target), "precious");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target)) << "no file made where the link pointed";
+        }
+        EXPECT_EQ(listDir(folder), std::vector<std::string>{"Oxlen Glintdeck.desktop"}) << "no temporary left";
+    }
+}
+
+// Asking whether start at login is on never waits on a FIFO and never reads a huge file: such an
+// entry is no entry of ours and counts as absent.
+TEST_F(LoginItemTest, AnEntryThatIsNoSmallFileCountsAsAbsentWithoutWaiting) {
+    const std::string folder = home / ".config/autostart";
+    const std::string path = folder + "/Oxlen Glintdeck.desktop";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ::mkfifo(path.c_str(), 0600); }, false},
+        {"a link to /dev/zero", [&] { ::symlink("/dev/zero", path.c_str()); }, false},
+        {"an entry of 64 KiB", [&] { writeFile(path, desktopEntry("x") + std::string((64 << 10) - desktopEntry("x").size(), '#')); }, true},
+        {"an entry over 64 KiB", [&] { writeFile(path, desktopEntry("x") + std::string(64 << 10, '#')); }, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home / ".config");
+        std::filesystem::create_directories(folder);
+        c.plant();
+        const std::optional<std::string> answer = inBoundedChild([] {
+            Result<bool> r = createPlatform()->loginItem({kName, "/usr/bin/oxlen-glintdeck"})->isEnabled();
+            return std::string(!r.ok() ? "error: " + r.error() : r.value() ? "enabled" : "disabled");
+        }, 20);
+        ASSERT_TRUE(answer.has_value()) << c.what << ": the read waited or grew until it was stopped";
+        EXPECT_EQ(*answer, c.enabled ? "enabled" : "disabled") << c.what;
+    }
+}
+
 std::string plist(const std::string& label, const std::string& program) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"

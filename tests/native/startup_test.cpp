@@ -36,6 +36,7 @@ struct StartupRun {
     RecordingShortcuts shortcuts{shell};
     std::atomic<int> pollers{0};
     std::unique_ptr<Platform> platform = createNullPlatform();
+    std::string said;  // standard error during the step
 
     StartupRun() {
         qputenv("HOME", home.path().toUtf8());
@@ -51,7 +52,7 @@ struct StartupRun {
         };
         testing::internal::CaptureStderr();
         Status s = setupStep(shell, services);
-        testing::internal::GetCapturedStderr();
+        said = testing::internal::GetCapturedStderr();
         return s;
     }
     std::vector<std::string> records() const {
@@ -133,6 +134,21 @@ TEST(SetupStep, WithTheFlagPresentNoFirstRunWindowAndWithoutMainNothingRuns) {
         flag.close();
         ASSERT_TRUE(s.run().ok());
         EXPECT_FALSE(has(s.records(), "onboarding.show()"));
+    }
+    {
+        // A flag in a folder that others may write into may be theirs: the window shows.
+        StartupRun s;
+        const QString dir = s.home.path() + "/data/com.oxlen.glintdeck";
+        QDir().mkpath(dir);
+        QFile flag(dir + "/onboarded");
+        ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+        flag.close();
+        ASSERT_TRUE(QFile::setPermissions(dir, QFileDevice::Permissions(0x7777)));
+        ASSERT_TRUE(s.run().ok());
+        EXPECT_TRUE(has(s.records(), "onboarding.show()"));
+        const std::string line = "[oxlen-glintdeck] application data folder " + dir.toStdString() +
+                                 " refused (writable by other users): running without it\n";
+        EXPECT_EQ(s.said.substr(0, line.size()), line);
     }
     {
         StartupRun s;

@@ -7,8 +7,13 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <cerrno>
+#include <csignal>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -96,6 +101,41 @@ inline mode_t modeOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
+}
+
+// Runs `body` in a child process that is killed when it waits longer than `seconds` or takes more
+// than 256 MiB, and returns what it returned; nullopt when it did not end by itself. For code
+// whose fault is to wait forever or to read without end, so that the fault fails the test instead
+// of hanging or exhausting the machine.
+inline std::optional<std::string> inBoundedChild(const std::function<std::string()>& body, unsigned seconds = 30) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(fds[0]);
+        const rlimit data{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_DATA, &data);
+        ::alarm(seconds);
+        const std::string out = body();
+        ssize_t ignored = ::write(fds[1], out.data(), out.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
 }
 
 } // namespace glintdeck::test

@@ -331,17 +331,21 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) for (
         assert.equal((await readPixels(page, [[WIDTH / 2, HEIGHT - 160]]))[0].a, 0);
       }));
 
-      test('chips arriving while hidden are kept and appear with the fade they have left', fresh(async ({ page, clock, bridge, settings, state }) => {
+      // Keys typed while the display is off (a password, say) must not show when it is back on.
+      test('chips arriving while the display is off are not kept and do not appear when it is switched on', fresh(async ({ page, clock, bridge, settings, state }) => {
         await bridge.emit('toggle-spotlight');
         await settings([{ key: 'keysOn', value: false }]);
         await bridge.emit('keys-pressed', { keys: [BLANK] });
         await clock.tick(1500);
         assert.equal((await readPixels(page, [[WIDTH / 2, HEIGHT - 160]]))[0].a, 0);
-        assert.equal(await state(() => state.keyChips.length), 1);
+        assert.equal(await state(() => state.keyChips.length), 0);
         await settings([{ key: 'keysOn', value: true }]);
         await clock.frame();
+        assert.equal((await readPixels(page, [[WIDTH / 2, HEIGHT - 160]]))[0].a, 0);
+        await bridge.emit('keys-pressed', { keys: [BLANK] });
+        await clock.tick(1500);
         const px = (await readPixels(page, [[WIDTH / 2, HEIGHT - 160]]))[0];
-        assert.ok(Math.abs(px.a / 255 - overOwnGlow(0.85 * 0.25, 0.5)) <= 2 / 255, `alpha ${px.a}`);
+        assert.ok(Math.abs(px.a / 255 - overOwnGlow(0.85 * 0.25, 0.5)) <= 2 / 255, `a chip typed with the display on fades as always: alpha ${px.a}`);
       }));
 
       // Seven labels arrive 100 ms apart; position setting; expected row line.

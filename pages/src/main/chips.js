@@ -99,6 +99,16 @@ overlayKinds.chips = (function () {
     }
   }
 
+  // Drops the chips whose fade is over. A frame that draws chips drops them too, but while the
+  // display is off or the overlay hidden no frame draws them, so each new chip is added to a list
+  // pruned here. Items that are not chips are left for the drawing step to fail on, as before.
+  function prune(s, now) {
+    if (!Array.isArray(s.keyChips)) return;
+    s.keyChips = s.keyChips.filter(function (chip) {
+      return !overlayReach.isRecord(chip) || now - chip.bornAt < s.keyFadeMs;
+    });
+  }
+
   // A chip on display fades with its age; hidden chips wait without changing anything on screen.
   function alive(s, now) {
     return Boolean(s.keysOn) && Array.isArray(s.keyChips) && s.keyChips.some(function (chip) {
@@ -127,5 +137,6 @@ overlayKinds.chips = (function () {
     },
     alive: alive,
     bounds: bounds,
+    prune: prune,
   };
 })();

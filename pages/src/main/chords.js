@@ -53,11 +53,10 @@ function onKeysDown(payload) {
   if (held.length > 0 || run.modifiers.length === 0) return;
   state.keyChord = { modifiers: [], used: false };
   if (run.used || !showsChips(payload)) return;
-  wake();
   var now = performance.now();
   state.lastKeyUpdate = now;
   var names = CHORD_ORDER.filter(function (name) { return run.modifiers.indexOf(name) >= 0; });
-  state.keyChips.push({ label: names.join('+'), bornAt: now });
+  addChips([names.join('+')], now);
 }
 
 // The chip labels of one `keys-pressed` event while keysCombine is on.

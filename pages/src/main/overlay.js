@@ -153,7 +153,23 @@ function onKeysPressed(payload) {
   // One reading of the clock so that the chips of one event fade together.
   var now = performance.now();
   state.lastKeyUpdate = now;
-  var labels = state.keysCombine ? chordLabels(payload.keys) : payload.keys;
+  addChips(state.keysCombine ? chordLabels(payload.keys) : payload.keys, now);
+}
+
+// Chips are kept only while they can be seen: keys typed while the display is off or the overlay
+// hidden (a password, say) leave nothing behind that would show when it comes back.
+function chipsShown() {
+  return Boolean(state.keysOn) && document.visibilityState !== 'hidden';
+}
+
+function dropChips() {
+  if (Array.isArray(state.keyChips) && state.keyChips.length > 0) state.keyChips = [];
+}
+
+// Labels that are not text make no chip.
+function addChips(labels, now) {
+  if (!chipsShown()) return;
+  overlayKinds.chips.prune(state, now);
   for (var i = 0; i < labels.length; i++) {
     var label = labels[i];
     if (typeof label !== 'string') continue;
@@ -203,14 +219,63 @@ function clearAnnotations() {
   state.drawingOrder = [];
 }
 
+// What a long session may pile up: every frame compares every finished drawing, and every point
+// of every stroke, with what it last painted. Past a bound the oldest go first: the oldest
+// drawings, and the oldest points of the stroke being drawn.
+var MAX_DRAWINGS = 500;
+var MAX_PAINT_POINTS = 20000;
+var MAX_STROKE_POINTS = 10000;
+
 function commitStroke(stroke) {
   state.paintStrokes.push(stroke);
   if (Array.isArray(state.drawingOrder)) state.drawingOrder.push(stroke);
+  keepDrawingsBounded();
 }
 
 function commitArrow(arrow) {
   state.arrows.push(arrow);
   if (Array.isArray(state.drawingOrder)) state.drawingOrder.push(arrow);
+  keepDrawingsBounded();
+}
+
+function pointsOf(stroke) {
+  return isRecord(stroke) && Array.isArray(stroke.points) ? stroke.points.length : 0;
+}
+
+// Keeps the newest points of a list that grows with every move.
+function keepPointsBounded(points) {
+  if (points.length > MAX_STROKE_POINTS) points.splice(0, points.length - MAX_STROKE_POINTS);
+}
+
+// At most MAX_DRAWINGS finished arrows and strokes, holding at most MAX_PAINT_POINTS points. The
+// oldest go first, in the order undo would reach them last: items that reached the lists some
+// other way (strokes, then arrows), then the order of finishing.
+function keepDrawingsBounded() {
+  var arrows = state.arrows;
+  var strokes = state.paintStrokes;
+  if (!Array.isArray(arrows) || !Array.isArray(strokes)) return;
+  var count = arrows.length + strokes.length;
+  var points = 0;
+  for (var i = 0; i < strokes.length; i++) points += pointsOf(strokes[i]);
+  if (count <= MAX_DRAWINGS && points <= MAX_PAINT_POINTS) return;
+  var order = Array.isArray(state.drawingOrder) ? state.drawingOrder : [];
+  var ordered = new Set(order);
+  var unordered = function (item) { return !ordered.has(item); };
+  var oldestFirst = strokes.filter(unordered).concat(arrows.filter(unordered), order);
+  var isStroke = new Set(strokes);
+  var isArrow = new Set(arrows);
+  var gone = new Set();
+  for (var k = 0; k < oldestFirst.length && (count > MAX_DRAWINGS || points > MAX_PAINT_POINTS); k++) {
+    var item = oldestFirst[k];
+    if (gone.has(item) || (!isStroke.has(item) && !isArrow.has(item))) continue;
+    gone.add(item);
+    count--;
+    if (isStroke.has(item)) points -= pointsOf(item);
+  }
+  var kept = function (item) { return !gone.has(item); };
+  state.arrows = arrows.filter(kept);
+  state.paintStrokes = strokes.filter(kept);
+  if (Array.isArray(state.drawingOrder)) state.drawingOrder = order.filter(kept);
 }
 
 // Takes back the latest drawing: what is being drawn is abandoned; otherwise the arrow or stroke
@@ -296,7 +361,10 @@ var SETTINGS = {
   leftColor: function (v) { state.clickColors.left = String(v); },
   rightColor: function (v) { state.clickColors.right = String(v); },
   clickSize: function (v) { parseSetting(v, function (n) { state.clickMaxSize = n; }); },
-  keysOn: function (v) { state.keysOn = Boolean(v); },
+  keysOn: function (v) {
+    state.keysOn = Boolean(v);
+    if (!state.keysOn) dropChips();
+  },
   keysFade: function (v) { parseSetting(v, function (n) { state.keyFadeMs = n; }); },
   keysPos: function (v) { state.keysPos = v === 'top' ? 'top' : 'bottom'; },
   paintWidth: function (v) { parseSetting(v, function (n) { state.paintMaxWidth = n; }); },
@@ -416,10 +484,14 @@ function onPress(event) {
 }
 
 function onMove(event) {
-  if (pressBeforeMode) pressBeforeMode.points.push({ x: event.clientX, y: event.clientY, t: performance.now() });
+  if (pressBeforeMode) {
+    pressBeforeMode.points.push({ x: event.clientX, y: event.clientY, t: performance.now() });
+    keepPointsBounded(pressBeforeMode.points);
+  }
   if (state.paintCurrent || state.drawing) wake();
   if (state.paintCurrent) {
     state.paintCurrent.points.push({ x: event.clientX, y: event.clientY, t: performance.now() });
+    keepPointsBounded(state.paintCurrent.points);
   } else if (state.drawing) {
     state.drawing.x2 = event.clientX;
     state.drawing.y2 = event.clientY;
@@ -535,4 +607,11 @@ window.addEventListener('mousedown', onPress);
 window.addEventListener('mousemove', onMove);
 window.addEventListener('mouseup', onRelease);
 window.addEventListener('keydown', onKeyDown);
+// The shell hides the overlay's view (F5, no compositor), which hides the page. The canvas keeps
+// its last picture meanwhile: the frame requested here runs when the page shows again and paints
+// it without the chips dropped.
+document.addEventListener('visibilitychange', function () {
+  if (document.visibilityState === 'hidden') dropChips();
+  wake();
+});
 wake();

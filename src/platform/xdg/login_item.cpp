@@ -8,6 +8,9 @@ namespace {
 
 // New configuration folders are private to the user, as the base-directory rules ask.
 constexpr posix_file::EntryKind kEntry{"autostart entry", "autostart folder", 0700};
+// An entry kept by hand may carry a name in every language; one larger than this is not ours and
+// reads as absent.
+constexpr size_t kEntryLimit = 64 * 1024;
 
 // $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
 std::string autostartFolder() {
@@ -114,7 +117,7 @@ public:
         const std::string path = entryPath(settings_.name);
         if (path.empty()) return Result<bool>::value(false);
         std::optional<std::string> content;
-        if (std::string err = posix_file::readFile(path, content); !err.empty())
+        if (std::string err = posix_file::readFile(path, content, kEntryLimit); !err.empty())
             return Result<bool>::failure("read autostart entry: " + err);
         return Result<bool>::value(content && !entrySwitchedOff(*content));
     }

@@ -29,7 +29,7 @@ function allDisplaysRig({ dpi, env = {} } = {}, started = () => {}) {
     const port = await freePort();
     const app = desktop.launchApp({ home, onboarded: true, env: { ...env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` } });
     if (choice !== undefined) {
-      fs.mkdirSync(path.dirname(choiceFile(app.home)), { recursive: true });
+      fs.mkdirSync(path.dirname(choiceFile(app.home)), { recursive: true, mode: 0o700 });
       fs.writeFileSync(choiceFile(app.home), choice);
     }
     app.port = port;

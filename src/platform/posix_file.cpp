@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <random>
 #include <sys/file.h>
@@ -53,6 +55,18 @@ int createTemporaryBeside(const std::string& path, std::string& temp) {
 
 bool ownedByUser(const struct stat& st) { return st.st_uid == ::geteuid(); }
 
+// Debian gives every user a group of their own name and a umask that leaves group write on, so a
+// folder writable by that group is writable by the user alone; any other group means other users.
+bool groupIsTheUsersOwn(gid_t gid) {
+    if (gid != ::getegid()) return false;
+    const struct group* g = ::getgrgid(gid);
+    const struct passwd* pw = ::getpwuid(::geteuid());
+    if (!g || !pw || std::strcmp(g->gr_name, pw->pw_name) != 0) return false;
+    for (char** member = g->gr_mem; member && *member; ++member)
+        if (std::strcmp(*member, pw->pw_name) != 0) return false;
+    return true;
+}
+
 } // namespace
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -98,7 +112,8 @@ std::string foreignFolderReason(const std::string& path) {
     }
     if (!S_ISDIR(st.st_mode)) return "not a folder";
     if (!ownedByUser(st)) return "owned by user " + std::to_string(st.st_uid);
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "writable by other users";
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !groupIsTheUsersOwn(st.st_gid)))
+        return "writable by other users";
     return {};
 }
 

@@ -286,6 +286,9 @@ bool isLink(const std::string& path) {
 // user's. Such a folder is used like one that cannot be made.
 TEST_F(AppDataTest, AFolderOfAnotherUserOrOpenToOthersIsNeitherReadNorWritten) {
     const bool root = ::geteuid() == 0;
+    const struct group* own = ::getgrgid(::getegid());
+    const struct passwd* me = ::getpwuid(::geteuid());
+    const bool usersOwnGroup = own && me && std::string(own->gr_name) == me->pw_name;
     struct Case {
         const char* what;
         std::function<void(const std::string& dir)> plant;  // turns the folder holding the files into the case
@@ -295,7 +298,19 @@ TEST_F(AppDataTest, AFolderOfAnotherUserOrOpenToOthersIsNeitherReadNorWritten) {
     const Case cases[] = {
         {"the user's own private folder", [](const std::string&) {}, false, false},
         {"owned by another user", [](const std::string& d) { ::chown(d.c_str(), 65534, 65534); }, true, true},
-        {"writable by the group", [](const std::string& d) { ::chmod(d.c_str(), 0770); }, true, false},
+        // Debian's user private groups: group write by the user's own group is the user's alone.
+        {"writable by the user's own group",
+         [](const std::string& d) {
+             ::chown(d.c_str(), ::geteuid(), ::getegid());
+             ::chmod(d.c_str(), 0770);
+         },
+         !usersOwnGroup, false},
+        {"writable by a group of others",
+         [](const std::string& d) {
+             ::chown(d.c_str(), ::geteuid(), 65534);
+             ::chmod(d.c_str(), 0770);
+         },
+         true, true},
         {"writable by everyone", [](const std::string& d) { ::chmod(d.c_str(), 0777); }, true, false},
         {"sticky and writable by everyone", [](const std::string& d) { ::chmod(d.c_str(), 01777); }, true, false},
         {"a link of the user's to a private folder",

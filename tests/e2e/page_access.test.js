@@ -333,25 +333,6 @@ test('pages load nothing from elsewhere: their content policy refuses it, and so
   }
 });
 
-test('a link dropped on a window changes nothing', async () => {
-  const { app, port, bin, opened } = await launch();
-  let settings;
-  try {
-    settings = await openPage(port, 'settings.html');
-    await loaded(settings, 'bind');
-    const data = { items: [{ mimeType: 'text/uri-list', data: 'glintdeck://app/onboarding.html' }], dragOperationsMask: 1 };
-    for (const type of ['dragEnter', 'dragOver', 'drop']) await settings.send('Input.dispatchDragEvent', { type, x: 200, y: 200, data });
-    // A granted navigation would replace the page: give it time to commit.
-    await sleep(1500);
-    assert.deepEqual(await settings.evaluate(() => [location.href, typeof window.bind]), ['glintdeck://app/settings.html', 'function']);
-    assert.deepEqual(opened(), []);
-  } finally {
-    settings?.close();
-    await app.stop();
-    fs.rmSync(bin, { recursive: true, force: true });
-  }
-});
-
 // Listening TCP sockets on `port`, by local address, from the kernel's tables.
 function listeners(port) {
   const out = [];

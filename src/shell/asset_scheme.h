@@ -40,7 +40,7 @@ struct Asset {
 std::optional<Asset> loadAsset(const QUrl& url);
 
 // Whether a page may navigate to `url` inside its own view: only our own pages may. Any other
-// address is refused there and handed to the system opener instead.
+// address is refused there; the shell decides whether the system opens it instead.
 bool isOwnPageAddress(const QUrl& url);
 
 } // namespace glintdeck

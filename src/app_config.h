@@ -32,6 +32,11 @@ struct WindowConfig {
     bool focusAtCreation; // no effect on a window created hidden
     bool centred;
     bool visible;
+    // The page commands this window's page may call, separated by spaces; the shell refuses the
+    // others. Whatever a script in a page can do, any script that gets into it can: the overlay,
+    // which hears every key, can neither write a file nor open anything. Reading the first-run
+    // flag changes nothing, and every page may.
+    const char* commands;
 };
 
 // Created in this order before the setup step runs.
@@ -39,11 +44,13 @@ inline constexpr std::array<WindowConfig, 3> kWindows = {{
     {kOverlayLabel, "index.html", "Oxlen Glintdeck", 1440, 900,
      /*decorations*/ false, /*transparent*/ true, /*shadow*/ false, /*resizable*/ false,
      /*alwaysOnTop*/ true, /*skipTaskbar*/ true, /*focus*/ false,
-     /*centred*/ false, /*visible*/ true},
+     /*centred*/ false, /*visible*/ true, "is_onboarded"},
     {kSettingsLabel, "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
-     true, false, true, false, false, false, true, true, false},
+     true, false, true, false, false, false, true, true, false,
+     "is_onboarded autostart_is_enabled autostart_set all_displays_is_enabled all_displays_set overlay_withheld"},
     {kOnboardingLabel, "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
-     true, false, true, false, true, false, true, true, false},
+     true, false, true, false, true, false, true, true, false,
+     "is_onboarded open_external_url complete_onboarding"},
 }};
 
 // While the user wants the overlay on every monitor, each monitor besides the primary one (which

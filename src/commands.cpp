@@ -2,6 +2,7 @@
 
 #include "all_displays.h"
 #include "app_data.h"
+#include "external_address.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +44,7 @@ CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpen
         const std::string& name = call.name();
         // A failed decoding has already rejected the call, naming the argument and the command.
         if (name == "open_external_url") {
-            if (std::optional<std::string> url = call.stringArg("url")) answer(call, opener.open(*url));
+            if (std::optional<std::string> url = call.stringArg("url")) answer(call, openExternalAddress(opener, *url));
         } else if (name == "is_onboarded") {
             call.resolveBool(isOnboarded(appDir(shell)));
         } else if (name == "complete_onboarding") {

@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -28,6 +30,8 @@ QString assetResourcePath(const QUrl& url) {
     if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/index.html");
     // Only files below pages/ are served; a dot-dot segment could climb into other resources.
     const auto segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A path of slashes alone would name the folder of the pages.
+    if (segments.isEmpty()) return {};
     for (const QString& s : segments)
         if (s == QLatin1String("..") || s == QLatin1String(".")) return {};
     return QStringLiteral(":/pages/") + segments.join(QLatin1Char('/'));
@@ -44,17 +48,29 @@ QByteArray mimeFor(const QString& path) {
 }
 } // namespace
 
-void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    const QString path = assetResourcePath(job->requestUrl());
+std::optional<Asset> loadAsset(const QUrl& url) {
+    const QString path = assetResourcePath(url);
+    // Folders among the resources open as empty files: only a file is an answer.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return Asset{mimeFor(path), file.readAll()};
+}
+
+void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    std::optional<Asset> asset = loadAsset(job->requestUrl());
+    if (!asset) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
     auto* buffer = new QBuffer(job);
-    buffer->setData(file.readAll());
+    buffer->setData(asset->content);
     buffer->open(QIODevice::ReadOnly);
-    job->reply(mimeFor(path), buffer);
+    job->reply(asset->mimeType, buffer);
+}
+
+void OwnPagesOnly::interceptRequest(QWebEngineUrlRequestInfo& info) {
+    if (!isOwnPageAddress(info.requestUrl())) info.block(true);
 }
 
 } // namespace glintdeck

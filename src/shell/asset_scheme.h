@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
+#include <optional>
 
 namespace glintdeck {
 
@@ -18,11 +20,27 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 
+// Refuses every request of the pages' profile that leaves our own pages: the pages load only
+// what is compiled in, whatever a script in them asks for.
+class OwnPagesOnly : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+};
+
 // The resource path for an asset URL, or empty when the URL names nothing we serve.
 QString assetResourcePath(const QUrl& url);
 
+struct Asset {
+    QByteArray mimeType;
+    QByteArray content;
+};
+// What the scheme handler answers for `url`: a compiled-in page file, or nothing (not found).
+std::optional<Asset> loadAsset(const QUrl& url);
+
 // Whether a page may navigate to `url` inside its own view: only our own pages may. Any other
-// address is refused there and handed to the system opener instead.
+// address is refused there; the shell decides whether the system opens it instead.
 bool isOwnPageAddress(const QUrl& url);
 
 } // namespace glintdeck

@@ -48,6 +48,20 @@ private:
 // false leaves the call to the shell, which rejects it as unknown.
 using CommandHandler = std::function<bool(CommandCall& call)>;
 
+// What a page may send at most: a longer name or larger arguments are refused unread and never
+// echoed back.
+inline constexpr qsizetype kMaxCommandNameLength = 64;         // characters
+inline constexpr qsizetype kMaxCommandArgsBytes = 64 * 1024;  // the arguments' JSON text, UTF-8
+
+// The shell's part of one page call, answered exactly once through `responder`: the limits
+// above, then the calling window's own commands (`allowed`, its window-table entry's list), then
+// the handler; a name the handler does not take is not found.
+void routeCommand(const QString& command, const QString& argsJson, const std::string& windowLabel,
+                  const char* allowed, const CommandHandler& handler, CommandCall::Responder responder);
+
+// Whether `name` is one of the space-separated names of `list`.
+bool commandListed(const char* list, const std::string& name);
+
 // The arguments as the page bridge sends them, a JSON text of any kind; undefined when the text
 // is no JSON at all.
 QJsonValue parseCommandArgs(const QString& json);
@@ -55,5 +69,6 @@ QJsonValue parseCommandArgs(const QString& json);
 // The shell's own rejection texts, shared by every shell so pages see one wording.
 std::string unknownCommandText(const std::string& name);
 std::string argumentErrorText(const std::string& command, const std::string& key, const std::string& problem);
+std::string notAllowedText(const std::string& command, const std::string& windowLabel);
 
 } // namespace glintdeck

@@ -19,15 +19,19 @@ void PageBridge::closeWindow(int id) {
     if (hooks_.closeWindow) hooks_.closeWindow(id);
 }
 
-QString PageBridge::pageScript() {
-    auto read = [](const char* path) {
-        QFile f(QString::fromLatin1(path));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
-    const QString channel = read(":/qtwebchannel/qwebchannel.js");
-    QString bridge = read(":/shell/page_bridge.js");
+namespace {
+QString readResource(const char* path) {
+    QFile f(QString::fromLatin1(path));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
+
+QString PageBridge::pageScript() { return readResource(":/shell/page_bridge.js"); }
+
+QString PageBridge::channelScript() {
+    const QString channel = readResource(":/qtwebchannel/qwebchannel.js");
+    QString bridge = readResource(":/shell/channel_bridge.js");
     if (channel.isEmpty() || bridge.isEmpty()) return {};
-    // The channel library stays private to the bridge: pages see window.glintdeck and nothing else.
     return bridge.replace(QStringLiteral("/*@QWEBCHANNEL@*/"), channel);
 }
 

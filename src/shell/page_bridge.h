@@ -2,12 +2,17 @@
 
 #include <QObject>
 #include <QString>
+#include <QWebEngineScript>
 #include <functional>
 
 namespace glintdeck {
 
-// The one native object each page sees on its web channel. The page script built from
-// page_bridge.js wraps it as window.glintdeck.
+// The script world of the web channel and the channel side of the bridge: not the pages' own.
+inline constexpr quint32 kChannelWorld = QWebEngineScript::ApplicationWorld;
+
+// The one native object on each page's web channel. The channel lives in a script world of its
+// own (kChannelWorld), where channel_bridge.js holds it; page_bridge.js, in the page's world,
+// is window.glintdeck and reaches it only through that script.
 class PageBridge : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +28,11 @@ public:
     void sendEvent(const QString& event, const QString& payload) { Q_EMIT event_(event, payload); }
     void sendAnswer(int id, bool ok, const QString& payload) { Q_EMIT answer(id, ok, payload); }
 
-    // The page script of the bridge, for injection before any page script runs.
+    // The two halves of the bridge, each for injection before any page script runs: the page's
+    // window.glintdeck, and the channel side with the channel library put in (empty when a part is
+    // missing from the build).
     static QString pageScript();
+    static QString channelScript();
 
 public Q_SLOTS:
     void invoke(int id, const QString& command, const QString& argsJson);

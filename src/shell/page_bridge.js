@@ -1,83 +1,100 @@
 // window.glintdeck: the page side of the shell's bridge. Injected at document creation, before any
-// page script, so pages can feature-detect it synchronously; calls made before the channel is up
-// wait for it.
+// page script, so pages can feature-detect it synchronously. It talks to the channel side
+// (channel_bridge.js), which holds the web channel in a script world of its own, through events
+// on the document; calls made before the channel side is ready wait for it.
 (function () {
   'use strict';
-  if (window.glintdeck || typeof qt === 'undefined' || !qt.webChannelTransport) return;
+  if (window.glintdeck) return;
 
-  /*@QWEBCHANNEL@*/
-
+  var PREFIX = 'glintdeck-bridge:';
   var pending = Object.create(null);
   var handlers = Object.create(null);
   var nextId = 1;
-
-  var native = new Promise(function (resolve) {
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-      var obj = channel.objects.glintdeck;
-      obj.answer.connect(function (id, ok, payload) {
-        var call = pending[id];
-        if (!call) return;
-        delete pending[id];
-        if (!ok) {
-          call.reject(payload);
-          return;
-        }
-        var value;
-        try {
-          value = JSON.parse(payload);
-        } catch (e) {
-          call.reject('undecodable answer: ' + payload);
-          return;
-        }
-        call.resolve(value);
-      });
-      obj.event_.connect(function (name, payload) {
-        var list = handlers[name];
-        if (!list || !list.length) return;
-        var value;
-        try {
-          value = JSON.parse(payload);
-        } catch (e) {
-          return;
-        }
-        // A copy, so a handler that unlistens does not make its neighbour miss this event.
-        list.slice().forEach(function (handler) {
-          try {
-            handler(value);
-          } catch (e) {
-            console.error(e);
-          }
-        });
-      });
-      resolve(obj);
-    });
+  var markReady;
+  var ready = new Promise(function (resolve) {
+    markReady = resolve;
   });
 
-  function call(register) {
+  function send(call) {
+    document.dispatchEvent(new CustomEvent(PREFIX + 'call', { detail: call }));
+  }
+
+  document.addEventListener(PREFIX + 'ready', function () {
+    markReady();
+  });
+  document.addEventListener(PREFIX + 'answer', function (e) {
+    var answer = e.detail || {};
+    var call = pending[answer.id];
+    if (!call) return;
+    delete pending[answer.id];
+    if (!answer.ok) {
+      call.reject(answer.payload);
+      return;
+    }
+    var value;
+    try {
+      value = JSON.parse(answer.payload);
+    } catch (err) {
+      call.reject('undecodable answer: ' + answer.payload);
+      return;
+    }
+    call.resolve(value);
+  });
+  document.addEventListener(PREFIX + 'event', function (e) {
+    var event = e.detail || {};
+    var list = handlers[event.name];
+    if (!list || !list.length) return;
+    var value;
+    try {
+      value = JSON.parse(event.payload);
+    } catch (err) {
+      return;
+    }
+    // A copy, so a handler that unlistens does not make its neighbour miss this event.
+    list.slice().forEach(function (handler) {
+      try {
+        handler(value);
+      } catch (err) {
+        console.error(err);
+      }
+    });
+  });
+  // The channel side may have come up first: it answers with ready.
+  document.dispatchEvent(new CustomEvent(PREFIX + 'hello'));
+
+  function call(make) {
     var id = nextId++;
     var promise = new Promise(function (resolve, reject) {
       pending[id] = { resolve: resolve, reject: reject };
     });
-    native.then(function (obj) { register(obj, id); });
+    ready.then(function () { send(make(id)); });
     return promise;
   }
 
   function invoke(command, args) {
+    var name;
+    try {
+      name = String(command);
+    } catch (e) {
+      return Promise.reject('invalid command name: it cannot be read as text');
+    }
     var text;
     try {
       text = JSON.stringify(args === undefined ? {} : args);
     } catch (e) {
-      return Promise.reject('invalid args for command ' + command + ': ' + e.message);
+      return Promise.reject('invalid args for command ' + name + ': ' + e.message);
     }
-    return call(function (obj, id) { obj.invoke(id, String(command), text === undefined ? 'null' : text); });
+    return call(function (id) {
+      return { op: 'invoke', id: id, command: name, args: text === undefined ? 'null' : text };
+    });
   }
 
   function listen(event, handler) {
     var name = String(event);
     if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
     (handlers[name] = handlers[name] || []).push(handler);
-    return native.then(function (obj) {
-      obj.listen(name);
+    return ready.then(function () {
+      send({ op: 'listen', event: name });
       var active = true;
       return function unlisten() {
         if (!active) return;
@@ -85,13 +102,15 @@
         var list = handlers[name] || [];
         var at = list.indexOf(handler);
         if (at >= 0) list.splice(at, 1);
-        obj.unlisten(name);
+        send({ op: 'unlisten', event: name });
       };
     });
   }
 
   function closeWindow() {
-    return call(function (obj, id) { obj.closeWindow(id); });
+    return call(function (id) {
+      return { op: 'closeWindow', id: id };
+    });
   }
 
   Object.defineProperty(window, 'glintdeck', {

@@ -1,10 +1,12 @@
 #include "shell/qt_shell.h"
 
+#include "external_address.h"
 #include "overlay_frame.h"
 #include "shell/asset_scheme.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
+#include "shell/remote_debugging.h"
 #include "shell/scene_graph.h"
 #include "shell/web_window.h"
 
@@ -35,12 +37,15 @@ namespace {
 void denyOutsideReads(QWebEngineSettings& settings) {
     settings.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // A link dropped on a window would replace its page, or reach the opener, without a click.
+    settings.setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
 }
 
 } // namespace
 
 void QtShell::prepareProcess() {
     registerAssetScheme();
+    restrictRemoteDebugging();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The engine's start-up report is not ours to print; QT_LOGGING_RULES can still bring it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
@@ -57,6 +62,7 @@ QtShell::QtShell() {
     // share one origin and its broadcast channel.
     profile_ = new QWebEngineProfile(qApp);
     profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(profile_));
+    profile_->setUrlRequestInterceptor(new OwnPagesOnly(profile_));
     // Every view takes its page's settings from this one profile.
     denyOutsideReads(*profile_->settings());
 }
@@ -113,18 +119,23 @@ void QtShell::setOverlayPermitted(bool permitted) {
 bool QtShell::overlayPermitted() const { return overlayPermitted_; }
 
 int QtShell::run() {
-    const QString bridge = PageBridge::pageScript();
-    if (bridge.isEmpty()) {
+    const QString pageSide = PageBridge::pageScript();
+    const QString channelSide = PageBridge::channelScript();
+    if (pageSide.isEmpty() || channelSide.isEmpty()) {
         std::fprintf(stderr, "Oxlen Glintdeck cannot run: the page bridge script is missing from the build\n");
         return EXIT_FAILURE;
     }
-    QWebEngineScript script;
-    script.setName(QStringLiteral("glintdeck-bridge"));
-    script.setSourceCode(bridge);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    profile_->scripts()->insert(script);
+    auto inject = [this](const char* name, const QString& source, quint32 world) {
+        QWebEngineScript script;
+        script.setName(QString::fromLatin1(name));
+        script.setSourceCode(source);
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(world);
+        script.setRunsOnSubFrames(false);
+        profile_->scripts()->insert(script);
+    };
+    inject("glintdeck-channel", channelSide, kChannelWorld);
+    inject("glintdeck-bridge", pageSide, QWebEngineScript::MainWorld);
 
     QTimer::singleShot(0, qApp, [this] {
         createWindows();
@@ -360,16 +371,13 @@ void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, c
             },
             Qt::AutoConnection);
     };
-    const std::string name = command.toStdString();
-    // Routed before anything is decoded: an unknown name is not found whatever its arguments, and
-    // only a command that takes arguments looks at them.
-    CommandCall call(name, parseCommandArgs(argsJson), from.label(), responder);
-    const bool handled = commandHandler_ && commandHandler_(call);
-    if (!handled && !call.answered()) call.reject(unknownCommandText(name));
+    routeCommand(command, argsJson, from.label(), from.commands(), commandHandler_, std::move(responder));
 }
 
-void QtShell::openExternally(const QString& address) {
-    if (opener_) opener_->open(address.toStdString());
+void QtShell::refusedNavigation(const NavigationHandover::Request& request) {
+    if (!opener_ || !checkExternalAddress(request.address, *opener_)) return;
+    if (!handover_.admit(request, NavigationHandover::Clock::now())) return;
+    opener_->open(request.address);
 }
 
 } // namespace glintdeck

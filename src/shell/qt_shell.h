@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "platform/platform.h"
 #include "platform/system_opener.h"
+#include "shell/navigation_handover.h"
 #include "shell/shell.h"
 
 #include <functional>
@@ -31,7 +32,7 @@ public:
     // Registrations, made before run().
     void setWindowEventHook(WindowEventHook hook);
     void setCommandHandler(CommandHandler handler);
-    void setSystemOpener(SystemOpener* opener);  // receives every refused navigation
+    void setSystemOpener(SystemOpener* opener);  // receives the refused navigations a user asked for
     void setPlatform(Platform* platform);        // marks the overlay's window for panels and pagers
     void setSetup(std::function<Status()> setup);
     // A query added to one window's page address (the overlay's reference rendering switch).
@@ -70,7 +71,9 @@ public:
     // Used by the windows.
     void dispatchWindowEvent(Window& window, WindowEvent& event);
     void dispatchCommand(WebWindow& from, int id, const QString& command, const QString& argsJson);
-    void openExternally(const QString& address);
+    // A navigation the page may not make itself: handed to the opener only as NavigationHandover
+    // allows. Main thread.
+    void refusedNavigation(const NavigationHandover::Request& request);
     void windowDestroyed(WebWindow& window);
     void windowChangedScreen();
     void markOverlayWindow(std::uintptr_t window);
@@ -86,6 +89,7 @@ private:
     WindowEventHook windowEventHook_;
     CommandHandler commandHandler_;
     SystemOpener* opener_ = nullptr;
+    NavigationHandover handover_;  // main thread
     Platform* platform_ = nullptr;
     std::function<Status()> setup_;
     std::function<void()> displaysChanged_;

@@ -26,16 +26,18 @@ namespace glintdeck {
 
 namespace {
 
-// Keeps every page on our own origin: any other address is handed to the system instead.
+// Keeps every page on our own origin: any other address is refused, and the shell decides
+// whether the system opens it instead.
 class GuardedPage : public QWebEnginePage {
 public:
-    GuardedPage(QWebEngineProfile* profile, QtShell& shell, QObject* parent)
-        : QWebEnginePage(profile, parent), shell_(shell) {}
+    GuardedPage(QWebEngineProfile* profile, QtShell& shell, WebWindow& window, QObject* parent)
+        : QWebEnginePage(profile, parent), shell_(shell), window_(window) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (isOwnPageAddress(url)) return true;
-        shell_.openExternally(url.toString(QUrl::FullyEncoded));
+        shell_.refusedNavigation({url.toString(QUrl::FullyEncoded).toStdString(), isMainFrame,
+                                  type == NavigationTypeLinkClicked, window_.lastUserInput()});
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -45,7 +47,16 @@ protected:
 
 private:
     QtShell& shell_;
+    WebWindow& window_;
 };
+
+// A click or a key that follows a focused link: what the user does to open one.
+bool isActivatingInput(const QEvent& event) {
+    if (event.type() == QEvent::MouseButtonRelease) return true;
+    if (event.type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent&>(event).key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
 
 // How the window system treats the window: frame, stacking, window lists.
 void applyWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
@@ -85,10 +96,10 @@ void markWindowKind(QtShell& shell, QWebEngineView& view, const config::WindowCo
 } // namespace
 
 WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
-    : shell_(shell), label_(cfg.label), resizable_(cfg.resizable) {
+    : shell_(shell), label_(cfg.label), resizable_(cfg.resizable), commands_(cfg.commands) {
     auto* view = new QWebEngineView();
     view_ = view;
-    auto* page = new GuardedPage(shell.profile(), shell, view);
+    auto* page = new GuardedPage(shell.profile(), shell, *this, view);
     view->setPage(page);
 
     PageBridge::Hooks hooks;
@@ -104,7 +115,7 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
     bridge_ = new PageBridge(std::move(hooks), this);
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("glintdeck"), bridge_);
-    page->setWebChannel(channel);
+    page->setWebChannel(channel, kChannelWorld);
 
     sinkId_ = shell.hub().addSink(
         [this](const QString& event, const QString& payload) {
@@ -141,9 +152,10 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
     if (const std::string query = shell.pageQuery(label_); !query.empty()) address.setQuery(QString::fromStdString(query));
     view->load(address);
     markWindowKind(shell, *view, cfg);
-    // Key events reach the native window before any widget in it: Escape is seen there whichever
-    // part of the web view has the focus.
-    if (QWindow* handle = view->windowHandle(); handle && cfg.transparent) handle->installEventFilter(this);
+    // Key and mouse events reach the native window before any widget in it: Escape and the user's
+    // clicks are seen there whichever part of the web view has the focus. A window without its
+    // native window yet is watched from its first show.
+    if (QWindow* handle = view->windowHandle()) handle->installEventFilter(this);
     setUpMapping(cfg);
 }
 
@@ -360,6 +372,11 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
 }
 
 bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (view_ && watched == view_->windowHandle() && isActivatingInput(*event))
+        lastUserInput_ = NavigationHandover::Clock::now();
+    if (watched == view_ && event->type() == QEvent::Show) {
+        if (QWindow* handle = view_->windowHandle()) handle->installEventFilter(this);
+    }
     if (event->type() == QEvent::KeyPress && keepsKeyboard_ && view_ && watched == view_->windowHandle()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {

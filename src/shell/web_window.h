@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_config.h"
+#include "shell/navigation_handover.h"
 #include "shell/shell.h"
 
 #include <QObject>
@@ -47,6 +48,10 @@ public:
     void destroyNow() { destroyWindow(); }
 
     PageBridge* bridge() { return bridge_; }
+    // The latest click or activating key the user gave this window, if any. Main thread.
+    std::optional<NavigationHandover::Clock::time_point> lastUserInput() const { return lastUserInput_; }
+    // The commands its page may call, from its window-table entry.
+    const char* commands() const { return commands_; }
     QWebEngineView* view() { return view_; }
 
 protected:
@@ -66,12 +71,14 @@ private:
     QtShell& shell_;
     const std::string label_;
     const bool resizable_;
+    const char* const commands_;
     QPointer<QWebEngineView> view_;
     PageBridge* bridge_ = nullptr;
     int sinkId_ = 0;
     std::atomic<bool> destroyed_{false};
     std::unique_ptr<OverlayMapping> mapping_;  // transparent windows only; main thread
     bool keepsKeyboard_ = false;               // main thread
+    std::optional<NavigationHandover::Clock::time_point> lastUserInput_;  // main thread
     // The last size asked for in physical pixels and the screen of the last position asked for,
     // which may not be the window's screen yet. Main thread.
     QSizeF physicalSize_;

@@ -7,10 +7,15 @@
 namespace glintdeck::test {
 namespace {
 
-// What the scheme handler would answer: the compiled-in resource it serves, or nothing.
+// What the scheme handler answers: the compiled-in resource it serves, or nothing (not found).
 QString served(const QUrl& url) {
+    const std::optional<Asset> asset = loadAsset(url);
+    if (!asset) return {};
     const QString path = assetResourcePath(url);
-    return !path.isEmpty() && QFile::exists(path) ? path : QString();
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(asset->content, file.readAll()) << path.toStdString();
+    return path;
 }
 
 TEST(AssetScheme, ServesOnlyPagesBelowItsRoot) {
@@ -39,6 +44,12 @@ TEST(AssetScheme, ServesOnlyPagesBelowItsRoot) {
         // A backslash is no separator here: it names no file.
         {"glintdeck://app/..%5Cshell%5Cpage_bridge.js", ""},
         {"glintdeck://app/src%5Cmain%5Coverlay.js", ""},
+        // Folders are no files: slashes alone name the pages' own folder.
+        {"glintdeck://app//", ""},
+        {"glintdeck://app///", ""},
+        {"glintdeck://app/src", ""},
+        {"glintdeck://app/src/", ""},
+        {"glintdeck://app/src/main/", ""},
         // Absolute paths stay below the pages.
         {"glintdeck://app//etc/passwd", ""},
         {"glintdeck://app/%2Fetc%2Fpasswd", ""},

@@ -1,3 +1,5 @@
+#include "all_displays.h"
+#include "app_config.h"
 #include "app_data.h"
 #include "commands.h"
 #include "fake_shell.h"
@@ -8,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace glintdeck::test {
 namespace {
@@ -47,8 +51,10 @@ public:
         if (!error.empty()) return Status::failure(error);
         return Status::success();
     }
+    bool opensScheme(const std::string& scheme) const override { return schemes.count(scheme) > 0; }
     std::string error;
     std::vector<std::string> opened;
+    std::set<std::string> schemes;
 };
 
 struct Outcome {
@@ -136,22 +142,61 @@ TEST_F(CommandsTest, OverlayWithheldAnswersNullOrThePlatformsReasonAndRemedy) {
     EXPECT_TRUE(loginItem.ops.empty());
 }
 
-TEST_F(CommandsTest, OpenExternalUrlPassesTheTextUnchanged) {
-    const std::string urls[] = {
-        "https://example.com/",
-        "",
-        "not a url at all",
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
-        "https://example.com/a b?q=$HOME;rm -rf /&x=`id`|'\"",
-        "-h",
-        "https://ví-dụ.vn/đường",
+TEST_F(CommandsTest, OpenExternalUrlHandsOverWebAddressesUnchangedAndNothingElse) {
+    struct Case {
+        std::string url;
+        bool opened;
     };
-    for (const std::string& url : urls) {
+    const Case cases[] = {
+        {"https://example.com/", true},
+        {"http://example.com", true},
+        {"HTTPS://EXAMPLE.COM/Path", true},
+        {"https://example.com/a b?q=$HOME;rm -rf /&x=`id`|'\"", true},
+        {"https://ví-dụ.vn/đường", true},
+        // Files, scripts and the addresses of settings pages this system does not have.
+        {"file:///etc/passwd", false},
+        {"FILE:/etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+        {"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility", false},
+        {"mailto:someone@example.com", false},
+        {"ftp://example.com/", false},
+        // Texts the opener would take for its options, and texts that are no address.
+        {"--version", false},
+        {"-h", false},
+        {"--manual https://example.com/", false},
+        {" https://example.com/", false},
+        {"https://example.com/\n--help", false},
+        {"", false},
+        {"not a url at all", false},
+        {"https:", false},
+        {"https:///path", false},
+        {"//example.com/", false},
+    };
+    for (const Case& c : cases) {
         opener.opened.clear();
         QJsonObject args;
-        args.insert("url", QString::fromStdString(url));
-        expectResolved(call("open_external_url", args), "null", url);
-        EXPECT_EQ(opener.opened, std::vector<std::string>{url});
+        args.insert("url", QString::fromStdString(c.url));
+        const Outcome o = call("open_external_url", args);
+        if (c.opened) {
+            expectResolved(o, "null", c.url);
+            EXPECT_EQ(opener.opened, std::vector<std::string>{c.url}) << "the text goes to the opener as it is";
+        } else {
+            expectRejected(o, "only web addresses (http, https) are opened", c.url);
+            EXPECT_TRUE(opener.opened.empty()) << c.url;
+        }
+    }
+}
+
+TEST_F(CommandsTest, OpenExternalUrlHandsOverTheSchemesTheSystemHasAPlaceFor) {
+    const std::string settings = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+    opener.schemes = {"x-apple.systempreferences"};
+    expectResolved(call("open_external_url", QJsonObject{{"url", QString::fromStdString(settings)}}), "null", settings);
+    EXPECT_EQ(opener.opened, std::vector<std::string>{settings});
+    opener.opened.clear();
+    for (const char* url : {"file:///etc/passwd", "-x-apple.systempreferences:x"}) {
+        expectRejected(call("open_external_url", QJsonObject{{"url", url}}), "only web addresses (http, https) are opened", url);
+        EXPECT_TRUE(opener.opened.empty()) << url;
     }
 }
 
@@ -224,12 +269,12 @@ TEST_F(CommandsTest, ExtraMembersAreIgnoredByEveryCommand) {
     const char* extra = R"("extra":1,"nested":{"a":[1,2]},"enabled2":"x","url2":null)";
     auto with = [&](const std::string& members) { return json(("{" + members + extra + "}").c_str()); };
 
-    expectResolved(call("open_external_url", with(R"("url":"u",)")), "null", "open_external_url");
+    expectResolved(call("open_external_url", with(R"("url":"https://u.example/",)")), "null", "open_external_url");
     expectResolved(call("is_onboarded", with("")), "false", "is_onboarded");
     expectResolved(call("complete_onboarding", with("")), "null", "complete_onboarding");
     expectResolved(call("autostart_is_enabled", with("")), "false", "autostart_is_enabled");
     expectResolved(call("autostart_set", with(R"("enabled":true,)")), "true", "autostart_set");
-    EXPECT_EQ(opener.opened, std::vector<std::string>{"u"});
+    EXPECT_EQ(opener.opened, std::vector<std::string>{"https://u.example/"});
 }
 
 TEST_F(CommandsTest, LoginItemCommandsAnswerTheStateReadBack) {
@@ -323,6 +368,58 @@ TEST_F(CommandsTest, TheFolderIsTheOneStartUpResolves) {
     EXPECT_TRUE(bareHandler(c));
     EXPECT_TRUE(c.answered());
     EXPECT_EQ(readFile(data / "com.oxlen.glintdeck/onboarded"), "1");
+}
+
+TEST_F(CommandsTest, EachWindowOfTheTableCallsOnlyItsOwnCommands) {
+    // Whatever gets into a page can do what the page can: the overlay hears every key and may
+    // neither write a file nor open anything.
+    const std::map<std::string, std::set<std::string>> allowed = {
+        {config::kOverlayLabel, {"is_onboarded"}},
+        {config::kSettingsLabel,
+         {"is_onboarded", "autostart_is_enabled", "autostart_set", "all_displays_is_enabled", "all_displays_set"}},
+        {config::kOnboardingLabel, {"is_onboarded", "open_external_url", "complete_onboarding"}},
+    };
+    const std::pair<const char*, const char*> commands[] = {
+        {"open_external_url", R"({"url":"https://example.com/"})"},
+        {"is_onboarded", "{}"},
+        {"complete_onboarding", "{}"},
+        {"autostart_is_enabled", "{}"},
+        {"autostart_set", R"({"enabled":true})"},
+        {"all_displays_is_enabled", "{}"},
+        {"all_displays_set", R"({"enabled":true})"},
+    };
+    AllDisplaysSwitch allDisplays;
+    int switched = 0;
+    allDisplays.follow([&switched](bool) { ++switched; });
+    const CommandHandler full = makeCommandHandler(shell, loginItem, opener, &allDisplays);
+    for (const config::WindowConfig& cfg : config::kWindows) {
+        // An overlay made for another monitor is made from the overlay's entry.
+        std::vector<std::string> labels{cfg.label};
+        if (cfg.label == std::string(config::kOverlayLabel)) labels.push_back(std::string(config::kExtraOverlayPrefix) + "HDMI-1");
+        for (const std::string& label : labels) {
+            for (const auto& [name, args] : commands) {
+                TempDir dir;
+                shell.setState(kAppDirState, dir.path());
+                opener.opened.clear();
+                loginItem = FakeLoginItem{};
+                switched = 0;
+                std::vector<std::pair<bool, std::string>> answers;
+                routeCommand(QString::fromUtf8(name), QString::fromUtf8(args), label, cfg.commands, full,
+                             [&answers](bool ok, const std::string& text) { answers.emplace_back(ok, text); });
+                const std::string what = label + " calls " + name;
+                ASSERT_EQ(answers.size(), 1u) << what;
+                if (allowed.at(cfg.label).count(name)) {
+                    EXPECT_TRUE(answers[0].first) << what << ": " << answers[0].second;
+                    continue;
+                }
+                EXPECT_EQ(answers[0], std::make_pair(false, "command " + std::string(name) + " is not allowed in the " + label + " window")) << what;
+                EXPECT_TRUE(opener.opened.empty()) << what;
+                EXPECT_TRUE(loginItem.ops.empty()) << what;
+                EXPECT_TRUE(listDir(dir.path()).empty()) << what << ": nothing written";
+                EXPECT_EQ(switched, 0) << what;
+            }
+        }
+    }
 }
 
 } // namespace

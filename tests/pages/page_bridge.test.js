@@ -125,6 +125,24 @@ describe('the real bridge over a scripted channel', () => {
     assert.equal(result.sent, 0);
   });
 
+  test('a command name that cannot be read as text rejects the call, which never reaches the shell', async () => {
+    const { page } = opened;
+    const result = await page.evaluate(async () => {
+      const before = window.__scriptedShell.received.length;
+      const settled = [];
+      const names = [{ toString() { throw new Error('no text'); } }, { [Symbol.toPrimitive]() { throw 'none'; } }];
+      const calls = names.map((name, i) => window.glintdeck.invoke(name, {}).then(
+        () => settled.push([i, 'resolved']), (text) => settled.push([i, text])));
+      // A later call's answer: by then the others have settled if they ever will.
+      await window.glintdeck.invoke('is_onboarded', {});
+      await Promise.race([Promise.all(calls), Promise.resolve()]);
+      return { settled: settled.sort(), sent: window.__scriptedShell.received.length - before };
+    });
+    assert.deepEqual(result.settled, [[0, 'invalid command name: it cannot be read as text'],
+      [1, 'invalid command name: it cannot be read as text']]);
+    assert.equal(result.sent, 1, 'only the later call was sent');
+  });
+
   test('closeWindow asks the shell and resolves with null', async () => {
     const { page } = opened;
     assert.equal(await page.evaluate(() => window.glintdeck.closeWindow()), null);

@@ -1,6 +1,7 @@
 'use strict';
-// The real page bridge script (src/shell/page_bridge.js, with the web channel's client library put
-// in as the shell does) over a scripted channel transport: a fake `qt.webChannelTransport` that
+// The real page bridge scripts (src/shell/channel_bridge.js, with the web channel's client library
+// put in as the shell does, and src/shell/page_bridge.js) over a scripted channel transport: a
+// fake `qt.webChannelTransport` that
 // answers as the native side does. It publishes one object "glintdeck" with the bridge's four
 // slots and two signals, answers each command call through the `answer` signal (the scripted
 // commands, else the shell's own rejections), delivers events only to names the page listens
@@ -12,14 +13,17 @@ const { unknownCommandText } = require('../../lib/fake_bridge');
 
 const ROOT = path.join(__dirname, '..', '..', '..');
 const CHANNEL_LIBRARY = path.join(ROOT, 'node_modules', 'qwebchannel', 'qwebchannel.js');
-const BRIDGE = path.join(ROOT, 'src', 'shell', 'page_bridge.js');
+const PAGE_SIDE = path.join(ROOT, 'src', 'shell', 'page_bridge.js');
+const CHANNEL_SIDE = path.join(ROOT, 'src', 'shell', 'channel_bridge.js');
 
-// The script the shell injects: the bridge with the channel library in place of its marker.
-function pageScript() {
-  const bridge = fs.readFileSync(BRIDGE, 'utf8');
+// The scripts the shell injects: the channel side with the channel library in place of its
+// marker, and the page side. The program runs the channel side in a script world of its own; here
+// both share the page's world, which the events between them do not tell apart.
+function bridgeScripts() {
+  const channelSide = fs.readFileSync(CHANNEL_SIDE, 'utf8');
   const channel = fs.readFileSync(CHANNEL_LIBRARY, 'utf8');
-  if (!bridge.includes('/*@QWEBCHANNEL@*/')) throw new Error('the bridge script has lost its channel marker');
-  return bridge.replace('/*@QWEBCHANNEL@*/', () => channel);
+  if (!channelSide.includes('/*@QWEBCHANNEL@*/')) throw new Error('the bridge script has lost its channel marker');
+  return [channelSide.replace('/*@QWEBCHANNEL@*/', () => channel), fs.readFileSync(PAGE_SIDE, 'utf8')];
 }
 
 // The shell's rejection of arguments that are not a JSON object (argumentErrorText).
@@ -111,7 +115,7 @@ async function addScriptedShell(page, { commands = {}, holdChannel = false } = {
     notFound: unknownCommandText('%s'),
     argsError: argumentsErrorText('%s'),
   });
-  await page.addInitScript({ content: pageScript() });
+  for (const content of bridgeScripts()) await page.addInitScript({ content });
 }
 
 module.exports = { addScriptedShell, argumentsErrorText };

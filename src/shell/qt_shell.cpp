@@ -94,26 +94,24 @@ std::string QtShell::pageQuery(const std::string& label) const {
     return it == pageQueries_.end() ? std::string() : it->second;
 }
 
+// A copy, so that what is done to each window may create or destroy windows without the lock held.
+std::vector<WebWindow*> QtShell::liveWindows() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<WebWindow*> windows;
+    for (const auto& [label, window] : live_) windows.push_back(window);
+    return windows;
+}
+
 void QtShell::setCompositorPresent(bool present) {
     compositorPresent_ = present;
-    std::vector<WebWindow*> windows;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [label, window] : live_) windows.push_back(window);
-    }
-    for (WebWindow* window : windows) window->setCompositorPresent(present);
+    for (WebWindow* window : liveWindows()) window->setCompositorPresent(present);
 }
 
 bool QtShell::compositorPresent() const { return compositorPresent_; }
 
 void QtShell::setOverlayPermitted(bool permitted) {
     overlayPermitted_ = permitted;
-    std::vector<WebWindow*> windows;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [label, window] : live_) windows.push_back(window);
-    }
-    for (WebWindow* window : windows) window->setOverlayPermitted(permitted);
+    for (WebWindow* window : liveWindows()) window->setOverlayPermitted(permitted);
 }
 
 bool QtShell::overlayPermitted() const { return overlayPermitted_; }
@@ -177,14 +175,9 @@ std::vector<std::string> QtShell::windowLabels() const {
 std::vector<std::string> QtShell::windowsUnderPointer() {
     return onMainThread<std::vector<std::string>>(
         [this] {
-            std::vector<WebWindow*> windows;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                for (const auto& [label, window] : live_) windows.push_back(window);
-            }
             std::vector<std::string> out;
             const QPoint at = QCursor::pos();
-            for (WebWindow* window : windows) {
+            for (WebWindow* window : liveWindows()) {
                 QWebEngineView* view = window->view();
                 if (view && view->isVisible() && view->frameGeometry().contains(at)) out.push_back(window->label());
             }

@@ -96,6 +96,8 @@ private:
     bool compositorPresent_ = true;  // main thread
     bool overlayPermitted_ = true;   // main thread
 
+    std::vector<WebWindow*> liveWindows() const;
+
     mutable std::mutex mutex_;
     std::map<std::string, WebWindow*> live_;
     // Handles stay valid for the life of the shell even after their window is destroyed, since a

@@ -209,35 +209,20 @@ TEST_F(AppDataTest, CompletingReportsEachFailedStepWithItsPrefix) {
 // its privileges; the answers come back one per line. nullopt when privileges cannot be dropped.
 std::optional<std::vector<std::string>> runUnprivileged(const std::function<std::vector<std::string>()>& body) {
     if (::geteuid() != 0) return body();
-    int fds[2];
-    if (::pipe(fds) != 0) return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
-    if (child == 0) {
-        ::close(fds[0]);
-        const uid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(77);
-        std::string out;
-        for (const std::string& line : body()) out += line + "\n";
-        ssize_t ignored = ::write(fds[1], out.data(), out.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto out = inBoundedChild(
+        [&body] {
+            std::string text;
+            for (const std::string& line : body()) text += line + "\n";
+            return text;
+        },
+        30,
+        [] {
+            const uid_t nobody = 65534;
+            return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        });
+    if (!out) return std::nullopt;
     std::vector<std::string> lines;
-    std::istringstream in(out);
+    std::istringstream in(*out);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }

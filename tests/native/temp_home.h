@@ -107,7 +107,9 @@ inline mode_t modeOf(const std::string& path) {
 // than 256 MiB, and returns what it returned; nullopt when it did not end by itself. For code
 // whose fault is to wait forever or to read without end, so that the fault fails the test instead
 // of hanging or exhausting the machine.
-inline std::optional<std::string> inBoundedChild(const std::function<std::string()>& body, unsigned seconds = 30) {
+// `prepare`, when given, runs in the child first; when it fails, so does the call.
+inline std::optional<std::string> inBoundedChild(const std::function<std::string()>& body, unsigned seconds = 30,
+                                                 const std::function<bool()>& prepare = {}) {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     const pid_t child = ::fork();
@@ -117,6 +119,7 @@ inline std::optional<std::string> inBoundedChild(const std::function<std::string
         const rlimit data{256u << 20, 256u << 20};
         ::setrlimit(RLIMIT_DATA, &data);
         ::alarm(seconds);
+        if (prepare && !prepare()) ::_exit(77);
         const std::string out = body();
         ssize_t ignored = ::write(fds[1], out.data(), out.size());
         (void)ignored;

@@ -145,8 +145,13 @@ for (const rig of DESKTOPS) {
       await waitFor('Escape to clear the arrow', async () => !arrowShown(await desktop.screenshot()));
       await desktop.xdotool('keyup', 'F2');
       assert.equal(witness.presses, clicksWhileHeld, 'the drag went to the overlay, not below');
-      await desktop.click(900, 600);
-      await waitFor('click-through again after F2', () => witness.presses > clicksWhileHeld);
+      // The release reaches the program a moment after the key goes up, on a loaded machine a
+      // click later: click until one passes through (a click on the overlay out of a drawing mode
+      // does nothing), so only an overlay that keeps the mouse fails.
+      await waitFor('click-through again after F2', async () => {
+        await desktop.click(900, 600);
+        return witness.presses > clicksWhileHeld;
+      });
       assert.match(await xprop(desktop, overlay, '_NET_WM_WINDOW_TYPE'), desktopTypeFirst, 'still a desktop window after F2');
     });
 

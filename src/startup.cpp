@@ -5,8 +5,8 @@
 #include "hotkeys.h"
 #include "key_sampler.h"
 #include "mouse_sampler.h"
+#include "overlay_keeper.h"
 #include "tray.h"
-#include "window_set.h"
 
 namespace glintdeck {
 
@@ -34,7 +34,7 @@ Status setupStep(Shell& shell, const SetupServices& services) {
 
     startMouseSampler(shell, services.makePoller, placement->frame());
     // Never freed: the sampler thread uses it for the life of the process.
-    auto* keyRoute = new PointerRoutedEmitter(shell, placement->frame());
+    auto* keyRoute = new KeyRoute(shell, placement->frame());
     startKeySampler(*keyRoute, services.makePoller);
     return Status::success();
 }

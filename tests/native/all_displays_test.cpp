@@ -7,7 +7,8 @@
 #include "log.h"
 #include "mouse_sampler.h"
 #include "temp_home.h"
-#include "window_set.h"
+#include "key_route.h"
+#include "overlay_keeper.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -418,8 +419,8 @@ TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereT
     EXPECT_EQ(cell.pointerOverlay(), "overlay:M0");
 
     auto frame = std::shared_ptr<const OverlayFrameCell>(&cell, [](const OverlayFrameCell*) {});
-    PointerRoutedEmitter keys(shell, frame);
-    keys.emit("keys-pressed", "{\"keys\":[\"A\"]}");
+    KeyRoute keys(shell, frame);
+    keys.send("keys-pressed", {"A"});
     EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-pressed"), (Records{"{\"keys\":[\"A\"]}"}));
     // The others hear it too, to know what is held and used, but show no chip of it.
     EXPECT_EQ(shell.emittedTo("main", "keys-pressed"), (Records{"{\"keys\":[\"A\"],\"chips\":false}"}));
@@ -432,7 +433,7 @@ TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereT
     OneReading onRight(2000, 10);
     mousePass(shell, onRight, cell);
     EXPECT_EQ(cell.pointerOverlay(), "main");
-    keys.emit("keys-down", "{\"keys\":[]}");
+    keys.send("keys-down", {});
     EXPECT_EQ(shell.emittedTo("main", "keys-down"), (Records{"{\"keys\":[]}"}));
     EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-down"), (Records{"{\"keys\":[],\"chips\":false}"}));
 
@@ -440,7 +441,7 @@ TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereT
     cell.publishTargets(nullptr);
     shell.clearRecords();
     mousePass(shell, onLeft, cell);
-    keys.emit("keys-pressed", "{\"keys\":[\"B\"]}");
+    keys.send("keys-pressed", {"B"});
     EXPECT_EQ(shell.records(),
               (Records{"emit mouse-update {\"x\":-1139.0,\"y\":41.0,\"left\":true,\"right\":false,\"middle\":false}",
                        "emit mouse-wheel {\"dx\":0,\"dy\":1}", "emit keys-pressed {\"keys\":[\"B\"]}"}));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "overlay_frame.h"
+#include "shell/shell.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glintdeck {
+
+// Hands the keystroke sampler's events to the pages. With one overlay every page hears them as
+// they are. With several, each overlay hears them, and all but the one under the pointer hear that
+// they show no chip of them ("chips": false): chips show on the monitor under the pointer only,
+// while what is held is known on every monitor. The route builds each page's payload, since
+// whether it shows chips is the route's to say. Key sampler thread.
+class KeyRoute {
+public:
+    explicit KeyRoute(Emitter& pages, std::shared_ptr<const OverlayFrameCell> overlays = nullptr)
+        : pages_(pages), overlays_(std::move(overlays)) {}
+
+    // `keys-pressed` or `keys-down` with these key labels.
+    Status send(const std::string& event, const std::vector<std::string_view>& labels);
+
+private:
+    Emitter& pages_;
+    std::shared_ptr<const OverlayFrameCell> overlays_;
+};
+
+} // namespace glintdeck

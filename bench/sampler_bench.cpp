@@ -184,8 +184,9 @@ int main() {
         WithoutPromptCheck plain(*poller);
         // The frame of a scaled overlay on a monitor right of another: the conversion the program makes.
         OverlayFrameCell frame;
-        frame.publish({1440, 0, 2.0});
-        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller, frame); });
+        frame.publish({{"main", {1440, 0, 2.0}, 1440, 900}});
+        PointerOverlay pointer;
+        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller, frame, pointer); });
         const auto keysPlain = perCallMicros(kRuns, [&] { keyPoll(keyRoute, plain, plainState); });
         const auto keys = perCallMicros(kRuns, [&] { keyPoll(keyRoute, *poller, state); });
         std::printf("mouse pass (query pointer, convert, JSON, emit): %.1f us median of %d, %.1f us CPU each\n",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay_frame.h"
+#include "pointer_overlay.h"
 #include "shell/shell.h"
 
 #include <memory>
@@ -17,8 +18,9 @@ namespace glintdeck {
 // whether it shows chips is the route's to say. Key sampler thread.
 class KeyRoute {
 public:
-    explicit KeyRoute(Emitter& pages, std::shared_ptr<const OverlayFrameCell> overlays = nullptr)
-        : pages_(pages), overlays_(std::move(overlays)) {}
+    // No overlays: `main` alone. No pointer: nobody has told where it is.
+    explicit KeyRoute(Emitter& pages, std::shared_ptr<const OverlayFrameCell> overlays = nullptr,
+                      std::shared_ptr<const PointerOverlay> pointer = nullptr);
 
     // `keys-pressed` or `keys-down` with these key labels.
     Status send(const std::string& event, const std::vector<std::string_view>& labels);
@@ -26,6 +28,7 @@ public:
 private:
     Emitter& pages_;
     std::shared_ptr<const OverlayFrameCell> overlays_;
+    std::shared_ptr<const PointerOverlay> pointer_;
 };
 
 } // namespace glintdeck

@@ -46,29 +46,23 @@ void OverlayKeeper::place(bool always) {
             placedOn_ = d;
         }
     }
-    OverlayFrame frame = published_;
+    OverlayFrame frame = published_.empty() ? OverlayFrame{} : published_.front().frame;
     if (placedOn_) {
         frame = frameOf(overlay_, *placedOn_);
     } else {
         const Result<double> ratio = overlay_.devicePixelRatio();
         frame.pixelRatio = usablePixelRatio(ratio ? ratio.value() : 1.0);
     }
-    if (always || frame != published_) {
-        frame_->publish(frame);
-        published_ = frame;
-    }
-    TargetFrames targets;
-    if (allDisplays_)
-        targets = extras_.keep(placedOn_);
-    else
+    TargetFrames overlays{{overlay_.label(), frame, placedOn_ ? placedOn_->width : 0, placedOn_ ? placedOn_->height : 0}};
+    if (allDisplays_) {
+        const TargetFrames extras = extras_.keep(placedOn_);
+        overlays.insert(overlays.end(), extras.begin(), extras.end());
+    } else {
         extras_.drop();
-    if (!targets.empty()) {
-        TargetFrame mainTarget{overlay_.label(), frame, placedOn_ ? placedOn_->width : 0, placedOn_ ? placedOn_->height : 0};
-        targets.insert(targets.begin(), mainTarget);
     }
-    if (targets != publishedTargets_) {
-        frame_->publishTargets(targets.empty() ? nullptr : std::make_shared<const TargetFrames>(targets));
-        publishedTargets_ = std::move(targets);
+    if (always || overlays != published_) {
+        frame_->publish(overlays);
+        published_ = std::move(overlays);
     }
 }
 

@@ -11,10 +11,10 @@
 
 namespace glintdeck {
 
-// Keeps the overlay over the primary display for the life of the process and publishes the frame
+// Keeps the overlay over the primary display for the life of the process and publishes the frames
 // the mouse sampler converts with: placed once at start, then again after each burst of display
 // changes. While the user wants the overlay on every monitor, it also keeps one more overlay on
-// each other monitor (ExtraOverlays) and publishes every overlay's frame. A burst ends when no
+// each other monitor (ExtraOverlays), whose frames follow `main`'s in the list it publishes. A burst ends when no
 // change came for kSettle, or at the latest kLongestWait after its first change, so a storm of
 // changes ends in one placement, and a steady stream still places.
 class OverlayKeeper : public std::enable_shared_from_this<OverlayKeeper> {
@@ -42,13 +42,12 @@ private:
     Window& overlay_;
     std::shared_ptr<OverlayFrameCell> frame_ = std::make_shared<OverlayFrameCell>();
     std::optional<DisplayInfo> placedOn_;
-    OverlayFrame published_;
+    TargetFrames published_;  // `main` first
     uint64_t changes_ = 0;  // every notification
     uint64_t bursts_ = 0;   // every burst begun
     bool burstOpen_ = false;
     bool allDisplays_ = false;
     ExtraOverlays extras_;
-    TargetFrames publishedTargets_;
 };
 
 } // namespace glintdeck

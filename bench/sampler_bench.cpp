@@ -173,6 +173,7 @@ int main() {
 
     {
         CountingEmitter emitter;
+        KeyRoute keyRoute(emitter);
         auto poller = createX11InputPoller(display.c_str());
         if (!poller->trusted()) {
             std::fprintf(stderr, "could not reach %s\n", display.c_str());
@@ -183,10 +184,11 @@ int main() {
         WithoutPromptCheck plain(*poller);
         // The frame of a scaled overlay on a monitor right of another: the conversion the program makes.
         OverlayFrameCell frame;
-        frame.publish({1440, 0, 2.0});
-        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller, frame); });
-        const auto keysPlain = perCallMicros(kRuns, [&] { keyPoll(emitter, plain, plainState); });
-        const auto keys = perCallMicros(kRuns, [&] { keyPoll(emitter, *poller, state); });
+        frame.publish({{"main", {1440, 0, 2.0}, 1440, 900}});
+        PointerOverlay pointer;
+        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller, frame, pointer); });
+        const auto keysPlain = perCallMicros(kRuns, [&] { keyPoll(keyRoute, plain, plainState); });
+        const auto keys = perCallMicros(kRuns, [&] { keyPoll(keyRoute, *poller, state); });
         std::printf("mouse pass (query pointer, convert, JSON, emit): %.1f us median of %d, %.1f us CPU each\n",
                     mouse.first, kRuns, mouse.second);
         std::printf("key poll without the password-prompt check:     %.1f us median of %d, %.1f us CPU each\n",
@@ -235,7 +237,8 @@ int main() {
     static CountingEmitter sampled;
     const InputPollerFactory factory = [display] { return createX11InputPoller(display.c_str()); };
     startMouseSampler(sampled, factory, std::make_shared<OverlayFrameCell>());
-    startKeySampler(sampled, factory);
+    static KeyRoute sampledKeys(sampled);
+    startKeySampler(sampledKeys, factory);
     constexpr double kSeconds = 10;
     const double cpuBefore = processCpuSeconds();
     const double serverBefore = server.cpuSeconds();

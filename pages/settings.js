@@ -97,51 +97,55 @@ function commandBox(id) {
   return box;
 }
 
-function startLoginItem() {
-  var box = commandBox('autostart');
+// A check box for a choice the native side keeps: `choice.read` asks for it at start and
+// `choice.set` changes it on each click. Results are applied as they arrive and clicks are not
+// blocked meanwhile; what the box shows after each answer is the choice's own rule.
+function startChoiceBox(id, choice) {
+  var box = commandBox(id);
   if (!box) {
     return;
   }
   var bridge = window.glintdeck;
-  bridge.invoke('autostart_is_enabled', {}).then(
-    function (enabled) { box.checked = !!enabled; },
-    function (error) { console.warn('autostart_is_enabled', error); }
+  bridge.invoke(choice.read, {}).then(
+    function (answer) { box.checked = choice.shown(answer); },
+    function (error) { choice.unread(box, error); }
   );
-  // Results are applied as they arrive and clicks are not blocked meanwhile; the box always
-  // ends on what the native side last reported, never on what the user asked for.
   box.addEventListener('change', function () {
-    bridge.invoke('autostart_set', { enabled: box.checked }).then(
-      function (enabled) { box.checked = !!enabled; },
+    var wanted = box.checked;
+    bridge.invoke(choice.set, { enabled: wanted }).then(
+      function (answer) { box.checked = choice.afterSet(answer, wanted); },
       function (error) {
-        console.error('autostart_set', error);
-        box.checked = !box.checked;
-        window.alert(AUTOSTART_ALERT_PREFIX + errorText(error));
+        console.error(choice.set, error);
+        box.checked = choice.afterRefusal(box.checked, wanted);
+        window.alert(choice.alertPrefix + errorText(error));
       }
     );
   });
 }
 
+// The box always ends on what the native side last reported, never on what the user asked for.
+function startLoginItem() {
+  startChoiceBox('autostart', {
+    read: 'autostart_is_enabled',
+    set: 'autostart_set',
+    alertPrefix: AUTOSTART_ALERT_PREFIX,
+    shown: function (enabled) { return !!enabled; },
+    unread: function (box, error) { console.warn('autostart_is_enabled', error); },
+    afterSet: function (enabled) { return !!enabled; },
+    afterRefusal: function (checked) { return !checked; },
+  });
+}
+
 // The choice is the program's: the box shows what the native side keeps, off when it cannot say.
 function startAllDisplays() {
-  var box = commandBox('allDisplays');
-  if (!box) {
-    return;
-  }
-  var bridge = window.glintdeck;
-  bridge.invoke('all_displays_is_enabled', {}).then(
-    function (enabled) { box.checked = enabled === true; },
-    function () { box.checked = false; }
-  );
-  box.addEventListener('change', function () {
-    var wanted = box.checked;
-    bridge.invoke('all_displays_set', { enabled: wanted }).then(
-      function () { box.checked = wanted; },
-      function (error) {
-        console.error('all_displays_set', error);
-        box.checked = !wanted;
-        window.alert(ALL_DISPLAYS_ALERT_PREFIX + errorText(error));
-      }
-    );
+  startChoiceBox('allDisplays', {
+    read: 'all_displays_is_enabled',
+    set: 'all_displays_set',
+    alertPrefix: ALL_DISPLAYS_ALERT_PREFIX,
+    shown: function (enabled) { return enabled === true; },
+    unread: function (box) { box.checked = false; },
+    afterSet: function (answer, wanted) { return wanted; },
+    afterRefusal: function (checked, wanted) { return !wanted; },
   });
 }
 

@@ -1,7 +1,8 @@
 #include "actions.h"
 
 #include "app_config.h"
-#include "window_set.h"
+#include "drawing_mode.h"
+#include "overlay_windows.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "actions.h"
 #include "app_config.h"
-#include "window_set.h"
+#include "overlay_windows.h"
 
 namespace glintdeck {
 

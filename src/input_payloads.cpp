@@ -74,13 +74,15 @@ std::string mouseUpdateJson(const MouseUpdate& u) {
     return out;
 }
 
-std::string keysPressedJson(const std::vector<std::string_view>& labels) {
+std::string keysPressedJson(const std::vector<std::string_view>& labels, Chips chips) {
     std::string out = "{\"keys\":[";
     for (size_t i = 0; i < labels.size(); ++i) {
         if (i) out += ',';
         out += jsonString(labels[i]);
     }
-    out += "]}";
+    out += ']';
+    if (chips == Chips::Hidden) out += ",\"chips\":false";
+    out += '}';
     return out;
 }
 

@@ -34,8 +34,12 @@ std::string jsonString(std::string_view text);
 
 // {"x":523.0,"y":-12.0,"left":true,"right":false,"middle":false}, members in this order.
 std::string mouseUpdateJson(const MouseUpdate& update);
-// {"keys":["⌘","C"]}, the payload of `keys-pressed` and of `keys-down` (which may be empty).
-std::string keysPressedJson(const std::vector<std::string_view>& labels);
+// Whether the page that hears a key event shows chips of it; a page that does not still learns
+// what is held.
+enum class Chips { Shown, Hidden };
+// {"keys":["⌘","C"]}, the payload of `keys-pressed` and of `keys-down` (which may be empty);
+// {"keys":["⌘","C"],"chips":false} for a page that shows no chips of it.
+std::string keysPressedJson(const std::vector<std::string_view>& labels, Chips chips = Chips::Shown);
 // {"dx":0,"dy":-2}: wheel steps, whole numbers.
 std::string mouseWheelJson(int dx, int dy);
 

@@ -1,12 +1,11 @@
 #include "key_sampler.h"
 
-#include "input_payloads.h"
 #include "key_table.h"
 #include "sampler_thread.h"
 
 namespace glintdeck {
 
-bool keyPoll(Emitter& emitter, InputPoller& poller, KeyPollState& state) {
+bool keyPoll(KeyRoute& route, InputPoller& poller, KeyPollState& state) {
     KeyStates current;
     if (!poller.keys(current)) return false;
     // Asked after the keys were read, so a focus change that came before that reading is known.
@@ -24,18 +23,18 @@ bool keyPoll(Emitter& emitter, InputPoller& poller, KeyPollState& state) {
     // A failed emission changes nothing: the state moves on all the same.
     std::vector<std::string_view> down = keyLabels(current & ~state.hidden);
     if (down != state.down) {
-        (void)emitter.emit("keys-down", keysPressedJson(down));
+        (void)route.send("keys-down", down);
         state.down = std::move(down);
     }
-    if (fresh.any()) (void)emitter.emit("keys-pressed", keysPressedJson(keyLabels(fresh)));
+    if (fresh.any()) (void)route.send("keys-pressed", keyLabels(fresh));
     return true;
 }
 
-void startKeySampler(Emitter& emitter, InputPollerFactory makePoller) {
+void startKeySampler(KeyRoute& route, InputPollerFactory makePoller) {
     // The previous set starts empty, so keys already held are reported at the first poll.
     startSamplerThread(
         "key-sampler", std::move(makePoller), "keyboard thread up",
-        [&emitter, state = KeyPollState()](InputPoller& poller) mutable { return keyPoll(emitter, poller, state); },
+        [&route, state = KeyPollState()](InputPoller& poller) mutable { return keyPoll(route, poller, state); },
         kKeyPause);
 }
 

@@ -2,6 +2,7 @@
 
 #include "input_payloads.h"
 #include "log.h"
+#include "overlay_events.h"
 #include "sampler_thread.h"
 
 namespace glintdeck {
@@ -18,47 +19,40 @@ std::string convertedUpdate(const CursorLocation& at, MouseUpdate update, const 
 
 } // namespace
 
-bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& frame) {
+bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& frame, PointerOverlay& pointer) {
     CursorLocation at;
     MouseUpdate update;
     if (!poller.cursor(at) || !poller.buttons(update.left, update.right, update.middle)) return false;
-    // Read at every pass: the overlay may have moved to another monitor or scale since the last one.
-    const std::shared_ptr<const TargetFrames> targets = frame.targets();
-    std::string wheelTarget;
-    if (!targets) {
+    // Read at every pass: an overlay may have moved to another monitor or scale since the last one.
+    const std::shared_ptr<const TargetFrames> overlays = frame.targets();
+    // Each overlay hears the pointer in its own logical pixels, off its surface when it is over
+    // another monitor.
+    std::string over;
+    for (const TargetFrame& target : *overlays) {
         // A failed emission is no reason to stop or to log: the next pass simply tries again.
-        (void)emitter.emit("mouse-update", convertedUpdate(at, update, frame.read()));
-    } else {
-        // Each overlay hears the pointer in its own logical pixels, off its surface when it is over
-        // another monitor.
-        for (const TargetFrame& target : *targets) {
-            (void)emitter.emitTo(target.label, "mouse-update", convertedUpdate(at, update, target.frame));
-            if (wheelTarget.empty() && target.contains(at.x, at.y)) wheelTarget = target.label;
-        }
-        // Between monitors (a gap in the layout) the pointer still belongs to the last one it was over.
-        if (wheelTarget.empty())
-            wheelTarget = frame.pointerOverlay();
-        else
-            frame.setPointerOverlay(wheelTarget);
+        (void)emitToOverlay(emitter, *overlays, target.label, "mouse-update", convertedUpdate(at, update, target.frame));
+        if (over.empty() && target.contains(at.x, at.y)) over = target.label;
     }
+    // Between monitors (a gap in the layout) the pointer still belongs to the last one it was over.
+    if (over.empty())
+        over = pointer.get();
+    else
+        pointer.set(over);
     // After the position, so the page already knows where the pointer is when the steps come.
     int dx = 0, dy = 0;
     poller.wheel(dx, dy);
-    if (dx != 0 || dy != 0) {
-        if (wheelTarget.empty())
-            (void)emitter.emit("mouse-wheel", mouseWheelJson(dx, dy));
-        else
-            (void)emitter.emitTo(wheelTarget, "mouse-wheel", mouseWheelJson(dx, dy));
-    }
+    if (dx != 0 || dy != 0) (void)emitToOverlay(emitter, *overlays, over, "mouse-wheel", mouseWheelJson(dx, dy));
     return true;
 }
 
-void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller, std::shared_ptr<const OverlayFrameCell> frame) {
+void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller, std::shared_ptr<const OverlayFrameCell> frame,
+                       std::shared_ptr<PointerOverlay> pointer) {
     if (!frame) frame = std::make_shared<const OverlayFrameCell>();
+    if (!pointer) pointer = std::make_shared<PointerOverlay>();
     // The ratio the first passes convert with, which is the overlay's own at start.
     const std::string startLine = "mouse thread up, scale=" + shortestDouble(frame->read().pixelRatio);
     startSamplerThread("mouse-sampler", std::move(makePoller), startLine,
-                       [&emitter, frame](InputPoller& poller) { return mousePass(emitter, poller, *frame); },
+                       [&emitter, frame, pointer](InputPoller& poller) { return mousePass(emitter, poller, *frame, *pointer); },
                        kMousePause);
 }
 

@@ -1,27 +1,29 @@
 #include "overlay_frame.h"
 
+#include "app_config.h"
+
 #include <cmath>
 
 namespace glintdeck {
 
 double usablePixelRatio(double ratio) { return std::isfinite(ratio) && ratio > 0 ? ratio : 1.0; }
 
-void OverlayFrameCell::publish(const OverlayFrame& frame) {
-    OverlayFrame usable = frame;
-    usable.pixelRatio = usablePixelRatio(frame.pixelRatio);
-    std::lock_guard<std::mutex> lock(mutex_);
-    frame_ = usable;
+namespace {
+
+std::shared_ptr<const TargetFrames> mainAlone() {
+    return std::make_shared<const TargetFrames>(TargetFrames{{config::kOverlayLabel, {}, 0, 0}});
 }
 
-OverlayFrame OverlayFrameCell::read() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return frame_;
-}
+} // namespace
 
-void OverlayFrameCell::publishTargets(std::shared_ptr<const TargetFrames> targets) {
-    if (targets && targets->empty()) targets.reset();
+OverlayFrameCell::OverlayFrameCell() : targets_(mainAlone()) {}
+
+void OverlayFrameCell::publish(TargetFrames overlays) {
+    for (TargetFrame& target : overlays) target.frame.pixelRatio = usablePixelRatio(target.frame.pixelRatio);
+    std::shared_ptr<const TargetFrames> usable =
+        overlays.empty() ? mainAlone() : std::make_shared<const TargetFrames>(std::move(overlays));
     std::lock_guard<std::mutex> lock(mutex_);
-    targets_ = std::move(targets);
+    targets_ = std::move(usable);
 }
 
 std::shared_ptr<const TargetFrames> OverlayFrameCell::targets() const {
@@ -29,14 +31,6 @@ std::shared_ptr<const TargetFrames> OverlayFrameCell::targets() const {
     return targets_;
 }
 
-void OverlayFrameCell::setPointerOverlay(const std::string& label) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (pointerOverlay_ != label) pointerOverlay_ = label;
-}
-
-std::string OverlayFrameCell::pointerOverlay() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pointerOverlay_;
-}
+OverlayFrame OverlayFrameCell::read() const { return targets()->front().frame; }
 
 } // namespace glintdeck

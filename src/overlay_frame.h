@@ -41,27 +41,25 @@ struct TargetFrame {
 };
 using TargetFrames = std::vector<TargetFrame>;
 
-// The overlay's current frame, written by the main thread whenever it places the overlay and read
-// by the mouse sampler on every pass. The lock is held for a copy of sixteen bytes and the writer
-// comes only with a display change, so a pass never waits in practice.
+// Every overlay's frame: `main` first, then the other monitors' overlays, if any. Written by the
+// main thread whenever it places the overlays, and read by the mouse sampler on every pass and by
+// the key route on every key event. The lock is held for the copy of a pointer and the writer comes
+// only with a display change, so a reader never waits in practice.
 class OverlayFrameCell {
 public:
-    void publish(const OverlayFrame& frame);
-    OverlayFrame read() const;
+    // Until the first placement: `main` alone, at the root's origin at scale 1.
+    OverlayFrameCell();
 
-    // Every overlay, while there is more than one; none while the one frame above serves every page.
-    void publishTargets(std::shared_ptr<const TargetFrames> targets);
+    // One entry or more, `main` first; an empty list stands for the state before any placement.
+    void publish(TargetFrames overlays);
+    // Never null, never empty.
     std::shared_ptr<const TargetFrames> targets() const;
-    // The overlay the pointer was over at the latest pass that found it over one (empty: none yet).
-    // Not part of the frame: the mouse sampler, which holds the cell read-only, keeps it here.
-    void setPointerOverlay(const std::string& label) const;
-    std::string pointerOverlay() const;
+    // `main`'s frame.
+    OverlayFrame read() const;
 
 private:
     mutable std::mutex mutex_;
-    OverlayFrame frame_;
     std::shared_ptr<const TargetFrames> targets_;
-    mutable std::string pointerOverlay_;
 };
 
 } // namespace glintdeck

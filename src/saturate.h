@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace glintdeck {
@@ -16,5 +17,9 @@ Int saturatingCast(double v) {
     if (v >= hi) return std::numeric_limits<Int>::max();
     return static_cast<Int>(v);
 }
+
+// The casts of a size and of a position, which travel as doubles.
+inline uint32_t saturateToU32(double v) { return saturatingCast<uint32_t>(v); }
+inline int32_t saturateToI32(double v) { return saturatingCast<int32_t>(v); }
 
 } // namespace glintdeck

@@ -5,8 +5,8 @@
 #include "hotkeys.h"
 #include "key_sampler.h"
 #include "mouse_sampler.h"
+#include "overlay_keeper.h"
 #include "tray.h"
-#include "window_set.h"
 
 namespace glintdeck {
 
@@ -32,9 +32,11 @@ Status setupStep(Shell& shell, const SetupServices& services) {
 
     if (Status s = buildTray(shell); !s) return s;
 
-    startMouseSampler(shell, services.makePoller, placement->frame());
+    // Which overlay holds the pointer: the mouse sampler tells, the key route asks.
+    const auto pointer = std::make_shared<PointerOverlay>();
+    startMouseSampler(shell, services.makePoller, placement->frame(), pointer);
     // Never freed: the sampler thread uses it for the life of the process.
-    auto* keyRoute = new PointerRoutedEmitter(shell, placement->frame());
+    auto* keyRoute = new KeyRoute(shell, placement->frame(), pointer);
     startKeySampler(*keyRoute, services.makePoller);
     return Status::success();
 }

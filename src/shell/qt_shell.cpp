@@ -218,22 +218,30 @@ void QtShell::windowDestroyed(WebWindow& window) {
     if (it != live_.end() && it->second == &window) live_.erase(it);
 }
 
+namespace {
+
+// Qt scales a screen's size but keeps its top-left corner in device pixels, so that screens side
+// by side keep their places whatever their scales.
+DisplayInfo displayOf(const QScreen& screen) {
+    const double dpr = usablePixelRatio(screen.devicePixelRatio());
+    const QRect g = screen.geometry();
+    DisplayInfo d;
+    d.x = g.x();
+    d.y = g.y();
+    d.width = static_cast<uint32_t>(std::lround(g.width() * dpr));
+    d.height = static_cast<uint32_t>(std::lround(g.height() * dpr));
+    d.scaleFactor = dpr;
+    return d;
+}
+
+} // namespace
+
 DisplayQuery QtShell::primaryDisplay() {
     return onMainThread<DisplayQuery>(
         [] {
             QScreen* screen = QGuiApplication::primaryScreen();
             if (!screen) return DisplayQuery::none();
-            const double dpr = usablePixelRatio(screen->devicePixelRatio());
-            const QRect g = screen->geometry();
-            DisplayInfo d;
-            // Qt scales a screen's size but keeps its top-left corner in device pixels, so that
-            // screens side by side keep their places whatever their scales.
-            d.x = g.x();
-            d.y = g.y();
-            d.width = static_cast<uint32_t>(std::lround(g.width() * dpr));
-            d.height = static_cast<uint32_t>(std::lround(g.height() * dpr));
-            d.scaleFactor = dpr;
-            return DisplayQuery::found(d);
+            return DisplayQuery::found(displayOf(*screen));
         },
         DisplayQuery::failure("no event loop to ask for the display"));
 }
@@ -244,16 +252,9 @@ std::vector<MonitorInfo> QtShell::displays() {
             std::vector<MonitorInfo> out;
             QScreen* primary = QGuiApplication::primaryScreen();
             for (QScreen* screen : QGuiApplication::screens()) {
-                const double dpr = usablePixelRatio(screen->devicePixelRatio());
-                const QRect g = screen->geometry();
                 MonitorInfo m;
                 m.name = screen->name().toStdString();
-                // As for the primary display: the corner in device pixels, the size scaled.
-                m.display.x = g.x();
-                m.display.y = g.y();
-                m.display.width = static_cast<uint32_t>(std::lround(g.width() * dpr));
-                m.display.height = static_cast<uint32_t>(std::lround(g.height() * dpr));
-                m.display.scaleFactor = dpr;
+                m.display = displayOf(*screen);
                 m.primary = screen == primary;
                 out.push_back(std::move(m));
             }

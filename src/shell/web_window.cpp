@@ -8,7 +8,7 @@
 #include "shell/qt_shell.h"
 #include "log.h"
 #include "overlay_frame.h"
-#include "window_set.h"
+#include "saturate.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -5,6 +5,7 @@
 // each window's own contents, alpha dropped, where the compositor shows them blended, so a
 // transparent overlay smaller than the root read as opaque black.
 const net = require('node:net');
+const { SocketReader } = require('./socket_reader');
 
 const pad4 = (n) => (n + 3) & ~3;
 
@@ -22,39 +23,10 @@ class Connection {
     // A server that stops answering fails the capture instead of leaving its caller waiting forever.
     this.socket.setTimeout(patienceMs, () =>
       this.socket.destroy(new Error(`no answer from ${display} in ${patienceMs} ms`)));
-    this.chunks = [];
-    this.length = 0;
-    this.waiting = null;
-    this.failed = null;
-    this.socket.on('data', (d) => {
-      this.chunks.push(d);
-      this.length += d.length;
-      this.wake();
-    });
-    this.socket.on('error', (err) => {
-      this.failed = err;
-      this.wake();
-    });
-    this.socket.on('close', () => {
-      this.failed = this.failed || new Error('the X server closed the connection');
-      this.wake();
-    });
+    this.reader = new SocketReader(this.socket, 'the X server closed the connection');
   }
-  wake() {
-    const w = this.waiting;
-    this.waiting = null;
-    if (w) w();
-  }
-  // Exactly n bytes, once they have arrived.
-  async take(n) {
-    while (this.length < n) {
-      if (this.failed) throw this.failed;
-      await new Promise((resolve) => (this.waiting = resolve));
-    }
-    const all = this.chunks.length === 1 ? this.chunks[0] : Buffer.concat(this.chunks);
-    this.chunks = n < all.length ? [all.subarray(n)] : [];
-    this.length -= n;
-    return all.subarray(0, n);
+  take(n) {
+    return this.reader.take(n);
   }
   send(buf) {
     this.socket.write(buf);

@@ -7,7 +7,9 @@
 #include "log.h"
 #include "mouse_sampler.h"
 #include "temp_home.h"
-#include "window_set.h"
+#include "key_route.h"
+#include "overlay_keeper.h"
+#include "pointer_overlay.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -226,12 +228,16 @@ struct KeeperRun {
     std::vector<std::string> targets() const {
         std::vector<std::string> out;
         auto t = keeper->frame()->targets();
-        if (!t) return out;
         for (const TargetFrame& f : *t)
             out.push_back(f.label + "@" + std::to_string(f.frame.originX) + "," + std::to_string(f.frame.originY) + "x" +
                           shortestDouble(f.frame.pixelRatio) + " " + std::to_string(f.width) + "x" +
                           std::to_string(f.height));
         return out;
+    }
+    // Only `main`'s frame is published: its events go to every page, as with one overlay always.
+    bool mainAlone() const {
+        const std::vector<std::string> t = targets();
+        return t.size() == 1 && t[0].rfind("main@", 0) == 0;
     }
 };
 
@@ -239,7 +245,7 @@ TEST(AllDisplaysPlacement, OffPlacesTheOneOverlayExactlyAsAlwaysAndAsksForNoOthe
     KeeperRun r({monitor("M0", kLeft), monitor("M1", kRight, true)});
     EXPECT_EQ(r.start(false), (Records{"primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)"}));
     EXPECT_EQ(r.log, "[oxlen-glintdeck] monitor: pos=(1440,0) size=(1440x900) scale=1\n");
-    EXPECT_TRUE(r.targets().empty());
+    EXPECT_TRUE(r.mainAlone()) << r.targets().size();
     EXPECT_EQ(r.change({monitor("M0", kLeft), monitor("M1", kRight, true), monitor("M2", kBelow)}),
               (Records{"primaryDisplay()"}));
 }
@@ -290,7 +296,7 @@ TEST(AllDisplaysPlacement, MonitorsThatComeAndGoGetAndLoseOverlaysInOneBurst) {
 
     // Down to one monitor: no other overlay, and every page hears the one frame again.
     r.change({monitor("M2", kBelow, true)});
-    EXPECT_TRUE(r.targets().empty());
+    EXPECT_TRUE(r.mainAlone()) << r.targets().size();
     EXPECT_EQ(r.shell.window("overlay:M1"), nullptr);
 }
 
@@ -309,7 +315,7 @@ TEST(AllDisplaysPlacement, SwitchingTakesEffectAtOnceAndAFailedQueryKeepsTheOver
 
     EXPECT_EQ(r.choose(false), (Records{"primaryDisplay()", "destroyWindow(overlay:M0)"}));
     EXPECT_EQ(r.log, "[oxlen-glintdeck] overlay overlay:M0 removed\n");
-    EXPECT_TRUE(r.targets().empty());
+    EXPECT_TRUE(r.mainAlone()) << r.targets().size();
 }
 
 TEST(AllDisplaysPlacement, ANewOverlayIsHiddenWhileMainIsAndAMirrorNeedsNone) {
@@ -371,7 +377,8 @@ TEST(AllDisplaysPlacement, MixedScalesPlaceEachOverlayInItsMonitorsPixelsAndConv
 
     // Each page hears the pointer in its own logical pixels: root minus its origin, over its ratio.
     OneReading onRight(2160, 450);
-    ASSERT_TRUE(mousePass(r.shell, onRight, *r.keeper->frame()));
+    PointerOverlay pointer;
+    ASSERT_TRUE(mousePass(r.shell, onRight, *r.keeper->frame(), pointer));
     EXPECT_EQ(r.shell.emittedTo("main", "mouse-update"),
               (Records{"{\"x\":360.0,\"y\":225.0,\"left\":true,\"right\":false,\"middle\":false}"}));
     EXPECT_EQ(r.shell.emittedTo("overlay:M0", "mouse-update"),
@@ -396,30 +403,30 @@ TEST(AllDisplaysPlacement, WithTheChoiceOffMainTakesThePrimaryMonitorsScaleWhate
     fakeWindow(r.shell, "main").pixelRatio = 2;
     EXPECT_EQ(r.start(false), (Records{"primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)"}));
     EXPECT_EQ(r.keeper->frame()->read(), (OverlayFrame{1440, 0, 2.0}));
-    EXPECT_TRUE(r.targets().empty());
+    EXPECT_TRUE(r.mainAlone()) << r.targets().size();
 }
 
 TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereThePointerIs) {
     OverlayFrameCell cell;
-    cell.publish({1440, 0, 1.0});
-    cell.publishTargets(std::make_shared<const TargetFrames>(TargetFrames{
+    cell.publish({
         {"main", {1440, 0, 1.0}, 1440, 900},
         {"overlay:M0", {0, 0, 2.0}, 1440, 900},
-    }));
+    });
+    auto pointer = std::make_shared<PointerOverlay>();
     FakeShell shell;
     OneReading onLeft(301, 41, 1);
-    ASSERT_TRUE(mousePass(shell, onLeft, cell));
+    ASSERT_TRUE(mousePass(shell, onLeft, cell, *pointer));
     EXPECT_TRUE(shell.emitted("mouse-update").empty()) << "no broadcast while each page has its own frame";
     EXPECT_EQ(shell.emittedTo("main", "mouse-update"),
               (Records{"{\"x\":-1139.0,\"y\":41.0,\"left\":true,\"right\":false,\"middle\":false}"}));
     EXPECT_EQ(shell.emittedTo("overlay:M0", "mouse-update"),
               (Records{"{\"x\":150.0,\"y\":20.0,\"left\":true,\"right\":false,\"middle\":false}"}));
     EXPECT_EQ(shell.emittedTo("overlay:M0", "mouse-wheel"), (Records{"{\"dx\":0,\"dy\":1}"}));
-    EXPECT_EQ(cell.pointerOverlay(), "overlay:M0");
+    EXPECT_EQ(pointer->get(), "overlay:M0");
 
     auto frame = std::shared_ptr<const OverlayFrameCell>(&cell, [](const OverlayFrameCell*) {});
-    PointerRoutedEmitter keys(shell, frame);
-    keys.emit("keys-pressed", "{\"keys\":[\"A\"]}");
+    KeyRoute keys(shell, frame, pointer);
+    keys.send("keys-pressed", {"A"});
     EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-pressed"), (Records{"{\"keys\":[\"A\"]}"}));
     // The others hear it too, to know what is held and used, but show no chip of it.
     EXPECT_EQ(shell.emittedTo("main", "keys-pressed"), (Records{"{\"keys\":[\"A\"],\"chips\":false}"}));
@@ -427,20 +434,21 @@ TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereT
 
     // In a gap between monitors the pointer still belongs to the one it left.
     OneReading inGap(5000, 5000);
-    mousePass(shell, inGap, cell);
-    EXPECT_EQ(cell.pointerOverlay(), "overlay:M0");
+    mousePass(shell, inGap, cell, *pointer);
+    EXPECT_EQ(pointer->get(), "overlay:M0");
     OneReading onRight(2000, 10);
-    mousePass(shell, onRight, cell);
-    EXPECT_EQ(cell.pointerOverlay(), "main");
-    keys.emit("keys-down", "{\"keys\":[]}");
+    mousePass(shell, onRight, cell, *pointer);
+    EXPECT_EQ(pointer->get(), "main");
+    keys.send("keys-down", {});
     EXPECT_EQ(shell.emittedTo("main", "keys-down"), (Records{"{\"keys\":[]}"}));
     EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-down"), (Records{"{\"keys\":[],\"chips\":false}"}));
 
-    // One overlay again: everything is broadcast, as it always was.
-    cell.publishTargets(nullptr);
+    // One overlay again: everything is broadcast, as it always was, chips included wherever the
+    // pointer was last.
+    cell.publish({{"main", {1440, 0, 1.0}, 1440, 900}});
     shell.clearRecords();
-    mousePass(shell, onLeft, cell);
-    keys.emit("keys-pressed", "{\"keys\":[\"B\"]}");
+    mousePass(shell, onLeft, cell, *pointer);
+    keys.send("keys-pressed", {"B"});
     EXPECT_EQ(shell.records(),
               (Records{"emit mouse-update {\"x\":-1139.0,\"y\":41.0,\"left\":true,\"right\":false,\"middle\":false}",
                        "emit mouse-wheel {\"dx\":0,\"dy\":1}", "emit keys-pressed {\"keys\":[\"B\"]}"}));

@@ -56,6 +56,7 @@ private:
 
 struct KeyRun {
     test::FakeShell shell;
+    KeyRoute route{shell};
     std::string log;
     bool ended = false;
 
@@ -63,7 +64,7 @@ struct KeyRun {
         auto dropped = std::make_shared<std::promise<void>>();
         std::future<void> done = dropped->get_future();
         testing::internal::CaptureStderr();
-        startKeySampler(shell, [script, trust, dropped, prompts] {
+        startKeySampler(route, [script, trust, dropped, prompts] {
             return std::make_unique<ScriptedKeyboard>(script, trust, dropped, prompts);
         });
         log = testing::internal::GetCapturedStderr();

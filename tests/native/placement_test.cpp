@@ -1,5 +1,7 @@
 #include "fake_shell.h"
-#include "window_set.h"
+#include "overlay_keeper.h"
+#include "overlay_placement.h"
+#include "saturate.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

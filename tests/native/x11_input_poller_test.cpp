@@ -3,7 +3,7 @@
 #include "key_table.h"
 #include "mouse_sampler.h"
 #include "platform/x11/input_poller.h"
-#include "window_set.h"
+#include "overlay_keeper.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -361,7 +361,8 @@ TEST_F(X11InputPollerTest, KeySamplerReportsAKeyHeldAtStartOnceAndLaterKeysAsThe
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     key(keycodeOf("LShift"), true);
-    startKeySampler(shell, watchedFactory(server_->name(), watch));
+    KeyRoute route(shell);
+    startKeySampler(route, watchedFactory(server_->name(), watch));
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Shift\"]}"});
     key(keycodeOf("RShift"), true);
     shell.waitForEmissions("keys-pressed", 2, 3000);
@@ -399,7 +400,8 @@ TEST_F(X11InputPollerTest, KeysAreNamedByPositionUnderAFrenchLayout) {
 
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
-    startKeySampler(shell, watchedFactory(display, watch));
+    KeyRoute route(shell);
+    startKeySampler(route, watchedFactory(display, watch));
     key(markedA, true);
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Q\"]}"});
     watch->stop = true;
@@ -709,7 +711,8 @@ TEST_F(X11InputPollerTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
     focus(terminal);
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
-    startKeySampler(shell, watchedFactory(server_->name(), watch));
+    KeyRoute route(shell);
+    startKeySampler(route, watchedFactory(server_->name(), watch));
     auto pollsPass = [&](int n) {
         const int seen = watch->polls;
         return waitUntil([&] { return watch->polls >= seen + n; });
@@ -751,7 +754,8 @@ TEST(X11InputPollerTrust, AnUnreachableServerIsNotTrustedAndTheSamplersStaySilen
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
     startMouseSampler(shell, watchedFactory(nowhere, mouse), nullptr);
-    startKeySampler(shell, watchedFactory(nowhere, keys));
+    KeyRoute route(shell);
+    startKeySampler(route, watchedFactory(nowhere, keys));
     EXPECT_TRUE(mouse->waitDropped());
     EXPECT_TRUE(keys->waitDropped());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -766,7 +770,8 @@ TEST(X11InputPollerServerGone, SamplersEndQuietlyAndTheProcessGoesOn) {
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
     startMouseSampler(shell, watchedFactory(server.name(), mouse), nullptr);
-    startKeySampler(shell, watchedFactory(server.name(), keys));
+    KeyRoute route(shell);
+    startKeySampler(route, watchedFactory(server.name(), keys));
     ASSERT_TRUE(waitUntil([&] { return mouse->polls >= 2 && keys->polls >= 2; }));
     server.kill();
     const bool mouseEnded = mouse->waitDropped();

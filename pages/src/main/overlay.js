@@ -199,15 +199,23 @@ function setPointerStyle(modeOn) {
   document.body.style.cursor = modeOn ? 'crosshair' : 'none';
 }
 
-function onAnnotationMode(on) {
+// Every drawing mode begins and ends alike; only what becomes of the drawing in progress when the
+// mode ends is the mode's own (`ended`).
+function setDrawingMode(field, on, ended) {
   if (typeof on !== 'boolean') return;
   modeHeard = true;
   wake();
-  state.annotationMode = on;
+  state[field] = on;
   setPointerStyle(on);
   if (on) drawFromPressBeforeMode();
-  // An arrow is committed only by a release; leaving the mode mid-drag discards it.
-  if (!on) state.drawing = null;
+  else ended();
+}
+
+function onAnnotationMode(on) {
+  setDrawingMode('annotationMode', on, function () {
+    // An arrow is committed only by a release; leaving the mode mid-drag discards it.
+    state.drawing = null;
+  });
 }
 
 function clearAnnotations() {
@@ -306,17 +314,12 @@ function undoLastDrawing() {
 }
 
 function onPaintMode(on) {
-  if (typeof on !== 'boolean') return;
-  modeHeard = true;
-  wake();
-  state.paintMode = on;
-  setPointerStyle(on);
-  if (on) drawFromPressBeforeMode();
-  // Unlike an arrow, a stroke in progress is kept when the mode ends.
-  if (!on && state.paintCurrent) {
+  setDrawingMode('paintMode', on, function () {
+    // Unlike an arrow, a stroke in progress is kept when the mode ends.
+    if (!state.paintCurrent) return;
     commitStroke(state.paintCurrent);
     state.paintCurrent = null;
-  }
+  });
 }
 
 var NATIVE_EVENTS = [

@@ -1,14 +1,9 @@
 #include "platform/x11/compositor_watch.h"
 
-#include "platform/thread_name.h"
+#include "platform/x11/service_thread.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <thread>
-#include <unistd.h>
 
 #include "platform/x11/connection.h"
 #include <X11/extensions/Xfixes.h>
@@ -27,7 +22,7 @@ public:
 
 private:
     X11CompositorWatch(std::unique_ptr<x11::Connection> connection, Atom selection, int fixesEvent,
-                       CompositorHandler handler, int wakeRead, int wakeWrite);
+                       CompositorHandler handler, std::unique_ptr<ServiceThread> service);
     bool ownerNow() { return XGetSelectionOwner(display_, selection_) != static_cast<::Window>(x11::kNone); }
     void run();
 
@@ -38,11 +33,9 @@ private:
     Atom selection_;
     int fixesEvent_;
     CompositorHandler handler_;
-    int wakeRead_;
-    int wakeWrite_;
     std::atomic<bool> present_{false};
     std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    std::unique_ptr<ServiceThread> service_;
 };
 
 Result<std::unique_ptr<CompositorWatch>> X11CompositorWatch::create(const std::string& displayName,
@@ -57,27 +50,23 @@ Result<std::unique_ptr<CompositorWatch>> X11CompositorWatch::create(const std::s
         return R::failure("the X server has no XFixes extension, needed to watch for a compositing manager");
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
     const Atom selection = XInternAtom(display, name.c_str(), x11::kFalse);
-    int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return R::failure("cannot create the compositor watch's wake-up pipe");
+    std::unique_ptr<ServiceThread> service = ServiceThread::create();
+    if (!service) return R::failure("cannot create the compositor watch's wake-up pipe");
     std::unique_ptr<X11CompositorWatch> watch(
-        new X11CompositorWatch(std::move(connection), selection, fixesEvent, std::move(handler), wake[0], wake[1]));
+        new X11CompositorWatch(std::move(connection), selection, fixesEvent, std::move(handler), std::move(service)));
     X11CompositorWatch* raw = watch.get();
-    raw->thread_ = std::thread([raw] {
-        nameCurrentThread("compositor");
-        raw->run();
-    });
+    raw->service_->start("compositor", [raw] { raw->run(); });
     return R::value(std::move(watch));
 }
 
 X11CompositorWatch::X11CompositorWatch(std::unique_ptr<x11::Connection> connection, Atom selection, int fixesEvent,
-                                       CompositorHandler handler, int wakeRead, int wakeWrite)
+                                       CompositorHandler handler, std::unique_ptr<ServiceThread> service)
     : connection_(std::move(connection)),
       display_(connection_->display()),
       selection_(selection),
       fixesEvent_(fixesEvent),
       handler_(std::move(handler)),
-      wakeRead_(wakeRead),
-      wakeWrite_(wakeWrite) {
+      service_(std::move(service)) {
     int major = 5, minor = 0;
     XFixesQueryVersion(display_, &major, &minor);
     // Listening first, asking second: a change between the two still arrives as an event.
@@ -89,15 +78,10 @@ X11CompositorWatch::X11CompositorWatch(std::unique_ptr<x11::Connection> connecti
 
 X11CompositorWatch::~X11CompositorWatch() {
     stopping_ = true;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &byte, 1);
-    if (thread_.joinable()) thread_.join();
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
+    service_->wakeAndJoin();
 }
 
 void X11CompositorWatch::run() {
-    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     while (!stopping_ && !connection_->lost()) {
         bool changed = false;
         while (!connection_->lost() && XPending(display_) > 0) {
@@ -112,7 +96,7 @@ void X11CompositorWatch::run() {
             const bool now = ownerNow();
             if (!connection_->lost() && now != present_.exchange(now)) handler_(now);
         }
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (!service_->waitFor(ConnectionNumber(display_))) break;
     }
 }
 

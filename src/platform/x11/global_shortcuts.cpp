@@ -1,21 +1,16 @@
 #include "platform/x11/global_shortcuts.h"
 
 #include "log.h"
-#include "platform/thread_name.h"
+#include "platform/x11/service_thread.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <deque>
-#include <fcntl.h>
 #include <future>
 #include <map>
 #include <mutex>
-#include <poll.h>
-#include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -113,8 +108,7 @@ private:
     };
 
     X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler, int xiOpcode,
-                       int xkbEventBase, int wakeRead, int wakeWrite);
-    void wake();
+                       int xkbEventBase, std::unique_ptr<ServiceThread> service);
     void run();
     bool serveRequests();
     void takeLocks(unsigned numLock);
@@ -132,11 +126,9 @@ private:
     ShortcutHandler handler_;
     int xiOpcode_;
     int xkbEventBase_;
-    int wakeRead_;
-    int wakeWrite_;
     std::vector<unsigned> lockCombinations_;  // each grab is repeated under every one of these
     unsigned lockBits_ = LockMask;
-    std::thread thread_;
+    std::unique_ptr<ServiceThread> service_;
 
     std::mutex mutex_;
     std::deque<Request> requests_;
@@ -180,30 +172,25 @@ Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::s
     constexpr unsigned long kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
     XkbSelectEvents(display, XkbUseCoreKbd, kMapEvents, kMapEvents);
 
-    int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return R::failure("cannot create the shortcut thread's wake-up pipe");
+    std::unique_ptr<ServiceThread> thread = ServiceThread::create();
+    if (!thread) return R::failure("cannot create the shortcut thread's wake-up pipe");
 
     std::unique_ptr<X11GlobalShortcuts> service(
-        new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, xkbEventBase, wake[0], wake[1]));
+        new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, xkbEventBase, std::move(thread)));
     X11GlobalShortcuts* raw = service.get();
-    raw->thread_ = std::thread([raw] {
-        nameCurrentThread("shortcuts");
-        raw->run();
-    });
+    raw->service_->start("shortcuts", [raw] { raw->run(); });
     return R::value(std::move(service));
 }
 
 X11GlobalShortcuts::X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler,
-                                       int xiOpcode, int xkbEventBase, int wakeRead, int wakeWrite)
+                                       int xiOpcode, int xkbEventBase, std::unique_ptr<ServiceThread> service)
     : connection_(std::move(connection)),
       display_(connection_->display()),
       root_(connection_->root()),
       handler_(std::move(handler)),
       xiOpcode_(xiOpcode),
       xkbEventBase_(xkbEventBase),
-      wakeRead_(wakeRead),
-      wakeWrite_(wakeWrite),
+      service_(std::move(service)),
       keyboard_(display_) {
     takeLocks(keyboard_.numLock());
     connection_->selectRawEvents({XI_RawKeyPress, XI_RawKeyRelease});
@@ -225,21 +212,12 @@ X11GlobalShortcuts::~X11GlobalShortcuts() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    wake();
-    if (thread_.joinable()) thread_.join();
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
-}
-
-void X11GlobalShortcuts::wake() {
-    // A full pipe already holds a wake-up, so a failed write loses nothing.
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &byte, 1);
+    service_->wakeAndJoin();
 }
 
 Status X11GlobalShortcuts::registerShortcut(const Shortcut& shortcut) {
     // The connection belongs to the service thread; a handler registering from there runs inline.
-    if (std::this_thread::get_id() == thread_.get_id())
+    if (service_->isCurrent())
         return connection_->lost() ? Status::failure(kConnectionGone) : grab(shortcut);
     std::future<Status> result;
     {
@@ -248,12 +226,11 @@ Status X11GlobalShortcuts::registerShortcut(const Shortcut& shortcut) {
         requests_.push_back(Request{shortcut, {}});
         result = requests_.back().done.get_future();
     }
-    wake();
+    service_->wake();
     return result.get();
 }
 
 void X11GlobalShortcuts::run() {
-    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     while (!connection_->lost()) {
         if (!serveRequests() || connection_->lost()) break;
         // Xlib may already hold events read during a round trip; poll() would not see those.
@@ -268,12 +245,7 @@ void X11GlobalShortcuts::run() {
             followKeyboardMap();
             continue;
         }
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-        if (fds[1].revents & POLLIN) {
-            char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {
-            }
-        }
+        if (!service_->waitFor(ConnectionNumber(display_))) break;
     }
 
     std::deque<Request> unanswered;

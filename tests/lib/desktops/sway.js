@@ -10,6 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { PNG } = require('pngjs');
 const { Desktop, Screenshot, startGroup, run, waitFor, sleep } = require('../desktop');
+const { SocketReader } = require('../socket_reader');
 
 const USER = 'glintdeck-wl';
 
@@ -35,22 +36,8 @@ function ensureUser() {
 class VncInput {
   static async connect(port) {
     const socket = net.connect(port, '127.0.0.1');
-    let buffered = Buffer.alloc(0);
-    let wake = null;
-    socket.on('data', (d) => {
-      buffered = Buffer.concat([buffered, d]);
-      wake?.();
-    });
-    socket.on('error', () => wake?.());
-    const read = async (n) => {
-      while (buffered.length < n) {
-        if (socket.destroyed) throw new Error('the VNC server closed the connection');
-        await new Promise((resolve) => (wake = resolve));
-      }
-      const out = buffered.subarray(0, n);
-      buffered = buffered.subarray(n);
-      return out;
-    };
+    const reader = new SocketReader(socket, 'the VNC server closed the connection');
+    const read = (n) => reader.take(n);
     await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
     await read(12);
     socket.write('RFB 003.008\n');

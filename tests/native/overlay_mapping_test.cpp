@@ -49,6 +49,13 @@ private:
     OverlayMapping& mapping_;
 };
 
+// The shell hands out the mapped overlay as `main`, as the real one does.
+struct OverlayShell : test::FakeShell {
+    explicit OverlayShell(Window& overlay) : overlay(overlay) {}
+    Window& overlay;
+    Window* window(const std::string& label) override { return label == "main" ? &overlay : FakeShell::window(label); }
+};
+
 using Record = std::vector<std::string>;
 
 } // namespace
@@ -89,12 +96,7 @@ TEST(OverlayMapping, MappedOnlyWhenWantedAndComposited) {
 TEST(OverlayMapping, TheVisibilityToggleWorksOnTheWishWhileNoCompositorRuns) {
     Stage stage(false);
     MappedWindow overlay(*stage.mapping);
-    // The shell hands out the mapped overlay as `main`, as the real one does.
-    struct Shell : test::FakeShell {
-        Window* overlay = nullptr;
-        Window* window(const std::string& label) override { return label == "main" ? overlay : FakeShell::window(label); }
-    } shell;
-    shell.overlay = &overlay;
+    OverlayShell shell(overlay);
 
     toggleOverlayVisibility(shell);  // F5: hidden by wish, though nothing was mapped
     EXPECT_FALSE(stage.mapping->wanted());
@@ -124,11 +126,7 @@ TEST(OverlayMapping, AWithheldOverlayIsNeverMappedWhateverTheWishAndTheComposito
         for (const bool wanted : {true, false}) {
             Stage stage(compositor, wanted, /*permitted*/ false);
             MappedWindow overlay(*stage.mapping);
-            struct Shell : test::FakeShell {
-                Window* overlay = nullptr;
-                Window* window(const std::string& label) override { return label == "main" ? overlay : FakeShell::window(label); }
-            } shell;
-            shell.overlay = &overlay;
+            OverlayShell shell(overlay);
 
             stage.mapping->setWanted(true);
             toggleOverlayVisibility(shell);

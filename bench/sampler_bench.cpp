@@ -2,8 +2,8 @@
 // share of both sampler threads over ten seconds at rest, beside two threads that only sleep at the
 // same pace and two that make one bare X round trip a pass. Emissions go to a counting emitter, so
 // the figures are the samplers' own cost without the shell's delivery to pages.
-#include "key_sampler.h"
-#include "mouse_sampler.h"
+#include "input/key_sampler.h"
+#include "input/mouse_sampler.h"
 #include "platform/x11/input_poller.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "startup.h"
 
 #include "app_config.h"
-#include "app_data.h"
-#include "hotkeys.h"
-#include "key_sampler.h"
-#include "mouse_sampler.h"
-#include "overlay_keeper.h"
-#include "tray.h"
+#include "data/app_data.h"
+#include "controls/hotkeys.h"
+#include "input/key_sampler.h"
+#include "input/mouse_sampler.h"
+#include "overlays/overlay_keeper.h"
+#include "controls/tray.h"
 
 namespace glintdeck {
 

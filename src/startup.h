@@ -1,6 +1,6 @@
 #pragma once
 
-#include "all_displays.h"
+#include "data/all_displays.h"
 #include "platform/global_shortcuts.h"
 #include "platform/input_poller.h"
 #include "shell/shell.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/status.h"
+#include "base/status.h"
 
 #include <functional>
 #include <memory>

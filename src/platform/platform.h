@@ -5,7 +5,7 @@
 #include "platform/input_poller.h"
 #include "platform/login_item.h"
 #include "platform/system_opener.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 #include <cstdint>
 #include <memory>

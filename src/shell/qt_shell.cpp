@@ -1,7 +1,7 @@
 #include "shell/qt_shell.h"
 
-#include "external_address.h"
-#include "overlay_frame.h"
+#include "controls/external_address.h"
+#include "overlays/overlay_frame.h"
 #include "shell/asset_scheme.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"

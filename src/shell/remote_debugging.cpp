@@ -1,6 +1,6 @@
 #include "shell/remote_debugging.h"
 
-#include "log.h"
+#include "base/log.h"
 
 #include <QByteArray>
 #include <cstdlib>

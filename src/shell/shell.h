@@ -2,7 +2,7 @@
 
 #include "app_config.h"
 #include "shell/command_call.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 #include <chrono>
 #include <cstdint>

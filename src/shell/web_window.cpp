@@ -6,9 +6,9 @@
 #include "shell/overlay_mapping.h"
 #include "shell/page_bridge.h"
 #include "shell/qt_shell.h"
-#include "log.h"
-#include "overlay_frame.h"
-#include "saturate.h"
+#include "base/log.h"
+#include "overlays/overlay_frame.h"
+#include "base/saturate.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

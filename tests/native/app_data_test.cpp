@@ -1,5 +1,5 @@
-#include "all_displays.h"
-#include "app_data.h"
+#include "data/all_displays.h"
+#include "data/app_data.h"
 #include "fake_shell.h"
 #include "temp_home.h"
 

@@ -1,7 +1,7 @@
-#include "all_displays.h"
+#include "data/all_displays.h"
 #include "app_config.h"
-#include "app_data.h"
-#include "commands.h"
+#include "data/app_data.h"
+#include "controls/commands.h"
 #include "fake_shell.h"
 #include "temp_home.h"
 

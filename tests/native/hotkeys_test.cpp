@@ -1,6 +1,6 @@
 #include "fake_shell.h"
-#include "actions.h"
-#include "hotkeys.h"
+#include "controls/actions.h"
+#include "controls/hotkeys.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "fake_shell.h"
-#include "key_sampler.h"
-#include "key_table.h"
+#include "input/key_sampler.h"
+#include "input/key_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "input_payloads.h"
-#include "key_table.h"
+#include "input/input_payloads.h"
+#include "input/key_table.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>

@@ -1,7 +1,7 @@
 #include "fake_shell.h"
-#include "input_payloads.h"
-#include "mouse_sampler.h"
-#include "overlay_keeper.h"
+#include "input/input_payloads.h"
+#include "input/mouse_sampler.h"
+#include "overlays/overlay_keeper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "controls/commands.h"
 #include "fake_shell.h"
 #include "platform/platform.h"
 #include "shell/command_call.h"

@@ -1,6 +1,6 @@
 #include "fake_compositor_watch.h"
 #include "fake_shell.h"
-#include "actions.h"
+#include "controls/actions.h"
 #include "shell/overlay_mapping.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "password_prompt.h"
+#include "input/password_prompt.h"
 
 #include <gtest/gtest.h>
 

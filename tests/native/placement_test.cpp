@@ -1,7 +1,7 @@
 #include "fake_shell.h"
-#include "overlay_keeper.h"
-#include "overlay_placement.h"
-#include "saturate.h"
+#include "overlays/overlay_keeper.h"
+#include "overlays/overlay_placement.h"
+#include "base/saturate.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

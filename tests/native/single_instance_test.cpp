@@ -1,5 +1,5 @@
-#include "app_data.h"
-#include "single_instance.h"
+#include "data/app_data.h"
+#include "data/single_instance.h"
 #include "temp_home.h"
 
 #include <functional>

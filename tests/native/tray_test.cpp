@@ -1,7 +1,7 @@
 #include "app_config.h"
 #include "fake_shell.h"
-#include "hotkeys.h"
-#include "tray.h"
+#include "controls/hotkeys.h"
+#include "controls/tray.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

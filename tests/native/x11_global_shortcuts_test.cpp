@@ -1,4 +1,4 @@
-#include "hotkeys.h"
+#include "controls/hotkeys.h"
 #include "platform/x11/global_shortcuts.h"
 #include "shell/main_thread.h"
 #include "shell/shortcut_delivery.h"

@@ -1,9 +1,9 @@
 #include "fake_shell.h"
-#include "key_sampler.h"
-#include "key_table.h"
-#include "mouse_sampler.h"
+#include "input/key_sampler.h"
+#include "input/key_table.h"
+#include "input/mouse_sampler.h"
 #include "platform/x11/input_poller.h"
-#include "overlay_keeper.h"
+#include "overlays/overlay_keeper.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/x11/focus_watch.h"
 
-#include "password_prompt.h"
+#include "input/password_prompt.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/x11/global_shortcuts.h"
 
-#include "log.h"
+#include "base/log.h"
 #include "platform/x11/service_thread.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/x11/input_poller.h"
 
-#include "key_table.h"
+#include "input/key_table.h"
 #include "platform/global_shortcuts.h"
 
 #include <cstdlib>

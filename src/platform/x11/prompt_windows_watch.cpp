@@ -1,6 +1,6 @@
 #include "platform/x11/prompt_windows_watch.h"
 
-#include "password_prompt.h"
+#include "input/password_prompt.h"
 
 #include <vector>
 

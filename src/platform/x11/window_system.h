@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 #include <optional>
 #include <string>

@@ -1,0 +1,115 @@
+#include "controls/actions.h"
+
+#include "app_config.h"
+#include "overlays/drawing_mode.h"
+#include "overlays/overlay_windows.h"
+
+#include <algorithm>
+
+namespace glintdeck {
+
+namespace {
+
+// Window operations and emissions report failures, and the actions ignore every one of them:
+// a failed step never stops the steps after it.
+
+using config::kOverlayLabel;
+using config::kSettingsLabel;
+
+// With overlays on several monitors, the one under the pointer takes the keyboard (Escape and
+// Backspace act where the user draws); `overlay` otherwise.
+Window& keyboardOverlay(Shell& shell, Window& overlay, const std::vector<Window*>& overlays) {
+    if (overlays.size() < 2) return overlay;
+    for (const std::string& label : shell.windowsUnderPointer()) {
+        auto it = std::find_if(overlays.begin(), overlays.end(), [&](Window* w) { return w->label() == label; });
+        if (it != overlays.end()) return **it;
+    }
+    return overlay;
+}
+
+void beginMode(Shell& shell, const char* event) {
+    Window* overlay = shell.window(kOverlayLabel);
+    if (!overlay) return;
+    // The windows take the mouse and the keyboard before the pages hear the mode is on, so the
+    // pages' first pointer and key events after the event reach them. Every overlay takes the
+    // mouse, so a drag on any monitor draws there.
+    // The mode is marked held before the overlays are listed: an overlay made meanwhile is either
+    // in the list or sees the mark when it is made, and takes the pointer either way.
+    setDrawingModeHeld(shell, true);
+    const std::vector<Window*> overlays = overlayWindows(shell);
+    for (Window* w : overlays) w->setIgnoreCursorEvents(false);
+    keyboardOverlay(shell, *overlay, overlays).focus();
+    shell.emit(event, "true");
+}
+
+void endMode(Shell& shell, const char* event) {
+    Window* overlay = shell.window(kOverlayLabel);
+    if (!overlay) return;
+    // Click-through again before the pages hear the mode is off; no focus change on release.
+    setDrawingModeHeld(shell, false);
+    for (Window* w : overlayWindows(shell)) w->setIgnoreCursorEvents(true);
+    shell.emit(event, "false");
+}
+
+void quit(Shell& shell) { shell.requestExit(0); }
+
+} // namespace
+
+// The keys in the tray labels are text only: no tray item carries a shortcut of its own.
+const std::array<Action, 7> kActions{{
+    {"spotlight", "F1", "Bật / tắt spotlight (F1)", true, toggleSpotlight, nullptr},
+    {"annotation", "F2", nullptr, true, [](Shell& s) { beginMode(s, "annotation-mode"); },
+     [](Shell& s) { endMode(s, "annotation-mode"); }},
+    {"paint", "F3", nullptr, true, [](Shell& s) { beginMode(s, "paint-mode"); },
+     [](Shell& s) { endMode(s, "paint-mode"); }},
+    {"clear", "F4", "Xoá hình vẽ + mũi tên (F4)", true, clearDrawings, nullptr},
+    {"toggle", "F5", "Hiện / Ẩn overlay (F5)", true, toggleOverlayVisibility, nullptr},
+    {"settings", "F6", "Settings… (F6)", false, openSettings, nullptr},
+    {"quit", nullptr, "Quit", false, quit, nullptr},
+}};
+
+const Action* actionById(std::string_view id) {
+    for (const Action& action : kActions)
+        if (id == action.id) return &action;
+    return nullptr;
+}
+
+const Action* actionByKey(std::string_view key) {
+    for (const Action& action : kActions)
+        if (action.key && key == action.key) return &action;
+    return nullptr;
+}
+
+void toggleSpotlight(Shell& shell) {
+    if (!shell.window(kOverlayLabel)) return;
+    shell.emit("toggle-spotlight", "null");
+}
+
+void clearDrawings(Shell& shell) {
+    if (!shell.window(kOverlayLabel)) return;
+    shell.emit("clear-annotations", "null");
+}
+
+void toggleOverlayVisibility(Shell& shell) {
+    Window* overlay = shell.window(kOverlayLabel);
+    if (!overlay) return;
+    // A failed question counts as visible, so the overlay gets hidden rather than shown twice.
+    // The other monitors' overlays follow this one, so they never get out of step with it.
+    const Result<bool> visible = overlay->isVisible();
+    const bool show = visible.ok() && !visible.value();
+    for (Window* w : overlayWindows(shell)) {
+        if (show)
+            w->show();
+        else
+            w->hide();
+    }
+}
+
+void openSettings(Shell& shell) {
+    Window* settings = shell.window(kSettingsLabel);
+    if (!settings) return;
+    settings->show();
+    settings->focus();
+}
+
+} // namespace glintdeck

@@ -1,0 +1,41 @@
+#include "controls/hotkeys.h"
+
+#include "controls/actions.h"
+#include "app_config.h"
+#include "overlays/overlay_windows.h"
+
+namespace glintdeck {
+
+Status registerHotkeys(GlobalShortcuts& shortcuts) {
+    for (const Action& action : kActions)
+        if (action.key)
+            if (Status s = shortcuts.registerShortcut(Shortcut{action.key, ModNone}); !s) return s;
+    return Status::success();
+}
+
+void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state) {
+    // Without the overlay no key does anything, F6 included.
+    if (!shell.window(config::kOverlayLabel)) return;
+    if (shortcut.modifiers != ModNone) return;
+    const Action* action = actionByKey(shortcut.key);
+    if (!action) return;
+    const auto step = state == ShortcutState::Pressed ? action->press : action->release;
+    if (step) step(shell);
+}
+
+void onWindowEvent(Shell& shell, Window& window, WindowEvent& event) {
+    settingsCloseGuard(window, event);
+    // The page that has the keyboard clears its own drawings on Escape; the other monitors' pages
+    // never see the key, so they are told.
+    if (event.kind == WindowEvent::Kind::EscapeInMode && overlayWindows(shell).size() > 1)
+        shell.emit("clear-annotations", "null");
+}
+
+void settingsCloseGuard(Window& window, WindowEvent& event) {
+    if (window.label() != config::kSettingsLabel || event.kind != WindowEvent::Kind::CloseRequested) return;
+    // Hidden, not destroyed: Open settings brings back the same window with its page as it was.
+    window.hide();
+    event.preventClose();
+}
+
+} // namespace glintdeck

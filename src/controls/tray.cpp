@@ -1,0 +1,65 @@
+#include "controls/tray.h"
+
+#include "controls/actions.h"
+#include "app_config.h"
+
+#include <QImage>
+#include <cstring>
+
+namespace glintdeck {
+
+namespace {
+
+constexpr const char* kTrayId = "main-tray";
+
+constexpr const char* kItemPrefix = "tray-";
+
+// The tray's layout; what each action item says and does is the action table's.
+constexpr const char* kMenuActions[] = {"toggle", "spotlight", "clear", "settings", nullptr, "quit"};
+
+std::vector<TrayMenuItem> menuItems() {
+    const TrayMenuItem separator{};
+    std::vector<TrayMenuItem> items = {
+        {"tray-about", std::string(config::kProductName) + " " + config::kVersion, false},
+        separator,
+    };
+    for (const char* id : kMenuActions) {
+        const Action* action = id ? actionById(id) : nullptr;
+        items.push_back(action ? TrayMenuItem{kItemPrefix + std::string(action->id), action->trayLabel, true}
+                               : separator);
+    }
+    return items;
+}
+
+} // namespace
+
+Status buildTray(Shell& shell) {
+    QImage icon(QString::fromUtf8(config::kDefaultIconResource));
+    if (icon.isNull()) return Status::failure("default window icon must be present");
+    // Straight (not premultiplied) alpha: the shell takes the bytes as they are.
+    icon = icon.convertToFormat(QImage::Format_RGBA8888);
+
+    TraySpec tray;
+    tray.id = kTrayId;
+    tray.iconWidth = icon.width();
+    tray.iconHeight = icon.height();
+    const size_t rowBytes = static_cast<size_t>(icon.width()) * 4;
+    tray.iconRgba.resize(rowBytes * static_cast<size_t>(icon.height()));
+    for (int y = 0; y < icon.height(); ++y)
+        std::memcpy(tray.iconRgba.data() + rowBytes * static_cast<size_t>(y), icon.constScanLine(y), rowBytes);
+    tray.menuOnLeftClick = true;
+    tray.menu = menuItems();
+
+    return shell.buildTray(tray, [&shell](const std::string& id) { onTrayItem(shell, id); });
+}
+
+void onTrayItem(Shell& shell, const std::string& id) {
+    if (id.rfind(kItemPrefix, 0) != 0) return;
+    const Action* action = actionById(std::string_view(id).substr(std::char_traits<char>::length(kItemPrefix)));
+    if (!action || !action->trayLabel) return;
+    // The overlay items act only on an existing overlay; settings does not depend on it.
+    if (action->needsOverlay && !shell.window(config::kOverlayLabel)) return;
+    action->press(shell);
+}
+
+} // namespace glintdeck

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "overlays/overlay_frame.h"
+#include "shell/shell.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace glintdeck {
+
+// The overlays of the monitors other than the primary one, while the user wants the overlay on
+// every monitor: made, placed and destroyed as monitors come and go. They follow `main`: shown or
+// hidden as it is, and never over the area `main` already covers. Main thread.
+class ExtraOverlays {
+public:
+    ExtraOverlays(Shell& shell, Window& main) : shell_(shell), main_(main) {}
+
+    // Brings the overlays in line with the monitors now; `mainDisplay` is where `main` sits.
+    // Returns their frames, in label order.
+    TargetFrames keep(const std::optional<DisplayInfo>& mainDisplay);
+    void drop();
+
+private:
+    Window* make(const std::string& label);
+
+    Shell& shell_;
+    Window& main_;
+    std::map<std::string, DisplayInfo> placed_;  // label → the monitor it was last placed on
+};
+
+} // namespace glintdeck

@@ -4,6 +4,7 @@
 #include "platform/global_shortcuts.h"
 #include "platform/input_poller.h"
 #include "platform/login_item.h"
+#include "platform/monitor_watch.h"
 #include "platform/system_opener.h"
 #include "base/status.h"
 
@@ -48,6 +49,8 @@ public:
 
     // Fails when the window system cannot be asked; the caller then assumes a compositor runs.
     virtual Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) = 0;
+    // Fails where the platform leaves the monitors to the toolkit (or cannot ask the window system).
+    virtual Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler handler) = 0;
     // Fails when the service cannot be brought up (no display).
     virtual Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) = 0;
     // Callable from any thread; each call opens its own connection, for the one thread that uses it.

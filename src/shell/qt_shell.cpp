@@ -73,7 +73,33 @@ void QtShell::setWindowEventHook(WindowEventHook hook) { windowEventHook_ = std:
 void QtShell::setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
 void QtShell::setSystemOpener(SystemOpener* opener) { opener_ = opener; }
 
-void QtShell::setPlatform(Platform* platform) { platform_ = platform; }
+void QtShell::setPlatform(Platform* platform) {
+    platform_ = platform;
+    monitors_.reset();
+    if (!platform_) return;
+    // Without a watch (no such service on this platform) Qt's screens are all there is.
+    Result<std::unique_ptr<MonitorWatch>> watch = platform_->monitorWatch([this] {
+        // On the watch's thread; displays are placed on the main thread.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [this] { if (displaysChanged_) displaysChanged_(); }, Qt::QueuedConnection);
+    });
+    if (watch) monitors_ = watch.takeValue();
+}
+
+QRect QtShell::nativeArea(const QScreen& screen) const {
+    if (monitors_) {
+        const std::string name = screen.name().toStdString();
+        for (const MonitorArea& m : monitors_->monitors())
+            if (m.name == name) return QRect(m.x, m.y, static_cast<int>(m.width), static_cast<int>(m.height));
+    }
+    // Qt scales a screen's size but keeps its top-left corner in device pixels, so that screens
+    // side by side keep their places whatever their scales.
+    const double dpr = usablePixelRatio(screen.devicePixelRatio());
+    const QRect g = screen.geometry();
+    return QRect(g.x(), g.y(), static_cast<int>(std::lround(g.width() * dpr)),
+                 static_cast<int>(std::lround(g.height() * dpr)));
+}
 
 void QtShell::markOverlayWindow(std::uintptr_t window) {
     if (platform_) platform_->markOverlayWindow(window);
@@ -218,27 +244,20 @@ void QtShell::windowDestroyed(WebWindow& window) {
     if (it != live_.end() && it->second == &window) live_.erase(it);
 }
 
-namespace {
-
-// Qt scales a screen's size but keeps its top-left corner in device pixels, so that screens side
-// by side keep their places whatever their scales.
-DisplayInfo displayOf(const QScreen& screen) {
-    const double dpr = usablePixelRatio(screen.devicePixelRatio());
-    const QRect g = screen.geometry();
+DisplayInfo QtShell::displayOf(const QScreen& screen) const {
+    const QRect area = nativeArea(screen);
     DisplayInfo d;
-    d.x = g.x();
-    d.y = g.y();
-    d.width = static_cast<uint32_t>(std::lround(g.width() * dpr));
-    d.height = static_cast<uint32_t>(std::lround(g.height() * dpr));
-    d.scaleFactor = dpr;
+    d.x = area.x();
+    d.y = area.y();
+    d.width = static_cast<uint32_t>(area.width());
+    d.height = static_cast<uint32_t>(area.height());
+    d.scaleFactor = usablePixelRatio(screen.devicePixelRatio());
     return d;
 }
 
-} // namespace
-
 DisplayQuery QtShell::primaryDisplay() {
     return onMainThread<DisplayQuery>(
-        [] {
+        [this] {
             QScreen* screen = QGuiApplication::primaryScreen();
             if (!screen) return DisplayQuery::none();
             return DisplayQuery::found(displayOf(*screen));
@@ -248,7 +267,7 @@ DisplayQuery QtShell::primaryDisplay() {
 
 std::vector<MonitorInfo> QtShell::displays() {
     return onMainThread<std::vector<MonitorInfo>>(
-        [] {
+        [this] {
             std::vector<MonitorInfo> out;
             QScreen* primary = QGuiApplication::primaryScreen();
             for (QScreen* screen : QGuiApplication::screens()) {

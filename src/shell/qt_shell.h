@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QRect;
+class QScreen;
 class QWebEngineProfile;
 
 namespace glintdeck {
@@ -33,7 +35,13 @@ public:
     void setWindowEventHook(WindowEventHook hook);
     void setCommandHandler(CommandHandler handler);
     void setSystemOpener(SystemOpener* opener);  // receives the refused navigations a user asked for
-    void setPlatform(Platform* platform);        // marks the overlay's window for panels and pagers
+    // Marks the overlay's window for panels and pagers, and watches the monitors where the
+    // platform can.
+    void setPlatform(Platform* platform);
+    // A screen's area in device pixels: the window system's own account where the platform keeps
+    // one (see MonitorWatch), Qt's otherwise. Main thread.
+    QRect nativeArea(const QScreen& screen) const;
+    DisplayInfo displayOf(const QScreen& screen) const;
     void setSetup(std::function<Status()> setup);
     // A query added to one window's page address (the overlay's reference rendering switch).
     void setPageQuery(const std::string& label, const std::string& query);
@@ -105,6 +113,8 @@ private:
     std::vector<std::unique_ptr<WebWindow>> handles_;
     std::map<std::string, std::string> state_;
     std::map<std::string, std::string> pageQueries_;
+    // Last, so that its thread, which reports to this shell, ends first.
+    std::unique_ptr<MonitorWatch> monitors_;
 };
 
 } // namespace glintdeck

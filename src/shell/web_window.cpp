@@ -310,17 +310,17 @@ void WebWindow::placeAtPhysical(QWebEngineView& v) {
     // it, so a point is converted against the screen that holds it.
     QScreen* holder = nullptr;
     for (QScreen* screen : QGuiApplication::screens()) {
-        const double dpr = usablePixelRatio(screen->devicePixelRatio());
-        const QRect g = screen->geometry();
+        const QRect area = shell_.nativeArea(*screen);
         // Half-open: the first pixel right of (or below) a screen belongs to its neighbour.
-        const double right = g.x() + g.width() * dpr;
-        const double bottom = g.y() + g.height() * dpr;
-        if (px < g.x() || py < g.y() || px >= right || py >= bottom) continue;
+        if (px < area.x() || py < area.y() || px >= area.x() + area.width() || py >= area.y() + area.height())
+            continue;
         holder = screen;
         break;
     }
     QPointF logical(px / scaleFactor(), py / scaleFactor());
     if (holder) {
+        // Converted with Qt's own idea of the screen, even where it is out of date: Qt turns the
+        // logical point back into device pixels with that same idea.
         const double dpr = usablePixelRatio(holder->devicePixelRatio());
         const QRect g = holder->geometry();
         logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);

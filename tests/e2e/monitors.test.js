@@ -81,6 +81,26 @@ describe('under xcompmgr', () => {
     assert.ok(app.running);
   });
 
+  // A program too busy to hear each step (here: stopped while the layout changes) finds the
+  // primary monitor already changed in place, under the same name, when it wakes; the toolkit's
+  // copy of that monitor then never learns its new size or place.
+  test('the overlay follows a primary monitor resized and moved while the program was busy', async () => {
+    await setMonitors(desktop, sideBySide);
+    const app = await start();
+    await waitForPlacementOn(app, RIGHT);
+    for (const m of [{ x: 1440, y: 0, width: 1200, height: 700 }, { x: 1600, y: 100, width: 1200, height: 700 }]) {
+      process.kill(app.pid, 'SIGSTOP');
+      try {
+        await setMonitors(desktop, [LEFT, { ...m, primary: true }]);
+      } finally {
+        process.kill(app.pid, 'SIGCONT');
+      }
+      await waitForPlacementOn(app, m);
+    }
+    await waitForPictureOn({ x: 1600, y: 100, width: 1200, height: 700 });
+    assert.ok(app.running);
+  });
+
   test('the overlay follows the primary monitor when it is resized, moved, replaced, and through a storm', async () => {
     await setMonitors(desktop, sideBySide);
     const app = await start();
@@ -105,12 +125,9 @@ describe('under xcompmgr', () => {
     await waitForPlacementOn(app, RIGHT);
 
     // Ten layouts as fast as xrandr makes them, the primary monitor swapping sides and shrinking:
-    // they end in few placements, and then nothing more happens. This rig announces a monitor
-    // change by setting the output's primary flag afresh (see tests/lib/desktops), and when such
-    // changes come faster than the toolkit handles them its list of screens can stay a layout or
-    // two behind (seen in about one storm in eight), until the next change; a real plug changes the
-    // outputs themselves. So one more layout follows the storm, and the overlay must end on it.
-    // How a burst of changes settles on its last is proven against the fake shell.
+    // they end in few placements, on the last layout, and then nothing more happens; the next
+    // layout is followed as before. How a burst of changes settles on its last is proven against
+    // the fake shell.
     const before = monitorLines(app).length;
     const storm = Array.from({ length: 10 }, (_, i) => [
       { ...LEFT, primary: i % 2 === 0 },
@@ -130,6 +147,7 @@ describe('under xcompmgr', () => {
     const placements = monitorLines(app).length - before;
     // One placement per burst; a storm that took the machine longer than the longest wait gets one more.
     assert.ok(placements >= 1 && placements <= 1 + Math.floor(stormMs / 600), `${placements} placements in ${stormMs} ms`);
+    assert.equal(monitorLines(app).at(-1), lineFor({ x: 1440, y: 0, width: 1440 - 20 * 9, height: 900 }));
     const last = { x: 1440, y: 0, width: 1400, height: 900 };
     await setMonitors(desktop, [LEFT, { ...last, primary: true }]);
     await waitForPlacementOn(app, last);

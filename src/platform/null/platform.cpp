@@ -52,6 +52,9 @@ public:
     Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler) override {
         return Result<std::unique_ptr<CompositorWatch>>::value(std::make_unique<NullCompositorWatch>());
     }
+    Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler) override {
+        return Result<std::unique_ptr<MonitorWatch>>::failure("no window system to ask for the monitors");
+    }
     Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler) override {
         return Result<std::unique_ptr<GlobalShortcuts>>::value(std::make_unique<NullShortcuts>());
     }

@@ -3,6 +3,7 @@
 #include "platform/x11/compositor_watch.h"
 #include "platform/x11/global_shortcuts.h"
 #include "platform/x11/input_poller.h"
+#include "platform/x11/monitor_watch.h"
 #include "platform/x11/window_roles.h"
 #include "platform/x11/window_system.h"
 #include "platform/xdg/login_item.h"
@@ -28,6 +29,12 @@ public:
         const std::string name = displayName();
         if (name.empty()) return Result<std::unique_ptr<CompositorWatch>>::failure(kNoDisplay);
         return createX11CompositorWatch(name, std::move(handler));
+    }
+
+    Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler handler) override {
+        const std::string name = displayName();
+        if (name.empty()) return Result<std::unique_ptr<MonitorWatch>>::failure(kNoDisplay);
+        return createX11MonitorWatch(name, std::move(handler));
     }
 
     Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) override {

@@ -98,10 +98,11 @@ async function startXorgDummy({ size, startGroup, waitFor }) {
 }
 
 // The xrandr commands that replace every monitor made here by `monitors` ({x, y, width, height,
-// primary}), named M0, M1, ... in order. Setting or deleting a monitor sends no notification, so
-// clients learn of it only when an output changes, as when a projector is plugged in; the primary
-// monitor therefore takes the dummy's one output (whose automatic monitor would otherwise cover
-// them all) and that output's primary flag is set afresh, which notifies every client.
+// primary}), named M0, M1, ... in order. Setting or deleting a monitor sends no RandR event (only
+// a ConfigureNotify of the root window, measured on this server), so clients that listen for
+// output changes would not learn of it; the primary monitor therefore takes the dummy's one output
+// (whose automatic monitor would otherwise cover them all) and that output's primary flag is set
+// afresh, which notifies every client as a plugged projector does.
 function monitorCommands(monitors, previousCount) {
   const holder = Math.max(0, monitors.findIndex((m) => m.primary));
   const commands = [];
@@ -114,6 +115,11 @@ function monitorCommands(monitors, previousCount) {
 
 // Lays out the monitors, one layout after another as fast as xrandr goes (one is the common case;
 // several make a storm of changes).
+// Tells every client again that the monitors changed, without changing them.
+async function announceMonitors(desktop) {
+  await desktop.x('sh', '-ec', 'xrandr --noprimary\nxrandr --output DUMMY0 --primary');
+}
+
 async function setMonitors(desktop, ...layouts) {
   const commands = [];
   for (const monitors of layouts) {
@@ -123,4 +129,4 @@ async function setMonitors(desktop, ...layouts) {
   await desktop.x('sh', '-ec', commands.join('\n'));
 }
 
-module.exports = { startXorgDummy, setMonitors };
+module.exports = { startXorgDummy, setMonitors, announceMonitors };

@@ -4,6 +4,7 @@
 // the figures are the samplers' own cost without the shell's delivery to pages.
 #include "input/key_sampler.h"
 #include "input/mouse_sampler.h"
+#include "platform/platform.h"
 #include "platform/x11/input_poller.h"
 
 #include <algorithm>
@@ -235,10 +236,14 @@ int main() {
 
     // The samplers' threads run for the life of the process, which ends with this benchmark.
     static CountingEmitter sampled;
-    const InputPollerFactory factory = [display] { return createX11InputPoller(display.c_str()); };
-    startMouseSampler(sampled, factory, std::make_shared<OverlayFrameCell>());
+    // The samplers take their pollers from the program's context; nothing else of it is used here.
+    static const std::unique_ptr<Platform> none = createNullPlatform();
+    static const std::unique_ptr<LoginItem> loginItem = none->loginItem({"bench", "/nonexistent"});
+    static const std::unique_ptr<SystemOpener> opener = none->systemOpener();
+    static const AppContext context({}, *loginItem, *opener, [display] { return createX11InputPoller(display.c_str()); });
+    startMouseSampler(sampled, context, std::make_shared<OverlayFrameCell>());
     static KeyRoute sampledKeys(sampled);
-    startKeySampler(sampledKeys, factory);
+    startKeySampler(sampledKeys, context);
     constexpr double kSeconds = 10;
     const double cpuBefore = processCpuSeconds();
     const double serverBefore = server.cpuSeconds();

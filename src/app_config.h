@@ -17,40 +17,48 @@ inline constexpr const char* kOverlayLabel = "main";
 inline constexpr const char* kSettingsLabel = "settings";
 inline constexpr const char* kOnboardingLabel = "onboarding";
 
+// What a window is for. How the window system treats it, whether it is shown from the start and
+// how it gets the keyboard all follow from its role (src/shell/web_window.cpp); the table below
+// names the few choices a role leaves open.
+enum class WindowRole {
+    // Covers one monitor: transparent, frameless, above every other window, in no window list and
+    // managed by no window manager. Shown from the start, but on the screen only while a
+    // compositing manager runs and the desktop lets input through it; it lets the pointer through
+    // until it is told otherwise, and then it takes the keyboard itself.
+    Overlay,
+    // An ordinary window of the program: the window manager's frame and shadow, in the taskbar,
+    // centred on the primary monitor, hidden until the program shows it.
+    Dialog,
+};
+
+// Whether a window of the table is shown when the program starts.
+inline constexpr bool shownAtStart(WindowRole role) { return role == WindowRole::Overlay; }
+
+// Where a dialog stays among the other windows; an overlay is above them all whatever this says.
+enum class Stacking { Ordinary, AboveOthers };
+
 struct WindowConfig {
     const char* label;
+    WindowRole role;
     const char* page;     // under glintdeck://app/
     const char* title;
-    int width;            // points
+    int width;            // points; the user cannot resize any window
     int height;
-    bool decorations;
-    bool transparent;
-    bool shadow;
-    bool resizable;
-    bool alwaysOnTop;
-    bool skipTaskbar;
-    bool focusAtCreation; // no effect on a window created hidden
-    bool centred;
-    bool visible;
     // The page commands this window's page may call, separated by spaces; the shell refuses the
     // others. Whatever a script in a page can do, any script that gets into it can: the overlay,
     // which hears every key, can neither write a file nor open anything. Reading the first-run
     // flag changes nothing, and every page may.
     const char* commands;
+    Stacking stacking = Stacking::Ordinary;
 };
 
 // Created in this order before the setup step runs.
 inline constexpr std::array<WindowConfig, 3> kWindows = {{
-    {kOverlayLabel, "index.html", "Oxlen Glintdeck", 1440, 900,
-     /*decorations*/ false, /*transparent*/ true, /*shadow*/ false, /*resizable*/ false,
-     /*alwaysOnTop*/ true, /*skipTaskbar*/ true, /*focus*/ false,
-     /*centred*/ false, /*visible*/ true, "is_onboarded"},
-    {kSettingsLabel, "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
-     true, false, true, false, false, false, true, true, false,
+    {kOverlayLabel, WindowRole::Overlay, "index.html", "Oxlen Glintdeck", 1440, 900, "is_onboarded"},
+    {kSettingsLabel, WindowRole::Dialog, "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
      "is_onboarded autostart_is_enabled autostart_set all_displays_is_enabled all_displays_set overlay_withheld"},
-    {kOnboardingLabel, "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
-     true, false, true, false, true, false, true, true, false,
-     "is_onboarded open_external_url complete_onboarding"},
+    {kOnboardingLabel, WindowRole::Dialog, "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
+     "is_onboarded open_external_url complete_onboarding", Stacking::AboveOthers},
 }};
 
 // While the user wants the overlay on every monitor, each monitor besides the primary one (which

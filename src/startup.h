@@ -1,21 +1,15 @@
 #pragma once
 
-#include "data/all_displays.h"
+#include "app_context.h"
 #include "platform/global_shortcuts.h"
-#include "platform/input_poller.h"
 #include "shell/shell.h"
 
 namespace glintdeck {
 
-struct SetupServices {
-    GlobalShortcuts* shortcuts = nullptr;  // hotkey handler already attached, nothing registered
-    InputPollerFactory makePoller;         // one poller per sampler thread
-    // The all-displays choice's changes; none: the overlay stays on the primary monitor only.
-    AllDisplaysSwitch* allDisplays = nullptr;
-};
-
-// The one-time setup step, run on the main thread once the windows exist. A failure means
-// start-up must end: the caller prints it and exits with a failure status.
-Status setupStep(Shell& shell, const SetupServices& services);
+// The one-time setup step, run on the main thread once the windows exist: the data folder, the
+// overlays' placement, the hotkeys (`shortcuts` has the hotkey handler attached and nothing
+// registered), the first-run window, the tray and the samplers. A failure means start-up must end:
+// the caller prints it and exits with a failure status.
+Status setupStep(Shell& shell, AppContext& context, GlobalShortcuts& shortcuts);
 
 } // namespace glintdeck

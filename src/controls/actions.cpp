@@ -1,7 +1,6 @@
 #include "controls/actions.h"
 
 #include "app_config.h"
-#include "overlays/drawing_mode.h"
 #include "overlays/overlay_windows.h"
 
 #include <algorithm>
@@ -27,7 +26,7 @@ Window& keyboardOverlay(Shell& shell, Window& overlay, const std::vector<Window*
     return overlay;
 }
 
-void beginMode(Shell& shell, const char* event) {
+void beginMode(Shell& shell, AppContext& context, const char* event) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // The windows take the mouse and the keyboard before the pages hear the mode is on, so the
@@ -35,37 +34,43 @@ void beginMode(Shell& shell, const char* event) {
     // mouse, so a drag on any monitor draws there.
     // The mode is marked held before the overlays are listed: an overlay made meanwhile is either
     // in the list or sees the mark when it is made, and takes the pointer either way.
-    setDrawingModeHeld(shell, true);
+    context.drawingMode.setHeld(true);
     const std::vector<Window*> overlays = overlayWindows(shell);
     for (Window* w : overlays) w->setIgnoreCursorEvents(false);
     keyboardOverlay(shell, *overlay, overlays).focus();
     shell.emit(event, "true");
 }
 
-void endMode(Shell& shell, const char* event) {
+void endMode(Shell& shell, AppContext& context, const char* event) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // Click-through again before the pages hear the mode is off; no focus change on release.
-    setDrawingModeHeld(shell, false);
+    context.drawingMode.setHeld(false);
     for (Window* w : overlayWindows(shell)) w->setIgnoreCursorEvents(true);
     shell.emit(event, "false");
 }
 
 void quit(Shell& shell) { shell.requestExit(0); }
 
+// A row's step that needs the shell alone.
+template <void (*Step)(Shell&)>
+void withShell(Shell& shell, AppContext&) {
+    Step(shell);
+}
+
 } // namespace
 
 // The keys in the tray labels are text only: no tray item carries a shortcut of its own.
 const std::array<Action, 7> kActions{{
-    {"spotlight", "F1", "Bật / tắt spotlight (F1)", true, toggleSpotlight, nullptr},
-    {"annotation", "F2", nullptr, true, [](Shell& s) { beginMode(s, "annotation-mode"); },
-     [](Shell& s) { endMode(s, "annotation-mode"); }},
-    {"paint", "F3", nullptr, true, [](Shell& s) { beginMode(s, "paint-mode"); },
-     [](Shell& s) { endMode(s, "paint-mode"); }},
-    {"clear", "F4", "Xoá hình vẽ + mũi tên (F4)", true, clearDrawings, nullptr},
-    {"toggle", "F5", "Hiện / Ẩn overlay (F5)", true, toggleOverlayVisibility, nullptr},
-    {"settings", "F6", "Settings… (F6)", false, openSettings, nullptr},
-    {"quit", nullptr, "Quit", false, quit, nullptr},
+    {"spotlight", "F1", "Bật / tắt spotlight (F1)", true, withShell<toggleSpotlight>, nullptr},
+    {"annotation", "F2", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, "annotation-mode"); },
+     [](Shell& s, AppContext& c) { endMode(s, c, "annotation-mode"); }},
+    {"paint", "F3", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, "paint-mode"); },
+     [](Shell& s, AppContext& c) { endMode(s, c, "paint-mode"); }},
+    {"clear", "F4", "Xoá hình vẽ + mũi tên (F4)", true, withShell<clearDrawings>, nullptr},
+    {"toggle", "F5", "Hiện / Ẩn overlay (F5)", true, withShell<toggleOverlayVisibility>, nullptr},
+    {"settings", "F6", "Settings… (F6)", false, withShell<openSettings>, nullptr},
+    {"quit", nullptr, "Quit", false, withShell<quit>, nullptr},
 }};
 
 const Action* actionById(std::string_view id) {

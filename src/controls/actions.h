@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_context.h"
 #include "shell/shell.h"
 
 #include <array>
@@ -14,8 +15,8 @@ struct Action {
     const char* key;        // the hotkey, registered without modifiers; nullptr: none
     const char* trayLabel;  // the tray item's text; nullptr: not in the tray menu
     bool needsOverlay;      // does nothing from the tray while the overlay window does not exist
-    void (*press)(Shell&);
-    void (*release)(Shell&);  // nullptr: the release does nothing
+    void (*press)(Shell&, AppContext&);
+    void (*release)(Shell&, AppContext&);  // nullptr: the release does nothing
 };
 
 // Hotkeys are registered in this order.

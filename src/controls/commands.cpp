@@ -21,13 +21,6 @@ void answer(CommandCall& call, const Result<bool>& r) {
     else call.reject(r.error());
 }
 
-// Start-up registers the folder before any page can call; should it be missing, the same rules
-// give the same folder.
-std::string appDir(const Shell& shell) {
-    if (std::optional<std::string> dir = shell.state(kAppDirState)) return *dir;
-    return resolveAppDataDir();
-}
-
 // null when the overlay may be shown, else {reason, remedy}.
 std::string withheldJson(const std::optional<OverlayWithheld>& withheld) {
     if (!withheld) return "null";
@@ -38,28 +31,28 @@ std::string withheldJson(const std::optional<OverlayWithheld>& withheld) {
 
 } // namespace
 
-CommandHandler makeCommandHandler(Shell& shell, LoginItem& loginItem, SystemOpener& opener,
-                                  AllDisplaysSwitch* allDisplays, std::optional<OverlayWithheld> withheld) {
-    return [&shell, &loginItem, &opener, allDisplays, withheldAnswer = withheldJson(withheld)](CommandCall& call) -> bool {
+CommandHandler makeCommandHandler(AppContext& context) {
+    return [&context, withheldAnswer = withheldJson(context.withheld)](CommandCall& call) -> bool {
         const std::string& name = call.name();
+        const std::string& appDir = context.appDir;
         // A failed decoding has already rejected the call, naming the argument and the command.
         if (name == "open_external_url") {
-            if (std::optional<std::string> url = call.stringArg("url")) answer(call, openExternalAddress(opener, *url));
+            if (std::optional<std::string> url = call.stringArg("url")) answer(call, openExternalAddress(context.opener, *url));
         } else if (name == "is_onboarded") {
-            call.resolveBool(isOnboarded(appDir(shell)));
+            call.resolveBool(isOnboarded(appDir));
         } else if (name == "complete_onboarding") {
-            answer(call, completeOnboarding(appDir(shell)));
+            answer(call, completeOnboarding(appDir));
         } else if (name == "autostart_is_enabled") {
-            answer(call, autostartIsEnabled(loginItem));
+            answer(call, autostartIsEnabled(context.loginItem));
         } else if (name == "autostart_set") {
-            if (std::optional<bool> enabled = call.boolArg("enabled")) answer(call, autostartSet(loginItem, *enabled));
-        } else if (name == "all_displays_is_enabled" && allDisplays) {
-            call.resolveBool(readAllDisplays(appDir(shell)));
-        } else if (name == "all_displays_set" && allDisplays) {
+            if (std::optional<bool> enabled = call.boolArg("enabled")) answer(call, autostartSet(context.loginItem, *enabled));
+        } else if (name == "all_displays_is_enabled") {
+            call.resolveBool(readAllDisplays(appDir));
+        } else if (name == "all_displays_set") {
             if (std::optional<bool> enabled = call.boolArg("enabled")) {
                 // Kept first: the overlays change only for a choice that will hold after a restart.
-                const Status s = writeAllDisplays(appDir(shell), *enabled);
-                if (s) allDisplays->changed(*enabled);
+                const Status s = writeAllDisplays(appDir, *enabled);
+                if (s) context.allDisplays.changed(*enabled);
                 answer(call, s);
             }
         } else if (name == "overlay_withheld") {

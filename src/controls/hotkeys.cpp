@@ -13,14 +13,14 @@ Status registerHotkeys(GlobalShortcuts& shortcuts) {
     return Status::success();
 }
 
-void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state) {
+void onHotkey(Shell& shell, AppContext& context, const Shortcut& shortcut, ShortcutState state) {
     // Without the overlay no key does anything, F6 included.
     if (!shell.window(config::kOverlayLabel)) return;
     if (shortcut.modifiers != ModNone) return;
     const Action* action = actionByKey(shortcut.key);
     if (!action) return;
     const auto step = state == ShortcutState::Pressed ? action->press : action->release;
-    if (step) step(shell);
+    if (step) step(shell, context);
 }
 
 void onWindowEvent(Shell& shell, Window& window, WindowEvent& event) {

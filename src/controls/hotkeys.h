@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_context.h"
 #include "platform/global_shortcuts.h"
 #include "shell/shell.h"
 
@@ -11,7 +12,7 @@ Status registerHotkeys(GlobalShortcuts& shortcuts);
 
 // Called for every press and release, on the main thread (the program hands the shortcut
 // service's reports over with deliverOnMainThread): its window requests are then direct calls.
-void onHotkey(Shell& shell, const Shortcut& shortcut, ShortcutState state);
+void onHotkey(Shell& shell, AppContext& context, const Shortcut& shortcut, ShortcutState state);
 
 // Window-event hook: closing the settings window only hides it.
 void settingsCloseGuard(Window& window, WindowEvent& event);

@@ -33,7 +33,7 @@ std::vector<TrayMenuItem> menuItems() {
 
 } // namespace
 
-Status buildTray(Shell& shell) {
+Status buildTray(Shell& shell, AppContext& context) {
     QImage icon(QString::fromUtf8(config::kDefaultIconResource));
     if (icon.isNull()) return Status::failure("default window icon must be present");
     // Straight (not premultiplied) alpha: the shell takes the bytes as they are.
@@ -50,16 +50,16 @@ Status buildTray(Shell& shell) {
     tray.menuOnLeftClick = true;
     tray.menu = menuItems();
 
-    return shell.buildTray(tray, [&shell](const std::string& id) { onTrayItem(shell, id); });
+    return shell.buildTray(tray, [&shell, &context](const std::string& id) { onTrayItem(shell, context, id); });
 }
 
-void onTrayItem(Shell& shell, const std::string& id) {
+void onTrayItem(Shell& shell, AppContext& context, const std::string& id) {
     if (id.rfind(kItemPrefix, 0) != 0) return;
     const Action* action = actionById(std::string_view(id).substr(std::char_traits<char>::length(kItemPrefix)));
     if (!action || !action->trayLabel) return;
     // The overlay items act only on an existing overlay; settings does not depend on it.
     if (action->needsOverlay && !shell.window(config::kOverlayLabel)) return;
-    action->press(shell);
+    action->press(shell, context);
 }
 
 } // namespace glintdeck

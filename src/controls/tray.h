@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_context.h"
 #include "shell/shell.h"
 
 #include <string>
@@ -7,9 +8,9 @@
 namespace glintdeck {
 
 // Builds the tray icon from the compiled-in 32 × 32 icon, with its menu and onTrayItem attached.
-Status buildTray(Shell& shell);
+Status buildTray(Shell& shell, AppContext& context);
 
 // The tray handler: one chosen menu item, by id, compared exactly; unknown ids do nothing.
-void onTrayItem(Shell& shell, const std::string& id);
+void onTrayItem(Shell& shell, AppContext& context, const std::string& id);
 
 } // namespace glintdeck

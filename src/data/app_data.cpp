@@ -38,12 +38,10 @@ void createAppDataDir(const std::string& dir) { makeAppDataDir(dir); }
 
 std::string appDataDirRefusal(const std::string& dir) { return posix_file::foreignFolderReason(dir); }
 
-std::string prepareAppDataDir() {
-    const std::string dir = resolveAppDataDir();
+void prepareAppDataDir(const std::string& dir) {
     createAppDataDir(dir);
     if (std::string why = appDataDirRefusal(dir); !why.empty())
         logLine("application data folder " + dir + " refused (" + why + "): running without it");
-    return dir;
 }
 
 bool isOnboarded(const std::string& appDir) {

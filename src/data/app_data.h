@@ -8,8 +8,6 @@
 
 namespace glintdeck {
 
-// Name under which the application data folder is kept in the shell's shared state.
-inline constexpr const char* kAppDirState = "appDir";
 // The first-run flag: a file of this name in the application data folder; only its existence counts.
 inline constexpr const char* kOnboardedFlag = "onboarded";
 
@@ -30,8 +28,8 @@ void createAppDataDir(const std::string& dir);  // the same, errors ignored
 // the user alone; otherwise the reason (another user owns it, or others may write into it). Such a
 // folder is treated like one that cannot be made: nothing is read from it or written into it.
 std::string appDataDirRefusal(const std::string& dir);
-// Resolves and makes the folder; a refused one is reported in one line on standard error.
-std::string prepareAppDataDir();
+// Makes the folder; a refused one is reported in one line on standard error.
+void prepareAppDataDir(const std::string& dir);
 // Shows and focuses the first-run window when the first-run flag is absent.
 void showOnboardingIfNeeded(Shell& shell, const std::string& appDir);
 

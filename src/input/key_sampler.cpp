@@ -30,10 +30,10 @@ bool keyPoll(KeyRoute& route, InputPoller& poller, KeyPollState& state) {
     return true;
 }
 
-void startKeySampler(KeyRoute& route, InputPollerFactory makePoller) {
+void startKeySampler(KeyRoute& route, const AppContext& context) {
     // The previous set starts empty, so keys already held are reported at the first poll.
     startSamplerThread(
-        "key-sampler", std::move(makePoller), "keyboard thread up",
+        "key-sampler", context.makePoller, "keyboard thread up",
         [&route, state = KeyPollState()](InputPoller& poller) mutable { return keyPoll(route, poller, state); },
         kKeyPause);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_context.h"
 #include "input/key_route.h"
 #include "platform/input_poller.h"
 
@@ -21,9 +22,9 @@ struct KeyPollState {
     std::vector<std::string_view> down;  // the labels last sent in `keys-down`
 };
 
-// Starts the detached keystroke sampler thread. Returns once the thread has made its trust check
-// (and written its start line when trusted).
-void startKeySampler(KeyRoute& route, InputPollerFactory makePoller);
+// Starts the detached keystroke sampler thread, with a poller the context makes for it. Returns
+// once the thread has made its trust check (and written its start line when trusted).
+void startKeySampler(KeyRoute& route, const AppContext& context);
 
 // One poll without the pause: emits `keys-down` when the labels of the keys down changed, then
 // `keys-pressed` for the keys that are down now and were not at the previous poll; neither while

@@ -45,13 +45,13 @@ bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& fr
     return true;
 }
 
-void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller, std::shared_ptr<const OverlayFrameCell> frame,
+void startMouseSampler(Emitter& emitter, const AppContext& context, std::shared_ptr<const OverlayFrameCell> frame,
                        std::shared_ptr<PointerOverlay> pointer) {
     if (!frame) frame = std::make_shared<const OverlayFrameCell>();
     if (!pointer) pointer = std::make_shared<PointerOverlay>();
     // The ratio the first passes convert with, which is the overlay's own at start.
     const std::string startLine = "mouse thread up, scale=" + shortestDouble(frame->read().pixelRatio);
-    startSamplerThread("mouse-sampler", std::move(makePoller), startLine,
+    startSamplerThread("mouse-sampler", context.makePoller, startLine,
                        [&emitter, frame, pointer](InputPoller& poller) { return mousePass(emitter, poller, *frame, *pointer); },
                        kMousePause);
 }

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "shell/shell.h"
+#include <atomic>
 
 namespace glintdeck {
 
-// Whether a drawing mode holds the overlays now (they take the pointer): an overlay made while one
-// does joins it. Any thread.
-void setDrawingModeHeld(Shell& shell, bool held);
-bool drawingModeHeld(const Shell& shell);
+// Whether a drawing mode (F2 or F3 held) holds the overlays now: they take the pointer, and an
+// overlay made meanwhile joins them. Any thread.
+class DrawingMode {
+public:
+    void setHeld(bool held) { held_.store(held); }
+    bool held() const { return held_.load(); }
+
+private:
+    std::atomic<bool> held_{false};
+};
 
 } // namespace glintdeck

@@ -1,6 +1,5 @@
 #include "overlays/extra_overlays.h"
 
-#include "overlays/drawing_mode.h"
 #include "base/log.h"
 #include "overlays/overlay_placement.h"
 #include "overlays/overlay_windows.h"
@@ -59,13 +58,12 @@ Window* ExtraOverlays::make(const std::string& label) {
     cfg.page = config::kExtraOverlayPage;
     // Shown or hidden as `main` is, so a hidden overlay stays hidden on every monitor.
     const Result<bool> mainShown = main_.isVisible();
-    cfg.visible = !mainShown.ok() || mainShown.value();
-    Window* w = shell_.createWindow(cfg);
+    Window* w = shell_.createWindow(cfg, !mainShown.ok() || mainShown.value());
     if (w) {
         w->setAlwaysOnTop(true);
         // Made while F2 or F3 is held, it takes the pointer as the others have; the mode's end
         // gives it back with them.
-        w->setIgnoreCursorEvents(!drawingModeHeld(shell_));
+        w->setIgnoreCursorEvents(!drawingMode_.held());
     }
     return w;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlays/drawing_mode.h"
 #include "overlays/overlay_frame.h"
 #include "shell/shell.h"
 
@@ -11,10 +12,12 @@ namespace glintdeck {
 
 // The overlays of the monitors other than the primary one, while the user wants the overlay on
 // every monitor: made, placed and destroyed as monitors come and go. They follow `main`: shown or
-// hidden as it is, and never over the area `main` already covers. Main thread.
+// hidden as it is, and never over the area `main` already covers; one made while a drawing mode
+// holds the overlays joins it. Main thread.
 class ExtraOverlays {
 public:
-    ExtraOverlays(Shell& shell, Window& main) : shell_(shell), main_(main) {}
+    ExtraOverlays(Shell& shell, Window& main, const DrawingMode& drawingMode)
+        : shell_(shell), main_(main), drawingMode_(drawingMode) {}
 
     // Brings the overlays in line with the monitors now; `mainDisplay` is where `main` sits.
     // Returns their frames, in label order.
@@ -26,6 +29,7 @@ private:
 
     Shell& shell_;
     Window& main_;
+    const DrawingMode& drawingMode_;
     std::map<std::string, DisplayInfo> placed_;  // label → the monitor it was last placed on
 };
 

@@ -4,10 +4,12 @@
 
 namespace glintdeck {
 
-OverlayKeeper::OverlayKeeper(Shell& shell, Window& overlay) : shell_(shell), overlay_(overlay), extras_(shell, overlay) {}
+OverlayKeeper::OverlayKeeper(Shell& shell, Window& overlay, const DrawingMode& drawingMode)
+    : shell_(shell), overlay_(overlay), extras_(shell, overlay, drawingMode) {}
 
-std::shared_ptr<OverlayKeeper> OverlayKeeper::start(Shell& shell, Window& overlay, bool allDisplays) {
-    auto keeper = std::make_shared<OverlayKeeper>(shell, overlay);
+std::shared_ptr<OverlayKeeper> OverlayKeeper::start(Shell& shell, Window& overlay, const DrawingMode& drawingMode,
+                                                    bool allDisplays) {
+    auto keeper = std::make_shared<OverlayKeeper>(shell, overlay, drawingMode);
     keeper->allDisplays_ = allDisplays;
     keeper->place(true);
     // The shell keeps the handler, and with it the keeper, for the life of the process.

@@ -23,7 +23,8 @@ public:
     static constexpr std::chrono::milliseconds kLongestWait{600};
 
     // Places the overlay now and watches the displays from here on. Main thread.
-    static std::shared_ptr<OverlayKeeper> start(Shell& shell, Window& overlay, bool allDisplays = false);
+    static std::shared_ptr<OverlayKeeper> start(Shell& shell, Window& overlay, const DrawingMode& drawingMode,
+                                                bool allDisplays = false);
 
     std::shared_ptr<const OverlayFrameCell> frame() const { return frame_; }
 
@@ -31,7 +32,7 @@ public:
     void setAllDisplays(bool on);
     bool allDisplays() const { return allDisplays_; }
 
-    OverlayKeeper(Shell& shell, Window& overlay);
+    OverlayKeeper(Shell& shell, Window& overlay, const DrawingMode& drawingMode);
 
 private:
     void displaysChanged();

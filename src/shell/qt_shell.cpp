@@ -1,11 +1,11 @@
 #include "shell/qt_shell.h"
 
 #include "controls/external_address.h"
-#include "overlays/overlay_frame.h"
 #include "shell/asset_scheme.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
+#include "shell/qt_internals.h"
 #include "shell/remote_debugging.h"
 #include "shell/scene_graph.h"
 #include "shell/web_window.h"
@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -47,14 +46,14 @@ void QtShell::prepareProcess() {
     registerAssetScheme();
     restrictRemoteDebugging();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The engine's start-up report is not ours to print; QT_LOGGING_RULES can still bring it back.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // The engine's start-up report is not ours to print.
+    qt_internals::quietWebEngineStartReport();
     // The engine's sandbox cannot start as root (containers, CI); ordinary users keep it.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-QtShell::QtShell() {
+QtShell::QtShell(QtShellParts parts) : parts_(std::move(parts)) {
     // Fixed when the engine starts, which the profile below does.
     chooseSceneGraph();
     hub_ = new EventHub(qApp);
@@ -65,20 +64,18 @@ QtShell::QtShell() {
     profile_->setUrlRequestInterceptor(new OwnPagesOnly(profile_));
     // Every view takes its page's settings from this one profile.
     denyOutsideReads(*profile_->settings());
+    watchMonitors();
 }
 
 QtShell::~QtShell() = default;
 
-void QtShell::setWindowEventHook(WindowEventHook hook) { windowEventHook_ = std::move(hook); }
-void QtShell::setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
-void QtShell::setSystemOpener(SystemOpener* opener) { opener_ = opener; }
+void QtShell::markOverlayWindow(std::uintptr_t window) { parts_.platform.markOverlayWindow(window); }
 
-void QtShell::setPlatform(Platform* platform) {
-    platform_ = platform;
-    monitors_.reset();
-    if (!platform_) return;
+void QtShell::focusOverlayWindow(std::uintptr_t window) { parts_.platform.focusOverlayWindow(window); }
+
+void QtShell::watchMonitors() {
     // Without a watch (no such service on this platform) Qt's screens are all there is.
-    Result<std::unique_ptr<MonitorWatch>> watch = platform_->monitorWatch([this] {
+    Result<std::unique_ptr<MonitorWatch>> watch = parts_.platform.monitorWatch([this] {
         // On the watch's thread; displays are placed on the main thread.
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
@@ -93,31 +90,21 @@ QRect QtShell::nativeArea(const QScreen& screen) const {
         for (const MonitorArea& m : monitors_->monitors())
             if (m.name == name) return QRect(m.x, m.y, static_cast<int>(m.width), static_cast<int>(m.height));
     }
-    // Qt scales a screen's size but keeps its top-left corner in device pixels, so that screens
-    // side by side keep their places whatever their scales.
-    const double dpr = usablePixelRatio(screen.devicePixelRatio());
-    const QRect g = screen.geometry();
-    return QRect(g.x(), g.y(), static_cast<int>(std::lround(g.width() * dpr)),
-                 static_cast<int>(std::lround(g.height() * dpr)));
+    const qt_internals::DeviceArea a = qt_internals::deviceAreaOf(screen);
+    return QRect(a.x, a.y, static_cast<int>(std::lround(a.width)), static_cast<int>(std::lround(a.height)));
 }
 
-void QtShell::markOverlayWindow(std::uintptr_t window) {
-    if (platform_) platform_->markOverlayWindow(window);
-}
-void QtShell::focusOverlayWindow(std::uintptr_t window) {
-    if (platform_) platform_->focusOverlayWindow(window);
-}
-void QtShell::setSetup(std::function<Status()> setup) { setup_ = std::move(setup); }
-
-void QtShell::setPageQuery(const std::string& label, const std::string& query) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pageQueries_[label] = query;
+QScreen* QtShell::screenAtDevicePoint(QPoint point) const {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        // Half-open: the first pixel right of (or below) a screen belongs to its neighbour.
+        if (nativeArea(*screen).contains(point)) return screen;
+    }
+    return nullptr;
 }
 
 std::string QtShell::pageQuery(const std::string& label) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = pageQueries_.find(label);
-    return it == pageQueries_.end() ? std::string() : it->second;
+    auto it = parts_.pageQueries.find(label);
+    return it == parts_.pageQueries.end() ? std::string() : it->second;
 }
 
 // A copy, so that what is done to each window may create or destroy windows without the lock held.
@@ -135,14 +122,9 @@ void QtShell::setCompositorPresent(bool present) {
 
 bool QtShell::compositorPresent() const { return compositorPresent_; }
 
-void QtShell::setOverlayPermitted(bool permitted) {
-    overlayPermitted_ = permitted;
-    for (WebWindow* window : liveWindows()) window->setOverlayPermitted(permitted);
-}
+bool QtShell::overlayPermitted() const { return parts_.overlayPermitted; }
 
-bool QtShell::overlayPermitted() const { return overlayPermitted_; }
-
-int QtShell::run() {
+int QtShell::run(std::function<Status()> setup) {
     const QString pageSide = PageBridge::pageScript();
     const QString channelSide = PageBridge::channelScript();
     if (pageSide.isEmpty() || channelSide.isEmpty()) {
@@ -161,9 +143,9 @@ int QtShell::run() {
     inject("glintdeck-channel", channelSide, kChannelWorld);
     inject("glintdeck-bridge", pageSide, QWebEngineScript::MainWorld);
 
-    QTimer::singleShot(0, qApp, [this] {
+    QTimer::singleShot(0, qApp, [this, setup = std::move(setup)] {
         createWindows();
-        const Status s = setup_ ? setup_() : Status::success();
+        const Status s = setup ? setup() : Status::success();
         if (!s) {
             std::fprintf(stderr, "Failed to setup app: %s\n", s.error().c_str());
             std::fflush(stderr);
@@ -176,7 +158,7 @@ int QtShell::run() {
 
 void QtShell::createWindows() {
     for (const config::WindowConfig& cfg : config::kWindows) {
-        auto handle = std::make_unique<WebWindow>(*this, cfg);
+        auto handle = std::make_unique<WebWindow>(*this, cfg, config::shownAtStart(cfg.role));
         std::lock_guard<std::mutex> lock(mutex_);
         live_[cfg.label] = handle.get();
         handles_.push_back(std::move(handle));
@@ -212,9 +194,9 @@ std::vector<std::string> QtShell::windowsUnderPointer() {
         std::vector<std::string>{});
 }
 
-Window* QtShell::createWindow(const config::WindowConfig& cfg) {
+Window* QtShell::createWindow(const config::WindowConfig& cfg, bool shown) {
     if (window(cfg.label)) return nullptr;
-    auto handle = std::make_unique<WebWindow>(*this, cfg);
+    auto handle = std::make_unique<WebWindow>(*this, cfg, shown);
     WebWindow* made = handle.get();
     std::lock_guard<std::mutex> lock(mutex_);
     live_[cfg.label] = made;
@@ -251,7 +233,7 @@ DisplayInfo QtShell::displayOf(const QScreen& screen) const {
     d.y = area.y();
     d.width = static_cast<uint32_t>(area.width());
     d.height = static_cast<uint32_t>(area.height());
-    d.scaleFactor = usablePixelRatio(screen.devicePixelRatio());
+    d.scaleFactor = qt_internals::deviceAreaOf(screen).ratio;
     return d;
 }
 
@@ -309,18 +291,6 @@ void QtShell::runLater(std::chrono::milliseconds delay, std::function<void()> ta
     QTimer::singleShot(delay, qApp, std::move(task));
 }
 
-void QtShell::setState(const std::string& name, const std::string& value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_[name] = value;
-}
-
-std::optional<std::string> QtShell::state(const std::string& name) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = state_.find(name);
-    if (it == state_.end()) return std::nullopt;
-    return it->second;
-}
-
 Status QtShell::buildTray(const TraySpec& request, TrayHandler handler) {
     return onMainThread<Status>(
         [&]() -> Status {
@@ -371,7 +341,7 @@ void QtShell::requestExit(int status) {
 }
 
 void QtShell::dispatchWindowEvent(Window& window, WindowEvent& event) {
-    if (windowEventHook_) windowEventHook_(window, event);
+    if (parts_.windowEvents) parts_.windowEvents(*this, window, event);
 }
 
 void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, const QString& argsJson) {
@@ -384,13 +354,13 @@ void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, c
             },
             Qt::AutoConnection);
     };
-    routeCommand(command, argsJson, from.label(), from.commands(), commandHandler_, std::move(responder));
+    routeCommand(command, argsJson, from.label(), from.commands(), parts_.commands, std::move(responder));
 }
 
 void QtShell::refusedNavigation(const NavigationHandover::Request& request) {
-    if (!opener_ || !checkExternalAddress(request.address, *opener_)) return;
+    if (!checkExternalAddress(request.address, parts_.opener)) return;
     if (!handover_.admit(request, NavigationHandover::Clock::now())) return;
-    opener_->open(request.address);
+    parts_.opener.open(request.address);
 }
 
 } // namespace glintdeck

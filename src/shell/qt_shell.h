@@ -11,8 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+class QPoint;
 class QRect;
 class QScreen;
 class QWebEngineProfile;
@@ -22,43 +24,49 @@ namespace glintdeck {
 class EventHub;
 class WebWindow;
 
+// What the shell is given once, before it makes any window, and hands on to the windows.
+struct QtShellParts {
+    QtShellParts(Platform& platform, SystemOpener& opener, CommandHandler commands, WindowEventHook windowEvents)
+        : platform(platform), opener(opener), commands(std::move(commands)), windowEvents(std::move(windowEvents)) {}
+
+    Platform& platform;      // marks each overlay's window for panels and pagers, gives it the keyboard
+    SystemOpener& opener;    // receives the refused navigations a user asked for
+    CommandHandler commands; // the page commands a window's row of the table lets through
+    WindowEventHook windowEvents;
+    // Whether the desktop lets an overlay be shown (see Platform::overlayWithheld): overlays stay
+    // unmapped where it does not.
+    bool overlayPermitted = true;
+    // A query added to a window's page address, by label (the overlay's reference rendering switch).
+    std::map<std::string, std::string> pageQueries;
+};
+
 // The window shell over Qt Widgets and Qt WebEngine. Construct after the QApplication.
 class QtShell : public Shell {
 public:
     // Before the QApplication exists: schemes and engine settings are fixed at engine start.
     static void prepareProcess();
 
-    QtShell();
+    explicit QtShell(QtShellParts parts);
     ~QtShell() override;
 
-    // Registrations, made before run().
-    void setWindowEventHook(WindowEventHook hook);
-    void setCommandHandler(CommandHandler handler);
-    void setSystemOpener(SystemOpener* opener);  // receives the refused navigations a user asked for
-    // Marks the overlay's window for panels and pagers, and watches the monitors where the
-    // platform can.
-    void setPlatform(Platform* platform);
     // A screen's area in device pixels: the window system's own account where the platform keeps
     // one (see MonitorWatch), Qt's otherwise. Main thread.
     QRect nativeArea(const QScreen& screen) const;
     DisplayInfo displayOf(const QScreen& screen) const;
-    void setSetup(std::function<Status()> setup);
-    // A query added to one window's page address (the overlay's reference rendering switch).
-    void setPageQuery(const std::string& label, const std::string& query);
+    // The screen whose area (as nativeArea gives it) holds `point`, in device pixels, or none.
+    QScreen* screenAtDevicePoint(QPoint point) const;
+
     std::string pageQuery(const std::string& label) const;
 
-    // Whether a compositing manager runs; before run() or on the main thread. A transparent
-    // window stays unmapped while none does.
+    // Whether a compositing manager runs; before run() or on the main thread. An overlay stays
+    // unmapped while none does.
     void setCompositorPresent(bool present);
     bool compositorPresent() const;
-    // Whether the desktop lets an overlay be shown (see Platform::overlayWithheld); before run()
-    // or on the main thread. Transparent windows stay unmapped while it does not.
-    void setOverlayPermitted(bool permitted);
     bool overlayPermitted() const;
 
     // Creates the configured windows, runs the setup step, then the event loop. Returns the exit
     // status; a failed setup step ends the process itself with a failure status.
-    int run();
+    int run(std::function<Status()> setup);
 
     Status emit(const std::string& event, const std::string& payloadJson) override;
     Status emitTo(const std::string& label, const std::string& event, const std::string& payloadJson) override;
@@ -67,12 +75,10 @@ public:
     std::vector<MonitorInfo> displays() override;
     std::vector<std::string> windowLabels() const override;
     std::vector<std::string> windowsUnderPointer() override;
-    Window* createWindow(const config::WindowConfig& config) override;
+    Window* createWindow(const config::WindowConfig& config, bool shown) override;
     void destroyWindow(const std::string& label) override;
     void watchDisplays(std::function<void()> changed) override;
     void runLater(std::chrono::milliseconds delay, std::function<void()> task) override;
-    void setState(const std::string& name, const std::string& value) override;
-    std::optional<std::string> state(const std::string& name) const override;
     Status buildTray(const TraySpec& request, TrayHandler handler) override;
     void requestExit(int status) override;
 
@@ -91,18 +97,14 @@ public:
 
 private:
     void createWindows();
+    void watchMonitors();
 
+    const QtShellParts parts_;
     EventHub* hub_ = nullptr;
     QWebEngineProfile* profile_ = nullptr;
-    WindowEventHook windowEventHook_;
-    CommandHandler commandHandler_;
-    SystemOpener* opener_ = nullptr;
     NavigationHandover handover_;  // main thread
-    Platform* platform_ = nullptr;
-    std::function<Status()> setup_;
     std::function<void()> displaysChanged_;
     bool compositorPresent_ = true;  // main thread
-    bool overlayPermitted_ = true;   // main thread
 
     std::vector<WebWindow*> liveWindows() const;
 
@@ -111,8 +113,6 @@ private:
     // Handles stay valid for the life of the shell even after their window is destroyed, since a
     // background thread may still hold one; operations on them then fail.
     std::vector<std::unique_ptr<WebWindow>> handles_;
-    std::map<std::string, std::string> state_;
-    std::map<std::string, std::string> pageQueries_;
     // Last, so that its thread, which reports to this shell, ends first.
     std::unique_ptr<MonitorWatch> monitors_;
 };

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +73,8 @@ struct WindowEvent {
     bool closePrevented = false;
     void preventClose() { closePrevented = true; }
 };
-using WindowEventHook = std::function<void(Window& window, WindowEvent& event)>;
+class Shell;
+using WindowEventHook = std::function<void(Shell& shell, Window& window, WindowEvent& event)>;
 
 struct TrayMenuItem {
     std::string id;      // empty for a separator
@@ -93,7 +93,8 @@ struct TraySpec {
 };
 using TrayHandler = std::function<void(const std::string& itemId)>;
 
-// The window shell: windows by label, events to pages, command routing, shared state, tray, exit.
+// The window shell: windows by label, displays, events to pages, the run loop (tasks for later,
+// exit), and the tray icon.
 class Shell : public Emitter {
 public:
     virtual Window* window(const std::string& label) = 0;  // nullptr when there is none
@@ -104,9 +105,9 @@ public:
     virtual std::vector<std::string> windowLabels() const = 0;
     // Labels of the shown windows whose area holds the pointer now.
     virtual std::vector<std::string> windowsUnderPointer() = 0;
-    // Makes a window at run time from a window-table entry, under the entry's label; nullptr when
-    // that label is taken or no window can be made. Main thread.
-    virtual Window* createWindow(const config::WindowConfig& config) = 0;
+    // Makes a window at run time from a window-table entry (its label and page may be replaced),
+    // shown or hidden; nullptr when that label is taken or no window can be made. Main thread.
+    virtual Window* createWindow(const config::WindowConfig& config, bool shown) = 0;
     // Destroys a window; its handle stays valid and fails every request from then on. Main thread.
     virtual void destroyWindow(const std::string& label) = 0;
     // Registers the one handler, called on the main thread whenever a display may have been added,
@@ -115,8 +116,6 @@ public:
     virtual void watchDisplays(std::function<void()> changed) = 0;
     // Runs `task` once on the main thread after `delay`.
     virtual void runLater(std::chrono::milliseconds delay, std::function<void()> task) = 0;
-    virtual void setState(const std::string& name, const std::string& value) = 0;
-    virtual std::optional<std::string> state(const std::string& name) const = 0;
     virtual Status buildTray(const TraySpec& request, TrayHandler handler) = 0;
     virtual void requestExit(int status) = 0;
 };

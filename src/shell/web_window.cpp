@@ -5,6 +5,7 @@
 #include "shell/main_thread.h"
 #include "shell/overlay_mapping.h"
 #include "shell/page_bridge.h"
+#include "shell/qt_internals.h"
 #include "shell/qt_shell.h"
 #include "base/log.h"
 #include "overlays/overlay_frame.h"
@@ -58,45 +59,35 @@ bool isActivatingInput(const QEvent& event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
-// How the window system treats the window: frame, stacking, window lists.
-void applyWindowKind(QWebEngineView& view, const config::WindowConfig& cfg) {
-    Qt::WindowFlags flags = cfg.skipTaskbar ? Qt::Tool : Qt::Window;
-    if (cfg.decorations) {
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                 Qt::WindowCloseButtonHint;
-    } else {
-        flags |= Qt::FramelessWindowHint;
+// How the window system treats a window of each role: frame, stacking, window lists.
+Qt::WindowFlags windowFlagsFor(const config::WindowConfig& cfg) {
+    if (cfg.role == config::WindowRole::Overlay) {
+        // Left unmanaged: a window manager has nothing to give the overlay that it wants, and a
+        // tiling one takes it for an ordinary client, tiles it and stacks full-screen windows over
+        // it. Unmanaged, it is placed by the program, raised when shown, and given the keyboard by
+        // the program for F2 and F3 (the X server focuses an unmanaged window at the client's
+        // request, with no manager to ask). A tool window is in no taskbar.
+        return Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowStaysOnTopHint |
+               Qt::BypassWindowManagerHint;
     }
-    if (!cfg.shadow) flags |= Qt::NoDropShadowWindowHint;
-    if (cfg.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
-    // The overlay (frameless, on top, in no window list) is left unmanaged: a window manager has
-    // nothing to give it that it wants, and a tiling one takes it for an ordinary client, tiles
-    // it and stacks full-screen windows over it. Unmanaged, it is placed by the program, raised
-    // when shown, and given the keyboard by the program for F2 and F3 (the X server focuses an
-    // unmanaged window at the client's request, with no manager to ask).
-    const bool overlay = !cfg.decorations && cfg.alwaysOnTop && cfg.skipTaskbar;
-    if (overlay) flags |= Qt::BypassWindowManagerHint;
-    view.setWindowFlags(flags);
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    if (cfg.stacking == config::Stacking::AboveOthers) flags |= Qt::WindowStaysOnTopHint;
+    return flags;
 }
 
-// The marks of the overlay go on its native window, which must not exist before the window's
+// The marks go on the overlay's native window, which must not exist before the window's
 // attributes are final: the toolkit picks the visual (with or without alpha) when it creates it.
-void markWindowKind(QtShell& shell, QWebEngineView& view, const config::WindowConfig& cfg) {
-    if (!view.windowFlags().testFlag(Qt::BypassWindowManagerHint) || !cfg.skipTaskbar) return;
+void markOverlay(QtShell& shell, QWebEngineView& view) {
     shell.markOverlayWindow(static_cast<std::uintptr_t>(view.winId()));
-    // Qt's X11 window writes its window type afresh whenever its flags change (the overlay's do at
-    // every map and drawing mode), from its own and the extra types kept in this property of the
-    // window: the desktop type that the marks put first must be kept there, or the first change
-    // drops it and compositors draw the overlay's shadow again. Elsewhere the property is unread.
-    constexpr const char* kX11ExtraWindowTypes = "_q_xcb_wm_window_type";
-    constexpr int kX11DesktopType = 0x2;
-    if (QWindow* handle = view.windowHandle()) handle->setProperty(kX11ExtraWindowTypes, kX11DesktopType);
+    // Its flags change at every map and drawing mode; the desktop type the marks put first stays.
+    if (QWindow* handle = view.windowHandle()) qt_internals::keepDesktopWindowType(*handle);
 }
 
 } // namespace
 
-WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
-    : shell_(shell), label_(cfg.label), resizable_(cfg.resizable), commands_(cfg.commands) {
+WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg, bool shown)
+    : shell_(shell), label_(cfg.label), role_(cfg.role), commands_(cfg.commands) {
     auto* view = new QWebEngineView();
     view_ = view;
     auto* page = new GuardedPage(shell.profile(), shell, *this, view);
@@ -128,19 +119,18 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
         if (view_) view_->close();
     });
 
-    applyWindowKind(*view, cfg);
-    if (cfg.transparent) {
+    view->setWindowFlags(windowFlagsFor(cfg));
+    if (isOverlay()) {
         view->setAttribute(Qt::WA_TranslucentBackground);
         view->setAttribute(Qt::WA_NoSystemBackground);
         page->setBackgroundColor(Qt::transparent);
     }
-    view->setAttribute(Qt::WA_ShowWithoutActivating, !cfg.focusAtCreation);
+    // Showing the overlay never takes the focus from the user's window.
+    view->setAttribute(Qt::WA_ShowWithoutActivating, isOverlay());
     view->setWindowTitle(QString::fromUtf8(cfg.title));
-    if (cfg.resizable)
-        view->resize(cfg.width, cfg.height);
-    else
-        view->setFixedSize(cfg.width, cfg.height);
-    if (cfg.centred) {
+    view->setFixedSize(cfg.width, cfg.height);
+    // The program places each overlay on its monitor; a dialog starts in the middle of the primary one.
+    if (!isOverlay()) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect area = screen->availableGeometry();
             view->move(area.x() + (area.width() - cfg.width) / 2, area.y() + (area.height() - cfg.height) / 2);
@@ -151,31 +141,26 @@ WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg)
                      .arg(QLatin1String(kAssetScheme), QLatin1String(kAssetHost), QLatin1String(cfg.page)));
     if (const std::string query = shell.pageQuery(label_); !query.empty()) address.setQuery(QString::fromStdString(query));
     view->load(address);
-    markWindowKind(shell, *view, cfg);
-    // Key and mouse events reach the native window before any widget in it: Escape and the user's
-    // clicks are seen there whichever part of the web view has the focus. A window without its
-    // native window yet is watched from its first show.
-    if (QWindow* handle = view->windowHandle()) handle->installEventFilter(this);
-    setUpMapping(cfg);
+    if (isOverlay()) markOverlay(shell, *view);
+    // Escape and the user's clicks are seen on the native window whichever part of the web view
+    // has the focus. A window without its native window yet is watched from its first show.
+    qt_internals::watchNativeWindow(*view, *this);
+    setUpMapping(shown);
 }
 
-void WebWindow::setUpMapping(const config::WindowConfig& cfg) {
-    if (!cfg.transparent) {
-        if (cfg.visible) mapView(true);
+void WebWindow::setUpMapping(bool shown) {
+    if (!isOverlay()) {
+        if (shown) mapView(true);
         return;
     }
     mapping_ = std::make_unique<OverlayMapping>(
-        cfg.visible, shell_.compositorPresent(), shell_.overlayPermitted(), [this](bool mapped) { mapView(mapped); },
+        shown, shell_.compositorPresent(), shell_.overlayPermitted(), [this](bool mapped) { mapView(mapped); },
         [] { logLine("no compositing manager: the overlay needs one and will appear when one starts"); });
     if (mapping_->mapped()) mapView(true);
 }
 
 void WebWindow::setCompositorPresent(bool present) {
-    if (mapping_ && view_) mapping_->setCompositor(present);
-}
-
-void WebWindow::setOverlayPermitted(bool permitted) {
-    if (mapping_ && view_) mapping_->setPermitted(permitted);
+    if (isOverlay() && view_) mapping_->setCompositor(present);
 }
 
 void WebWindow::mapView(bool mapped) {
@@ -190,14 +175,8 @@ void WebWindow::mapView(bool mapped) {
     view_->show();
     view_->raise();
     view_->setAttribute(Qt::WA_ShowWithoutActivating, wasSet);
-    // Qt's X11 window gives a click-through window its empty input shape only when the flag
-    // changes on a window that exists, not when the window is first made with the flag set (as
-    // an overlay first mapped when a compositor starts is): set it anew so that it holds.
-    QWindow* handle = view_->windowHandle();
-    if (handle && handle->flags().testFlag(Qt::WindowTransparentForInput)) {
-        handle->setFlags(handle->flags() & ~Qt::WindowTransparentForInput);
-        handle->setFlags(handle->flags() | Qt::WindowTransparentForInput);
-    }
+    // A click-through window lets clicks through from its first map on.
+    if (QWindow* handle = view_->windowHandle()) qt_internals::renewInputTransparency(*handle);
 }
 
 WebWindow::~WebWindow() { delete view_.data(); }
@@ -213,7 +192,7 @@ Status WebWindow::withView(const std::function<Status(QWebEngineView&)>& op) {
 
 Status WebWindow::show() {
     return withView([this](QWebEngineView&) {
-        if (mapping_)
+        if (isOverlay())
             mapping_->setWanted(true);
         else
             mapView(true);
@@ -223,7 +202,7 @@ Status WebWindow::show() {
 
 Status WebWindow::hide() {
     return withView([this](QWebEngineView&) {
-        if (mapping_)
+        if (isOverlay())
             mapping_->setWanted(false);
         else
             mapView(false);
@@ -237,7 +216,7 @@ Status WebWindow::focus() {
         v.raise();
         v.activateWindow();
         // No window manager gives the unmanaged overlay the keyboard: it takes it itself.
-        if (mapping_) shell_.focusOverlayWindow(static_cast<std::uintptr_t>(v.winId()));
+        if (isOverlay()) shell_.focusOverlayWindow(static_cast<std::uintptr_t>(v.winId()));
         return Status::success();
     });
 }
@@ -247,7 +226,7 @@ Result<bool> WebWindow::isVisible() {
         [&]() -> Result<bool> {
             if (!view_) return Result<bool>::failure("window " + label_ + " is closed");
             // The user's wish, not the mapping: an overlay waiting for a compositor is shown.
-            return Result<bool>::value(mapping_ ? mapping_->wanted() : view_->isVisible());
+            return Result<bool>::value(isOverlay() ? mapping_->wanted() : view_->isVisible());
         },
         Result<bool>::failure("no event loop to answer the window request"));
 }
@@ -266,13 +245,7 @@ QSize WebWindow::logicalSize() const {
                  static_cast<int>(std::min<double>(physicalSize_.height() / dpr, QWIDGETSIZE_MAX)));
 }
 
-void WebWindow::applySize(QWebEngineView& v) {
-    const QSize size = logicalSize();
-    if (resizable_)
-        v.resize(size);
-    else
-        v.setFixedSize(size);
-}
+void WebWindow::applySize(QWebEngineView& v) { v.setFixedSize(logicalSize()); }
 
 Result<double> WebWindow::devicePixelRatio() {
     return onMainThread<Result<double>>(
@@ -304,27 +277,14 @@ Status WebWindow::setPosition(double x, double y) {
 }
 
 void WebWindow::placeAtPhysical(QWebEngineView& v) {
-    const int px = physicalPosition_->x();
-    const int py = physicalPosition_->y();
-    // Qt keeps each screen's top-left corner in device pixels and scales only what lies beyond
-    // it, so a point is converted against the screen that holds it.
-    QScreen* holder = nullptr;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect area = shell_.nativeArea(*screen);
-        // Half-open: the first pixel right of (or below) a screen belongs to its neighbour.
-        if (px < area.x() || py < area.y() || px >= area.x() + area.width() || py >= area.y() + area.height())
-            continue;
-        holder = screen;
-        break;
-    }
-    QPointF logical(px / scaleFactor(), py / scaleFactor());
-    if (holder) {
-        // Converted with Qt's own idea of the screen, even where it is out of date: Qt turns the
-        // logical point back into device pixels with that same idea.
-        const double dpr = usablePixelRatio(holder->devicePixelRatio());
-        const QRect g = holder->geometry();
-        logical = QPointF(g.x() + (px - g.x()) / dpr, g.y() + (py - g.y()) / dpr);
-    }
+    const QPoint physical = *physicalPosition_;
+    // A point is converted against the screen that holds it, found by the shell's account of the
+    // screens' areas (which corrects Qt's where that falls behind), and converted with Qt's own
+    // idea of that screen, out of date or not: Qt turns the logical point back into device pixels
+    // with that same idea.
+    QScreen* holder = shell_.screenAtDevicePoint(physical);
+    const QPointF logical = holder ? qt_internals::logicalPointOn(*holder, physical)
+                                   : QPointF(physical.x() / scaleFactor(), physical.y() / scaleFactor());
     const QPoint topLeft(static_cast<int>(std::floor(logical.x())), static_cast<int>(std::floor(logical.y())));
     placedScreen_ = holder;
     QWindow* handle = v.windowHandle();
@@ -332,31 +292,17 @@ void WebWindow::placeAtPhysical(QWebEngineView& v) {
         v.move(topLeft);
         return;
     }
-    // The window is put on the screen it goes to before it is sized and moved. The toolkit
-    // converts sizes with the window's own screen, and learns of a screen change from the window
-    // system only when the window's area changes there, which it need not: a window whose screen
-    // went away is handed to the primary screen where it stands.
-    if (handle->screen() != holder) handle->setScreen(holder);
-    // A size in physical pixels stays that size on a screen of another scale. The widget's idea
-    // of its size may be out of date after a screen change; the native window's, which the last
-    // step compares with, is not.
+    qt_internals::moveToScreen(*handle, *holder);
+    // A size in physical pixels stays that size on a screen of another scale.
     if (!physicalSize_.isEmpty()) applySize(v);
     v.move(topLeft);
+    // Last, as moveToScreen says: the native window's area, which the widget's may lag behind.
     if (!physicalSize_.isEmpty()) handle->setGeometry(QRect(topLeft, logicalSize()));
-}
-
-void WebWindow::setFlagLive(Qt::WindowType flag, bool on) {
-    Qt::WindowFlags flags = view_->windowFlags();
-    flags.setFlag(flag, on);
-    // QWidget::setWindowFlags would re-create and hide the native window; telling the widget and
-    // its native window separately changes the running window in place.
-    view_->overrideWindowFlags(flags);
-    if (QWindow* handle = view_->windowHandle()) handle->setFlags(flags);
 }
 
 Status WebWindow::setAlwaysOnTop(bool on) {
     return withView([&](QWebEngineView&) {
-        setFlagLive(Qt::WindowStaysOnTopHint, on);
+        qt_internals::setWindowFlagLive(*view_, Qt::WindowStaysOnTopHint, on);
         return Status::success();
     });
 }
@@ -365,8 +311,8 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
     return withView([&](QWebEngineView&) {
         // The overlay takes the mouse only while a drawing mode is held, and then it must keep the
         // keyboard too (Escape and Backspace reach its page).
-        keepsKeyboard_ = mapping_ != nullptr && !ignore;
-        setFlagLive(Qt::WindowTransparentForInput, ignore);
+        keepsKeyboard_ = isOverlay() && !ignore;
+        qt_internals::setWindowFlagLive(*view_, Qt::WindowTransparentForInput, ignore);
         return Status::success();
     });
 }
@@ -374,9 +320,7 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
 bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
     if (view_ && watched == view_->windowHandle() && isActivatingInput(*event))
         lastUserInput_ = NavigationHandover::Clock::now();
-    if (watched == view_ && event->type() == QEvent::Show) {
-        if (QWindow* handle = view_->windowHandle()) handle->installEventFilter(this);
-    }
+    if (watched == view_ && event->type() == QEvent::Show) qt_internals::watchNativeWindow(*view_, *this);
     if (event->type() == QEvent::KeyPress && keepsKeyboard_ && view_ && watched == view_->windowHandle()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
@@ -397,7 +341,7 @@ bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
     // Another screen may mean another device pixel ratio for the page. The toolkit keeps the native
     // window's area across a change of screen but not always the widget's size in the new screen's
     // pixels, so a window placed in physical pixels is placed there again once the change is over.
-    if (watched == view_ && event->type() == QEvent::ScreenChangeInternal) {
+    if (watched == view_ && qt_internals::isScreenChange(*event)) {
         if (physicalPosition_) {
             QTimer::singleShot(0, this, [this] {
                 if (view_ && physicalPosition_) placeAtPhysical(*view_);

@@ -21,11 +21,12 @@ class OverlayMapping;
 class PageBridge;
 class QtShell;
 
-// One configured window: a top-level web view showing one page, its bridge and its handle.
+// One configured window: a top-level web view showing one page, its bridge and its handle. What
+// the window system is told about it, and how it is shown and focused, follow from its role.
 class WebWindow : public QObject, public Window {
     Q_OBJECT
 public:
-    WebWindow(QtShell& shell, const config::WindowConfig& config);
+    WebWindow(QtShell& shell, const config::WindowConfig& config, bool shown);
     ~WebWindow() override;
 
     std::string label() const override { return label_; }
@@ -39,10 +40,8 @@ public:
     Status setIgnoreCursorEvents(bool ignore) override;
     Result<double> devicePixelRatio() override;
 
-    // Main thread. Only a transparent window cares: it is kept unmapped while no compositor runs,
-    // and while the desktop does not permit an overlay.
+    // Main thread. Only an overlay cares: it is kept unmapped while no compositor runs.
     void setCompositorPresent(bool present);
-    void setOverlayPermitted(bool permitted);
 
     // Main thread: destroys the window now, with no close request.
     void destroyNow() { destroyWindow(); }
@@ -58,25 +57,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool isOverlay() const { return role_ == config::WindowRole::Overlay; }
     Status withView(const std::function<Status(QWebEngineView&)>& op);
-    void setFlagLive(Qt::WindowType flag, bool on);
     double scaleFactor() const;
     QSize logicalSize() const;  // the size last asked for, in the logical pixels of scaleFactor()
     void applySize(QWebEngineView& v);
     void placeAtPhysical(QWebEngineView& v);  // at physicalPosition_, which must be set
     void destroyWindow();
-    void setUpMapping(const config::WindowConfig& config);
+    void setUpMapping(bool shown);
     void mapView(bool mapped);
 
     QtShell& shell_;
     const std::string label_;
-    const bool resizable_;
+    const config::WindowRole role_;
     const char* const commands_;
     QPointer<QWebEngineView> view_;
     PageBridge* bridge_ = nullptr;
     int sinkId_ = 0;
     std::atomic<bool> destroyed_{false};
-    std::unique_ptr<OverlayMapping> mapping_;  // transparent windows only; main thread
+    std::unique_ptr<OverlayMapping> mapping_;  // overlays only; main thread
     bool keepsKeyboard_ = false;               // main thread
     std::optional<NavigationHandover::Clock::time_point> lastUserInput_;  // main thread
     // The last size asked for in physical pixels and the screen of the last position asked for,

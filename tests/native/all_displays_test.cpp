@@ -116,21 +116,17 @@ struct NoOpener : SystemOpener {
 };
 
 struct CommandRun {
-    FakeShell shell;
     NoLoginItem loginItem;
     NoOpener opener;
-    AllDisplaysSwitch allDisplays;
-    std::vector<bool> followed;
     TempDir dir;
+    AppContext context{dir.path(), loginItem, opener, {}};
+    std::vector<bool> followed;
 
-    CommandRun() {
-        shell.setState(kAppDirState, dir.path());
-        allDisplays.follow([this](bool on) { followed.push_back(on); });
-    }
+    CommandRun() { context.allDisplays.follow([this](bool on) { followed.push_back(on); }); }
 
     // [handled, ok, payload]
-    std::tuple<bool, bool, std::string> call(const std::string& name, const char* args, bool withSwitch = true) {
-        CommandHandler handler = makeCommandHandler(shell, loginItem, opener, withSwitch ? &allDisplays : nullptr);
+    std::tuple<bool, bool, std::string> call(const std::string& name, const char* args) {
+        CommandHandler handler = makeCommandHandler(context);
         bool ok = false;
         std::string payload;
         bool handled = false;
@@ -167,7 +163,7 @@ TEST(AllDisplaysCommands, AChoiceThatCannotBeKeptChangesNothing) {
     EXPECT_TRUE(r.followed.empty());
 }
 
-TEST(AllDisplaysCommands, ABadArgumentIsRejectedAndWithoutTheSwitchTheNamesAreUnknown) {
+TEST(AllDisplaysCommands, ABadArgumentIsRejected) {
     CommandRun r;
     for (const char* args : {R"({})", R"({"enabled":"true"})", R"({"enabled":1})", R"({"enabled":null})"}) {
         const auto [handled, ok, payload] = r.call("all_displays_set", args);
@@ -176,8 +172,6 @@ TEST(AllDisplaysCommands, ABadArgumentIsRejectedAndWithoutTheSwitchTheNamesAreUn
     }
     EXPECT_FALSE(std::filesystem::exists(r.dir / kAllDisplaysFile));
     EXPECT_TRUE(r.followed.empty());
-    EXPECT_FALSE(std::get<0>(r.call("all_displays_is_enabled", "{}", false)));
-    EXPECT_FALSE(std::get<0>(r.call("all_displays_set", R"({"enabled":true})", false)));
 }
 
 // ---- placement of a set of monitors ----
@@ -189,11 +183,16 @@ const DisplayInfo kRight{1440, 0, 1440, 900, 1.0};
 const DisplayInfo kBelow{0, 900, 1920, 1080, 1.0};
 
 struct KeeperRun {
+    TestContext app;
     FakeShell shell;
     std::shared_ptr<OverlayKeeper> keeper;
     std::string log;
 
-    explicit KeeperRun(std::vector<MonitorInfo> monitors) { setMonitors(std::move(monitors)); }
+    explicit KeeperRun(std::vector<MonitorInfo> monitors) {
+        shell.followDrawingMode(app.context.drawingMode);
+        setMonitors(std::move(monitors));
+    }
+    void hotkey(const char* key, ShortcutState state) { onHotkey(shell, app.context, Shortcut{key, ModNone}, state); }
 
     void setMonitors(std::vector<MonitorInfo> monitors) {
         shell.monitors = std::move(monitors);
@@ -204,7 +203,7 @@ struct KeeperRun {
     Records start(bool on) {
         shell.clearRecords();
         testing::internal::CaptureStderr();
-        keeper = OverlayKeeper::start(shell, *shell.window("main"), on);
+        keeper = OverlayKeeper::start(shell, *shell.window("main"), app.context.drawingMode, on);
         log = testing::internal::GetCapturedStderr();
         return shell.records();
     }
@@ -457,22 +456,24 @@ TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereT
 // ---- hotkeys and window events with several overlays ----
 
 TEST(AllDisplaysHotkeys, DrawingModesGiveEveryOverlayThePointerAndTheOneUnderItTheKeyboard) {
+    TestContext app;
     FakeShell shell;
+    shell.followDrawingMode(app.context.drawingMode);
     shell.addWindow("overlay:M0").visible = true;
     shell.underPointer = {"settings", "overlay:M0"};
     shell.clearRecords();
-    onHotkey(shell, Shortcut{"F2", ModNone}, ShortcutState::Pressed);
-    EXPECT_EQ(shell.records(), (Records{"setState(drawingMode,held)", "main.setIgnoreCursorEvents(false)",
+    onHotkey(shell, app.context, Shortcut{"F2", ModNone}, ShortcutState::Pressed);
+    EXPECT_EQ(shell.records(), (Records{"drawingMode(held)", "main.setIgnoreCursorEvents(false)",
                                         "overlay:M0.setIgnoreCursorEvents(false)", "overlay:M0.focus()",
                                         "emit annotation-mode true"}));
     shell.clearRecords();
-    onHotkey(shell, Shortcut{"F2", ModNone}, ShortcutState::Released);
-    EXPECT_EQ(shell.records(), (Records{"setState(drawingMode,)", "main.setIgnoreCursorEvents(true)",
+    onHotkey(shell, app.context, Shortcut{"F2", ModNone}, ShortcutState::Released);
+    EXPECT_EQ(shell.records(), (Records{"drawingMode(off)", "main.setIgnoreCursorEvents(true)",
                                         "overlay:M0.setIgnoreCursorEvents(true)", "emit annotation-mode false"}));
     // Nowhere over an overlay: main takes the keyboard.
     shell.underPointer = {};
     shell.clearRecords();
-    onHotkey(shell, Shortcut{"F3", ModNone}, ShortcutState::Pressed);
+    onHotkey(shell, app.context, Shortcut{"F3", ModNone}, ShortcutState::Pressed);
     EXPECT_EQ(shell.records()[3], "main.focus()");
 }
 
@@ -480,13 +481,13 @@ TEST(AllDisplaysHotkeys, AnOverlayMadeWhileAModeIsHeldTakesThePointerAndLeavesTh
     // A monitor plugged in during F2.
     KeeperRun r({monitor("M0", kLeft), monitor("M1", kRight, true)});
     r.start(true);
-    onHotkey(r.shell, Shortcut{"F2", ModNone}, ShortcutState::Pressed);
+    r.hotkey("F2", ShortcutState::Pressed);
     const Records plugged = r.change({monitor("M0", kLeft), monitor("M1", kRight, true), monitor("M2", kBelow)});
     EXPECT_TRUE(has(plugged, "overlay:M2.setIgnoreCursorEvents(false)"));
     EXPECT_FALSE(has(plugged, "overlay:M2.setIgnoreCursorEvents(true)"));
     r.shell.clearRecords();
-    onHotkey(r.shell, Shortcut{"F2", ModNone}, ShortcutState::Released);
-    EXPECT_EQ(r.shell.records(), (Records{"setState(drawingMode,)", "main.setIgnoreCursorEvents(true)",
+    r.hotkey("F2", ShortcutState::Released);
+    EXPECT_EQ(r.shell.records(), (Records{"drawingMode(off)", "main.setIgnoreCursorEvents(true)",
                                           "overlay:M0.setIgnoreCursorEvents(true)", "overlay:M2.setIgnoreCursorEvents(true)",
                                           "emit annotation-mode false"}));
     // Out of the mode, a new overlay lets the pointer through as always.
@@ -496,20 +497,21 @@ TEST(AllDisplaysHotkeys, AnOverlayMadeWhileAModeIsHeldTakesThePointerAndLeavesTh
     // The choice switched on during F3.
     KeeperRun off({monitor("M0", kLeft), monitor("M1", kRight, true)});
     off.start(false);
-    onHotkey(off.shell, Shortcut{"F3", ModNone}, ShortcutState::Pressed);
+    off.hotkey("F3", ShortcutState::Pressed);
     EXPECT_TRUE(has(off.choose(true), "overlay:M0.setIgnoreCursorEvents(false)"));
     off.shell.clearRecords();
-    onHotkey(off.shell, Shortcut{"F3", ModNone}, ShortcutState::Released);
+    off.hotkey("F3", ShortcutState::Released);
     EXPECT_TRUE(has(off.shell.records(), "overlay:M0.setIgnoreCursorEvents(true)"));
 }
 
 TEST(AllDisplaysHotkeys, HideShowAndClearActOnEveryOverlay) {
+    TestContext app;
     FakeShell shell;
     shell.addWindow("overlay:M0").visible = true;
     shell.clearRecords();
-    onHotkey(shell, Shortcut{"F5", ModNone}, ShortcutState::Pressed);
-    onHotkey(shell, Shortcut{"F5", ModNone}, ShortcutState::Pressed);
-    onHotkey(shell, Shortcut{"F4", ModNone}, ShortcutState::Pressed);
+    onHotkey(shell, app.context, Shortcut{"F5", ModNone}, ShortcutState::Pressed);
+    onHotkey(shell, app.context, Shortcut{"F5", ModNone}, ShortcutState::Pressed);
+    onHotkey(shell, app.context, Shortcut{"F4", ModNone}, ShortcutState::Pressed);
     EXPECT_EQ(shell.records(), (Records{"main.isVisible()", "main.hide()", "overlay:M0.hide()", "main.isVisible()",
                                         "main.show()", "overlay:M0.show()", "emit clear-annotations null"}));
 }

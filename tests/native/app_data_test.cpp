@@ -349,8 +349,9 @@ TEST_F(AppDataTest, AFolderOfAnotherUserOrOpenToOthersIsNeitherReadNorWritten) {
         // Start-up: one line on standard error for a refused folder, none otherwise, and the
         // folder is left as it was found.
         local.set("XDG_DATA_HOME", data);
+        EXPECT_EQ(resolveAppDataDir(), dir);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(prepareAppDataDir(), dir);
+        prepareAppDataDir(dir);
         const std::string said = testing::internal::GetCapturedStderr();
         if (c.refused) {
             EXPECT_EQ(said.rfind("[oxlen-glintdeck] application data folder " + dir + " refused (", 0), 0u) << c.what << ": " << said;

@@ -69,10 +69,11 @@ QJsonObject json(const char* text) { return QJsonDocument::fromJson(QByteArray(t
 
 class CommandsTest : public ::testing::Test {
 protected:
-    FakeShell shell;
     FakeLoginItem loginItem;
     FakeOpener opener;
-    CommandHandler handler = makeCommandHandler(shell, loginItem, opener);
+    TempDir folder;  // the data folder, unless a test names another
+    AppContext context{folder.path(), loginItem, opener, {}};
+    CommandHandler handler = makeCommandHandler(context);
 
     Outcome call(const std::string& name, const QJsonValue& args = QJsonObject()) {
         Outcome out;
@@ -116,7 +117,7 @@ TEST_F(CommandsTest, NamesAreMatchedExactlyAndOthersAreLeftToTheShell) {
     }
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_TRUE(loginItem.ops.empty());
-    EXPECT_FALSE(shell.state(kAppDirState).has_value());
+    EXPECT_TRUE(listDir(folder.path()).empty()) << "nothing written";
 }
 
 // The settings page learns from overlay_withheld whether the platform keeps the overlay off, and
@@ -125,8 +126,9 @@ TEST_F(CommandsTest, OverlayWithheldAnswersNullOrThePlatformsReasonAndRemedy) {
     expectResolved(call("overlay_withheld"), "null", "a desktop that permits the overlay");
     expectResolved(call("overlay_withheld", QJsonValue(42)), "null", "arguments are ignored");
 
-    CommandHandler withheld = makeCommandHandler(shell, loginItem, opener, nullptr,
-                                                 OverlayWithheld{"it would take \"every\" click", "log in to X11"});
+    AppContext withheldHere(folder.path(), loginItem, opener, {},
+                            OverlayWithheld{"it would take \"every\" click", "log in to X11"});
+    CommandHandler withheld = makeCommandHandler(withheldHere);
     Outcome o;
     CommandCall c("overlay_withheld", QJsonObject(), "settings", [&o](bool ok, const std::string& payload) {
         ++o.answers;
@@ -244,7 +246,7 @@ TEST_F(CommandsTest, ArgumentsOfTheWrongShapeAreRejectedByTheShellBeforeTheBody)
 
 TEST_F(CommandsTest, ArgumentsThatAreNoObjectMatterOnlyToCommandsThatTakeArguments) {
     TempDir dir;
-    shell.setState(kAppDirState, dir.path());
+    context.appDir = dir.path();
     // As the page bridge sends them: whatever the page passed, in JSON, or text that is no JSON.
     const char* texts[] = {"null", "5", "[1]", R"("x")", "true", "", "not json"};
     for (const char* text : texts) {
@@ -265,7 +267,7 @@ TEST_F(CommandsTest, ArgumentsThatAreNoObjectMatterOnlyToCommandsThatTakeArgumen
 
 TEST_F(CommandsTest, ExtraMembersAreIgnoredByEveryCommand) {
     TempDir dir;
-    shell.setState(kAppDirState, dir.path());
+    context.appDir = dir.path();
     const char* extra = R"("extra":1,"nested":{"a":[1,2]},"enabled2":"x","url2":null)";
     auto with = [&](const std::string& members) { return json(("{" + members + extra + "}").c_str()); };
 
@@ -321,7 +323,7 @@ TEST_F(CommandsTest, LoginItemCommandsAnswerTheStateReadBack) {
 TEST_F(CommandsTest, FirstRunCommandsUseTheRegisteredFolder) {
     TempDir root;
     const std::string dir = root / "data/com.oxlen.glintdeck";
-    shell.setState(kAppDirState, dir);
+    context.appDir = dir;
 
     expectResolved(call("is_onboarded"), "false", "fresh");
     EXPECT_FALSE(std::filesystem::exists(dir)) << "asking creates nothing";
@@ -340,11 +342,11 @@ TEST_F(CommandsTest, FirstRunFailuresRejectWithTheirPrefixAndIsOnboardedNeverRej
     ASSERT_EQ(::mkdir((root / "app").c_str(), 0777), 0);
     ASSERT_EQ(::mkdir((root / "app/onboarded").c_str(), 0777), 0);
 
-    shell.setState(kAppDirState, root / "file/app");
+    context.appDir = root / "file/app";
     expectRejected(call("complete_onboarding"), std::string("create app data dir: ") + std::strerror(ENOTDIR), "folder under a file");
     expectResolved(call("is_onboarded"), "false", "unreadable folder");
 
-    shell.setState(kAppDirState, root / "app");
+    context.appDir = root / "app";
     expectRejected(call("complete_onboarding"), std::string("write onboarded flag: ") + std::strerror(EISDIR), "folder named onboarded");
     expectResolved(call("is_onboarded"), "true", "a folder named onboarded counts");
 }
@@ -355,19 +357,11 @@ TEST_F(CommandsTest, TheFolderIsTheOneStartUpResolves) {
     env.set("XDG_DATA_HOME", data.path());
     env.set("HOME", nullptr);
 
-    // As start-up registers it ...
-    shell.setState(kAppDirState, resolveAppDataDir());
-    expectResolved(call("complete_onboarding"), "null", "registered folder");
+    // As main resolves it before any window exists.
+    context.appDir = resolveAppDataDir();
+    expectResolved(call("complete_onboarding"), "null", "resolved folder");
     EXPECT_EQ(readFile(data / "com.oxlen.glintdeck/onboarded"), "1");
-
-    // ... and, should the registration be missing, by the same rules.
-    FakeShell bare;
-    CommandHandler bareHandler = makeCommandHandler(bare, loginItem, opener);
-    ASSERT_TRUE(std::filesystem::remove(data / "com.oxlen.glintdeck/onboarded"));
-    CommandCall c("complete_onboarding", {}, "onboarding", nullptr);
-    EXPECT_TRUE(bareHandler(c));
-    EXPECT_TRUE(c.answered());
-    EXPECT_EQ(readFile(data / "com.oxlen.glintdeck/onboarded"), "1");
+    expectResolved(call("is_onboarded"), "true", "resolved folder");
 }
 
 TEST_F(CommandsTest, EachWindowOfTheTableCallsOnlyItsOwnCommands) {
@@ -388,10 +382,9 @@ TEST_F(CommandsTest, EachWindowOfTheTableCallsOnlyItsOwnCommands) {
         {"all_displays_is_enabled", "{}"},
         {"all_displays_set", R"({"enabled":true})"},
     };
-    AllDisplaysSwitch allDisplays;
     int switched = 0;
-    allDisplays.follow([&switched](bool) { ++switched; });
-    const CommandHandler full = makeCommandHandler(shell, loginItem, opener, &allDisplays);
+    context.allDisplays.follow([&switched](bool) { ++switched; });
+    const CommandHandler full = makeCommandHandler(context);
     for (const config::WindowConfig& cfg : config::kWindows) {
         // An overlay made for another monitor is made from the overlay's entry.
         std::vector<std::string> labels{cfg.label};
@@ -399,7 +392,7 @@ TEST_F(CommandsTest, EachWindowOfTheTableCallsOnlyItsOwnCommands) {
         for (const std::string& label : labels) {
             for (const auto& [name, args] : commands) {
                 TempDir dir;
-                shell.setState(kAppDirState, dir.path());
+                context.appDir = dir.path();
                 opener.opened.clear();
                 loginItem = FakeLoginItem{};
                 switched = 0;

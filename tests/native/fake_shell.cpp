@@ -68,6 +68,10 @@ void FakeShell::removeWindow(const std::string& label) {
 
 Status FakeShell::record(const std::string& entry, const std::string& failureKey) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (drawingMode_ && drawingMode_->held() != drawingModeHeld_) {
+        drawingModeHeld_ = !drawingModeHeld_;
+        records_.push_back(drawingModeHeld_ ? "drawingMode(held)" : "drawingMode(off)");
+    }
     records_.push_back(entry);
     changed_.notify_all();
     if (failing.count(failureKey)) return Status::failure(failureKey + " failed");
@@ -105,13 +109,13 @@ std::vector<std::string> FakeShell::windowLabels() const {
 
 std::vector<std::string> FakeShell::windowsUnderPointer() { return underPointer; }
 
-Window* FakeShell::createWindow(const config::WindowConfig& config) {
+Window* FakeShell::createWindow(const config::WindowConfig& config, bool shown) {
     const std::string label = config.label;
-    const Status s = record("createWindow(" + label + "," + config.page + "," + (config.visible ? "shown" : "hidden") + ")",
+    const Status s = record("createWindow(" + label + "," + config.page + "," + (shown ? "shown" : "hidden") + ")",
                             "createWindow");
     if (!s || window(label)) return nullptr;
     FakeWindow& made = addWindow(label);
-    made.visible = config.visible;
+    made.visible = shown;
     return &made;
 }
 
@@ -159,17 +163,10 @@ void FakeShell::advance(std::chrono::milliseconds by) {
 
 size_t FakeShell::pendingTasks() const { return tasks_.size(); }
 
-void FakeShell::setState(const std::string& name, const std::string& value) {
-    record("setState(" + name + "," + value + ")", "setState");
+void FakeShell::followDrawingMode(const DrawingMode& mode) {
     std::lock_guard<std::mutex> lock(mutex_);
-    state_[name] = value;
-}
-
-std::optional<std::string> FakeShell::state(const std::string& name) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = state_.find(name);
-    if (it == state_.end()) return std::nullopt;
-    return it->second;
+    drawingMode_ = &mode;
+    drawingModeHeld_ = mode.held();
 }
 
 Status FakeShell::buildTray(const TraySpec& request, TrayHandler handler) {
@@ -227,5 +224,9 @@ std::vector<std::string> FakeShell::waitForEmissions(const std::string& event, s
         if (name == event) out.push_back(payload);
     return out;
 }
+
+TestContext::TestContext(std::string appDir, InputPollerFactory makePoller)
+    : platform(createNullPlatform()), loginItem(platform->loginItem({config::kProductName, "/usr/bin/oxlen-glintdeck"})),
+      opener(platform->systemOpener()), context(std::move(appDir), *loginItem, *opener, std::move(makePoller)) {}
 
 } // namespace glintdeck::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_context.h"
+#include "platform/platform.h"
 #include "shell/shell.h"
 
 #include <chrono>
@@ -58,12 +60,10 @@ public:
     std::vector<MonitorInfo> displays() override;             // records "displays()"
     std::vector<std::string> windowLabels() const override;   // no record
     std::vector<std::string> windowsUnderPointer() override;  // `underPointer`, no record
-    Window* createWindow(const config::WindowConfig& config) override;  // "createWindow(label,page,shown)"
+    Window* createWindow(const config::WindowConfig& config, bool shown) override;  // "createWindow(label,page,shown)"
     void destroyWindow(const std::string& label) override;    // "destroyWindow(label)"
     void watchDisplays(std::function<void()> changed) override;
     void runLater(std::chrono::milliseconds delay, std::function<void()> task) override;
-    void setState(const std::string& name, const std::string& value) override;
-    std::optional<std::string> state(const std::string& name) const override;
     Status buildTray(const TraySpec& request, TrayHandler handler) override;
     void requestExit(int status) override;
 
@@ -76,6 +76,11 @@ public:
     std::vector<std::string> emittedTo(const std::string& label, const std::string& event) const;
     // Blocks until `count` emissions of `event` exist or the timeout passes; returns what there is.
     std::vector<std::string> waitForEmissions(const std::string& event, size_t count, int timeoutMs) const;
+
+    // From now on, "drawingMode(held)" or "drawingMode(off)" goes into the record before the first
+    // record made after the mode changed, so that the mark's place among the window requests shows.
+    // The mode must outlive the shell.
+    void followDrawingMode(const DrawingMode& mode);
 
     // A display notification, as the window system would send one.
     void changeDisplays();
@@ -102,10 +107,23 @@ private:
     std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
     std::vector<std::unique_ptr<FakeWindow>> destroyed_;  // handles stay valid, as the shell's do
     std::vector<std::tuple<std::string, std::string, std::string>> targeted_;
-    std::map<std::string, std::string> state_;
+    const DrawingMode* drawingMode_ = nullptr;
+    bool drawingModeHeld_ = false;  // as last recorded
     std::function<void()> displaysChanged_;
     std::chrono::milliseconds now_{0};
     std::multimap<std::chrono::milliseconds, std::function<void()>> tasks_;
+};
+
+// The program's context as main makes it, for tests: the data folder and the pollers a test names
+// (none: the samplers end at once), the null platform's login item (kept in memory) and opener
+// (opens nothing), nothing withheld.
+struct TestContext {
+    explicit TestContext(std::string appDir = {}, InputPollerFactory makePoller = {});
+
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<LoginItem> loginItem;
+    std::unique_ptr<SystemOpener> opener;
+    AppContext context;
 };
 
 } // namespace glintdeck::test

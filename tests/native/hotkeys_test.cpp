@@ -11,6 +11,7 @@
 
 using namespace glintdeck;
 using glintdeck::test::FakeShell;
+using glintdeck::test::TestContext;
 
 namespace {
 
@@ -21,19 +22,31 @@ constexpr auto R = ShortcutState::Released;
 
 const char* stateName(ShortcutState s) { return s == P ? "pressed" : "released"; }
 
-Records press(FakeShell& shell, const std::string& key, ShortcutState state, unsigned modifiers = ModNone) {
-    shell.clearRecords();
-    onHotkey(shell, Shortcut{key, modifiers}, state);
-    return shell.records();
+// The shell and the context the program hands the hotkey handler; the drawing-mode mark shows in
+// the shell's record.
+struct Program {
+    TestContext app;
+    FakeShell shell;
+    Program() { shell.followDrawingMode(app.context.drawingMode); }
+    void hotkey(const std::string& key, ShortcutState state) { onHotkey(shell, app.context, Shortcut{key, ModNone}, state); }
+};
+
+// What one press or release asks for. A release follows its press, as it does at the keyboard, so
+// that it finds the state its press left.
+Records press(Program& p, const std::string& key, ShortcutState state, unsigned modifiers = ModNone) {
+    if (state == R) onHotkey(p.shell, p.app.context, Shortcut{key, modifiers}, P);
+    p.shell.clearRecords();
+    onHotkey(p.shell, p.app.context, Shortcut{key, modifiers}, state);
+    return p.shell.records();
 }
 
 // The held mark comes first, so that an overlay made meanwhile joins the mode (see all_displays_test).
-const Records kArrowBegin{"setState(drawingMode,held)", "main.setIgnoreCursorEvents(false)", "main.focus()",
+const Records kArrowBegin{"drawingMode(held)", "main.setIgnoreCursorEvents(false)", "main.focus()",
                           "emit annotation-mode true"};
-const Records kArrowEnd{"setState(drawingMode,)", "main.setIgnoreCursorEvents(true)", "emit annotation-mode false"};
-const Records kPaintBegin{"setState(drawingMode,held)", "main.setIgnoreCursorEvents(false)", "main.focus()",
+const Records kArrowEnd{"drawingMode(off)", "main.setIgnoreCursorEvents(true)", "emit annotation-mode false"};
+const Records kPaintBegin{"drawingMode(held)", "main.setIgnoreCursorEvents(false)", "main.focus()",
                           "emit paint-mode true"};
-const Records kPaintEnd{"setState(drawingMode,)", "main.setIgnoreCursorEvents(true)", "emit paint-mode false"};
+const Records kPaintEnd{"drawingMode(off)", "main.setIgnoreCursorEvents(true)", "emit paint-mode false"};
 
 // Records what was registered; the key named in `refuse` fails with "<key> is taken".
 struct RecordingShortcuts : GlobalShortcuts {
@@ -85,8 +98,8 @@ TEST(HotkeyHandler, DispatchTableWithTheOverlayVisible) {
         {"", P, ModNone, {}},
     };
     for (const Case& c : cases) {
-        FakeShell shell;
-        EXPECT_EQ(press(shell, c.key, c.state, c.modifiers), c.expected)
+        Program p;
+        EXPECT_EQ(press(p, c.key, c.state, c.modifiers), c.expected)
             << c.key << " " << stateName(c.state) << " modifiers " << c.modifiers;
     }
 }
@@ -118,48 +131,54 @@ TEST(HotkeyHandler, FailedStepsAreIgnoredAndLaterStepsStillRun) {
         {"F2", P, {}, false, kArrowBegin},
     };
     for (const Case& c : cases) {
-        FakeShell shell;
-        shell.failing = c.failing;
-        static_cast<test::FakeWindow*>(shell.window("main"))->visible = c.overlayVisible;
-        EXPECT_EQ(press(shell, c.key, c.state), c.expected)
+        Program p;
+        p.shell.failing = c.failing;
+        static_cast<test::FakeWindow*>(p.shell.window("main"))->visible = c.overlayVisible;
+        EXPECT_EQ(press(p, c.key, c.state), c.expected)
             << c.key << " " << stateName(c.state) << " with " << c.failing.size() << " failing";
     }
 }
 
 TEST(HotkeyHandler, ToggleVisibilityTwiceHidesThenShows) {
-    FakeShell shell;
-    onHotkey(shell, {"F5", ModNone}, P);
-    onHotkey(shell, {"F5", ModNone}, P);
-    EXPECT_EQ(shell.records(), (Records{"main.isVisible()", "main.hide()", "main.isVisible()", "main.show()"}));
+    Program p;
+    p.hotkey("F5", P);
+    p.hotkey("F5", P);
+    EXPECT_EQ(p.shell.records(), (Records{"main.isVisible()", "main.hide()", "main.isVisible()", "main.show()"}));
 }
 
 TEST(HotkeyHandler, OverlappingModesAndRepeatedPressesFollowEachEvent) {
-    FakeShell shell;
-    onHotkey(shell, {"F2", ModNone}, P);
-    onHotkey(shell, {"F3", ModNone}, P);
-    onHotkey(shell, {"F3", ModNone}, R);
-    onHotkey(shell, {"F2", ModNone}, P);  // a repeat without a release between
-    onHotkey(shell, {"F2", ModNone}, R);
+    Program p;
+    p.hotkey("F2", P);
+    p.hotkey("F3", P);
+    p.hotkey("F3", R);
+    p.hotkey("F2", P);  // a repeat without a release between
+    p.hotkey("F2", R);
+    // The mark is recorded only where it changes: F3 pressed while F2 holds the mode does not mark
+    // it again, and F3's release ends it for F2 as well, so the repeated F2 marks it anew.
+    const auto without = [](Records r, const char* mark) {
+        r.erase(std::remove(r.begin(), r.end(), mark), r.end());
+        return r;
+    };
     Records expected;
-    for (const Records* part : {&kArrowBegin, &kPaintBegin, &kPaintEnd, &kArrowBegin, &kArrowEnd})
-        expected.insert(expected.end(), part->begin(), part->end());
-    EXPECT_EQ(shell.records(), expected);
-    EXPECT_EQ(shell.emitted("annotation-mode"), (Records{"true", "true", "false"}));
-    EXPECT_EQ(shell.emitted("paint-mode"), (Records{"true", "false"}));
+    for (const Records& part : {kArrowBegin, without(kPaintBegin, "drawingMode(held)"), kPaintEnd, kArrowBegin, kArrowEnd})
+        expected.insert(expected.end(), part.begin(), part.end());
+    EXPECT_EQ(p.shell.records(), expected);
+    EXPECT_EQ(p.shell.emitted("annotation-mode"), (Records{"true", "true", "false"}));
+    EXPECT_EQ(p.shell.emitted("paint-mode"), (Records{"true", "false"}));
 }
 
 TEST(HotkeyHandler, WithoutTheOverlayWindowNoKeyDoesAnything) {
-    FakeShell shell;
-    shell.removeWindow("main");
+    Program p;
+    p.shell.removeWindow("main");
     for (const char* key : {"F1", "F2", "F3", "F4", "F5", "F6"})
-        for (ShortcutState state : {P, R}) EXPECT_EQ(press(shell, key, state), Records{}) << key << " " << stateName(state);
+        for (ShortcutState state : {P, R}) EXPECT_EQ(press(p, key, state), Records{}) << key << " " << stateName(state);
 }
 
 TEST(HotkeyHandler, WithoutTheSettingsWindowF6DoesNothing) {
-    FakeShell shell;
-    shell.removeWindow("settings");
-    EXPECT_EQ(press(shell, "F6", P), Records{});
-    EXPECT_EQ(press(shell, "F1", P), Records{"emit toggle-spotlight null"});
+    Program p;
+    p.shell.removeWindow("settings");
+    EXPECT_EQ(press(p, "F6", P), Records{});
+    EXPECT_EQ(press(p, "F1", P), Records{"emit toggle-spotlight null"});
 }
 
 TEST(OverlayActions, EachActionsRequestsInOrder) {

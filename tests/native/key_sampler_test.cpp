@@ -64,9 +64,9 @@ struct KeyRun {
         auto dropped = std::make_shared<std::promise<void>>();
         std::future<void> done = dropped->get_future();
         testing::internal::CaptureStderr();
-        startKeySampler(route, [script, trust, dropped, prompts] {
-            return std::make_unique<ScriptedKeyboard>(script, trust, dropped, prompts);
-        });
+        startKeySampler(route, test::TestContext({}, [script, trust, dropped, prompts] {
+                                   return std::make_unique<ScriptedKeyboard>(script, trust, dropped, prompts);
+                               }).context);
         log = testing::internal::GetCapturedStderr();
         ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
         return shell.emitted("keys-pressed");

@@ -140,6 +140,7 @@ private:
 
 // Runs the real detached sampler over a script and waits until the thread has let go of everything.
 struct MouseRun {
+    DrawingMode drawingMode;  // never held here
     test::FakeShell shell;
     std::shared_ptr<const OverlayFrameCell> frame;  // none: the root at scale 1
     std::string log;
@@ -149,9 +150,10 @@ struct MouseRun {
         auto dropped = std::make_shared<std::promise<void>>();
         std::future<void> done = dropped->get_future();
         testing::internal::CaptureStderr();
-        startMouseSampler(shell, [script, trust, dropped] {
-            return std::make_unique<ScriptedMouse>(script, trust, dropped);
-        }, frame);
+        startMouseSampler(shell, test::TestContext({}, [script, trust, dropped] {
+                                     return std::make_unique<ScriptedMouse>(script, trust, dropped);
+                                 }).context,
+                          frame);
         log = testing::internal::GetCapturedStderr();
         ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     }
@@ -207,7 +209,7 @@ TEST(MouseSampler, ConvertsWithTheFrameTheOverlayPlacementPublished) {
         r.shell.display = DisplayQuery::found(c.display);
         static_cast<test::FakeWindow*>(r.shell.window("main"))->pixelRatio = c.windowRatio;
         testing::internal::CaptureStderr();
-        const auto keeper = OverlayKeeper::start(r.shell, *r.shell.window("main"));
+        const auto keeper = OverlayKeeper::start(r.shell, *r.shell.window("main"), r.drawingMode);
         testing::internal::GetCapturedStderr();
         r.frame = keeper->frame();
         r.run({c.reading});
@@ -234,8 +236,8 @@ TEST(MouseSampler, EndsQuietlyWithoutTrustOrWithoutAPoller) {
 
     test::FakeShell shell;
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, [] { return std::unique_ptr<InputPoller>(); }, nullptr);
-    startMouseSampler(shell, InputPollerFactory(), nullptr);
+    startMouseSampler(shell, test::TestContext({}, [] { return std::unique_ptr<InputPoller>(); }).context, nullptr);
+    startMouseSampler(shell, test::TestContext({}, InputPollerFactory()).context, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(shell.records().empty());
 }

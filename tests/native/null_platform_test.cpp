@@ -1,4 +1,5 @@
 #include "controls/commands.h"
+#include "data/app_data.h"
 #include "fake_shell.h"
 #include "platform/platform.h"
 #include "shell/command_call.h"
@@ -50,12 +51,16 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     ASSERT_TRUE(shortcuts.ok());
     FakeShell shell;
     int pollers = 0;
-    SetupServices services{shortcuts.value().get(), [&] {
-                               ++pollers;
-                               return platform->inputPoller();
-                           }};
+    std::unique_ptr<LoginItem> item = platform->loginItem({"Oxlen Glintdeck", "/usr/bin/oxlen-glintdeck"});
+    std::unique_ptr<SystemOpener> opener = platform->systemOpener();
+    AppContext context(resolveAppDataDir(), *item, *opener,
+                       [&] {
+                           ++pollers;
+                           return platform->inputPoller();
+                       },
+                       platform->overlayWithheld());
     testing::internal::CaptureStderr();
-    const Status s = setupStep(shell, services);
+    const Status s = setupStep(shell, context, *shortcuts.value());
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(s.ok()) << s.error();
     const auto records = shell.records();
@@ -64,9 +69,7 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     EXPECT_EQ(pollers, 2) << "one poller per sampler";
     EXPECT_EQ(log.find("thread up"), std::string::npos) << "no input to read, so no sampler runs: " << log;
 
-    std::unique_ptr<LoginItem> item = platform->loginItem({"Oxlen Glintdeck", "/usr/bin/oxlen-glintdeck"});
-    std::unique_ptr<SystemOpener> opener = platform->systemOpener();
-    CommandHandler handler = makeCommandHandler(shell, *item, *opener, nullptr, platform->overlayWithheld());
+    CommandHandler handler = makeCommandHandler(context);
     EXPECT_EQ(call(handler, "overlay_withheld").payload, "null");
     EXPECT_EQ(call(handler, "autostart_is_enabled").payload, "false");
     EXPECT_TRUE(call(handler, "autostart_set", QJsonObject{{"enabled", true}}).ok);

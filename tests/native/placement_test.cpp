@@ -99,6 +99,7 @@ using std::chrono::milliseconds;
 
 // A keeper over the fake shell, with standard error captured around every step.
 struct Kept {
+    DrawingMode drawingMode;  // never held here
     FakeShell shell;
     std::shared_ptr<OverlayKeeper> keeper;
     std::string log;
@@ -106,7 +107,7 @@ struct Kept {
     explicit Kept(DisplayInfo first = {0, 0, 1440, 900, 1.0}, double windowRatio = 1.0) {
         shell.display = DisplayQuery::found(first);
         overlay().pixelRatio = windowRatio;
-        capture([&] { keeper = OverlayKeeper::start(shell, overlay()); });
+        capture([&] { keeper = OverlayKeeper::start(shell, overlay(), drawingMode); });
     }
     test::FakeWindow& overlay() { return static_cast<test::FakeWindow&>(*shell.window("main")); }
     void capture(const std::function<void()>& step) {
@@ -156,11 +157,12 @@ TEST(OverlayKeeper, PublishesTheDisplayOriginAndTheWindowsOwnRatio) {
         EXPECT_EQ(k.frame(), c.frame) << c.display.x << " ratio " << c.windowRatio;
     }
     // Without the window's answer the display's scale is the best there is.
+    DrawingMode drawingMode;  // never held here
     FakeShell shell;
     shell.display = DisplayQuery::found(DisplayInfo{0, 0, 2880, 1800, 2});
     shell.failing = {"main.devicePixelRatio"};
     testing::internal::CaptureStderr();
-    auto keeper = OverlayKeeper::start(shell, *shell.window("main"));
+    auto keeper = OverlayKeeper::start(shell, *shell.window("main"), drawingMode);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(keeper->frame()->read(), (OverlayFrame{0, 0, 2}));
 }

@@ -1,3 +1,4 @@
+#include "data/app_data.h"
 #include "fake_shell.h"
 #include "platform/platform.h"
 #include "startup.h"
@@ -12,6 +13,7 @@
 
 using namespace glintdeck;
 using glintdeck::test::FakeShell;
+using glintdeck::test::TestContext;
 
 namespace {
 
@@ -37,31 +39,26 @@ struct StartupRun {
     std::atomic<int> pollers{0};
     std::unique_ptr<Platform> platform = createNullPlatform();
     std::string said;  // standard error during the step
+    std::unique_ptr<TestContext> app;  // made by run(), once the environment names the folder
 
     StartupRun() {
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     }
+    // The folder as main resolves it, under this run's home.
+    std::string folder() const { return (home.path() + "/data/com.oxlen.glintdeck").toStdString(); }
     Status run() {
-        SetupServices services;
-        services.shortcuts = &shortcuts;
-        services.makePoller = [this] {
+        app = std::make_unique<TestContext>(resolveAppDataDir(), [this] {
             ++pollers;
             // Without trust: the samplers it is handed to end at once.
             return platform->inputPoller();
-        };
+        });
         testing::internal::CaptureStderr();
-        Status s = setupStep(shell, services);
+        Status s = setupStep(shell, app->context, shortcuts);
         said = testing::internal::GetCapturedStderr();
         return s;
     }
-    std::vector<std::string> records() const {
-        auto r = shell.records();
-        // The folder path differs per run; its place in the order is what matters.
-        for (auto& e : r)
-            if (e.rfind("setState(appDir,", 0) == 0) e = "setState(appDir)";
-        return r;
-    }
+    std::vector<std::string> records() const { return shell.records(); }
 };
 
 bool has(const std::vector<std::string>& r, const std::string& e) { return std::find(r.begin(), r.end(), e) != r.end(); }
@@ -72,7 +69,6 @@ TEST(SetupStep, RunsItsStepsInOrderOnAFreshAccount) {
     StartupRun s;
     ASSERT_TRUE(s.run().ok());
     const std::vector<std::string> expected = {
-        "setState(appDir)",
         "primaryDisplay()",
         "main.setSize(1440,900)",
         "main.setPosition(0,0)",
@@ -84,7 +80,7 @@ TEST(SetupStep, RunsItsStepsInOrderOnAFreshAccount) {
         "buildTray(main-tray)",
     };
     EXPECT_EQ(s.records(), expected);
-    EXPECT_EQ(s.shell.state("appDir").value_or(""), (s.home.path() + "/data/com.oxlen.glintdeck").toStdString());
+    EXPECT_TRUE(QDir(QString::fromStdString(s.folder())).exists()) << "the data folder is made first";
 }
 
 TEST(SetupStep, AFailingStepEndsSetupWithItsErrorAndNothingAfterItRuns) {
@@ -154,6 +150,7 @@ TEST(SetupStep, WithTheFlagPresentNoFirstRunWindowAndWithoutMainNothingRuns) {
         StartupRun s;
         s.shell.removeWindow("main");
         EXPECT_FALSE(s.run().ok());
-        EXPECT_EQ(s.records(), std::vector<std::string>{"setState(appDir)"});
+        EXPECT_EQ(s.records(), std::vector<std::string>{});
+        EXPECT_TRUE(QDir(QString::fromStdString(s.folder())).exists()) << "the data folder is made first";
     }
 }

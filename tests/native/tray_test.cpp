@@ -11,9 +11,10 @@ namespace {
 
 class TrayTest : public ::testing::Test {
 protected:
+    TestContext app;
     FakeShell shell;
     void SetUp() override {
-        const Status s = buildTray(shell);
+        const Status s = buildTray(shell, app.context);
         ASSERT_TRUE(s.ok()) << s.error();
         ASSERT_TRUE(shell.tray.has_value());
         shell.clearRecords();
@@ -74,9 +75,10 @@ TEST_F(TrayTest, IconIsTheCompiledInImageAsStraightRgba) {
 }
 
 TEST(TrayBuild, AShellThatCannotBuildTheTrayFailsTheBuild) {
+    TestContext app;
     FakeShell shell;
     shell.failing = {"tray"};
-    const Status s = buildTray(shell);
+    const Status s = buildTray(shell, app.context);
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "tray failed");
     EXPECT_EQ(shell.records(), std::vector<std::string>{"buildTray(main-tray)"});
@@ -114,10 +116,11 @@ TEST_F(TrayTest, HandlerActsByIdExactly) {
         {"tray-paint", true, true, {}},
     };
     for (const Case& c : cases) {
+        TestContext app;
         FakeShell s;
         if (!c.withMain) s.removeWindow("main");
         else static_cast<FakeWindow*>(s.window("main"))->visible = c.mainVisible;
-        ASSERT_TRUE(buildTray(s).ok());
+        ASSERT_TRUE(buildTray(s, app.context).ok());
         s.clearRecords();
         s.trayHandler(c.id);
         const std::string what = std::string("\"") + c.id + "\"" + (c.withMain ? "" : " without main");
@@ -131,7 +134,7 @@ TEST_F(TrayTest, HandlerActsByIdExactly) {
         FakeShell direct;
         if (!c.withMain) direct.removeWindow("main");
         else static_cast<FakeWindow*>(direct.window("main"))->visible = c.mainVisible;
-        onTrayItem(direct, c.id);
+        onTrayItem(direct, app.context, c.id);
         EXPECT_EQ(direct.records(), c.expected) << what << " (onTrayItem)";
     }
 }
@@ -141,9 +144,10 @@ TEST(TrayAndHotkeys, AnItemAndItsKeyMakeTheSameRequests) {
     const std::pair<const char*, const char*> pairs[] = {
         {"tray-spotlight", "F1"}, {"tray-clear", "F4"}, {"tray-toggle", "F5"}, {"tray-settings", "F6"}};
     for (const auto& [item, key] : pairs) {
+        TestContext app;
         FakeShell byTray, byKey;
-        onTrayItem(byTray, item);
-        onHotkey(byKey, Shortcut{key, ModNone}, ShortcutState::Pressed);
+        onTrayItem(byTray, app.context, item);
+        onHotkey(byKey, app.context, Shortcut{key, ModNone}, ShortcutState::Pressed);
         EXPECT_FALSE(byTray.records().empty()) << item;
         EXPECT_EQ(byTray.records(), byKey.records()) << item << " and " << key;
     }

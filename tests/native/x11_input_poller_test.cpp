@@ -309,7 +309,7 @@ TEST_F(X11InputPollerTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     movePointer(300, 200);
-    startMouseSampler(shell, watchedFactory(server_->name(), watch), nullptr);
+    startMouseSampler(shell, test::TestContext({}, watchedFactory(server_->name(), watch)).context, nullptr);
     auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
     EXPECT_TRUE(emittedSoon("{\"x\":300.0,\"y\":200.0,\"left\":false,\"right\":false,\"middle\":false}"));
     button(1, true);
@@ -328,15 +328,16 @@ TEST_F(X11InputPollerTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
 // origin and the window's own pixel ratio), and the sampler converts real pointer readings with it,
 // again after the displays change while it runs.
 TEST_F(X11InputPollerTest, MouseSamplerConvertsWithTheFrameThePlacementPublishes) {
+    DrawingMode drawingMode;  // never held here
     test::FakeShell shell;
     shell.display = DisplayQuery::found(DisplayInfo{100, 50, 2880, 1800, 2.0});
     auto& overlay = static_cast<test::FakeWindow&>(*shell.window("main"));
     overlay.pixelRatio = 2.0;
     testing::internal::CaptureStderr();
-    const auto keeper = OverlayKeeper::start(shell, overlay);
+    const auto keeper = OverlayKeeper::start(shell, overlay, drawingMode);
     auto watch = std::make_shared<Watch>();
     movePointer(301, 200);
-    startMouseSampler(shell, watchedFactory(server_->name(), watch), keeper->frame());
+    startMouseSampler(shell, test::TestContext({}, watchedFactory(server_->name(), watch)).context, keeper->frame());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("mouse thread up, scale=2\n"), std::string::npos) << log;
     auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
@@ -362,7 +363,7 @@ TEST_F(X11InputPollerTest, KeySamplerReportsAKeyHeldAtStartOnceAndLaterKeysAsThe
     auto watch = std::make_shared<Watch>();
     key(keycodeOf("LShift"), true);
     KeyRoute route(shell);
-    startKeySampler(route, watchedFactory(server_->name(), watch));
+    startKeySampler(route, test::TestContext({}, watchedFactory(server_->name(), watch)).context);
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Shift\"]}"});
     key(keycodeOf("RShift"), true);
     shell.waitForEmissions("keys-pressed", 2, 3000);
@@ -401,7 +402,7 @@ TEST_F(X11InputPollerTest, KeysAreNamedByPositionUnderAFrenchLayout) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     KeyRoute route(shell);
-    startKeySampler(route, watchedFactory(display, watch));
+    startKeySampler(route, test::TestContext({}, watchedFactory(display, watch)).context);
     key(markedA, true);
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Q\"]}"});
     watch->stop = true;
@@ -712,7 +713,7 @@ TEST_F(X11InputPollerTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     KeyRoute route(shell);
-    startKeySampler(route, watchedFactory(server_->name(), watch));
+    startKeySampler(route, test::TestContext({}, watchedFactory(server_->name(), watch)).context);
     auto pollsPass = [&](int n) {
         const int seen = watch->polls;
         return waitUntil([&] { return watch->polls >= seen + n; });
@@ -753,9 +754,9 @@ TEST(X11InputPollerTrust, AnUnreachableServerIsNotTrustedAndTheSamplersStaySilen
     auto mouse = std::make_shared<Watch>();
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, watchedFactory(nowhere, mouse), nullptr);
+    startMouseSampler(shell, test::TestContext({}, watchedFactory(nowhere, mouse)).context, nullptr);
     KeyRoute route(shell);
-    startKeySampler(route, watchedFactory(nowhere, keys));
+    startKeySampler(route, test::TestContext({}, watchedFactory(nowhere, keys)).context);
     EXPECT_TRUE(mouse->waitDropped());
     EXPECT_TRUE(keys->waitDropped());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -769,9 +770,9 @@ TEST(X11InputPollerServerGone, SamplersEndQuietlyAndTheProcessGoesOn) {
     auto mouse = std::make_shared<Watch>();
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, watchedFactory(server.name(), mouse), nullptr);
+    startMouseSampler(shell, test::TestContext({}, watchedFactory(server.name(), mouse)).context, nullptr);
     KeyRoute route(shell);
-    startKeySampler(route, watchedFactory(server.name(), keys));
+    startKeySampler(route, test::TestContext({}, watchedFactory(server.name(), keys)).context);
     ASSERT_TRUE(waitUntil([&] { return mouse->polls >= 2 && keys->polls >= 2; }));
     server.kill();
     const bool mouseEnded = mouse->waitDropped();

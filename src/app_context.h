@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/all_displays.h"
+#include "overlays/drawing_mode.h"
+#include "platform/input_poller.h"
+#include "platform/login_item.h"
+#include "platform/platform.h"
+#include "platform/system_opener.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace glintdeck {
+
+// What the page commands, the actions and the samplers share beside the shell. Main settles it
+// before it makes any window, and it lives as long as the process.
+struct AppContext {
+    AppContext(std::string appDir, LoginItem& loginItem, SystemOpener& opener, InputPollerFactory makePoller,
+               std::optional<OverlayWithheld> withheld = std::nullopt)
+        : appDir(std::move(appDir)), loginItem(loginItem), opener(opener), makePoller(std::move(makePoller)),
+          withheld(std::move(withheld)) {}
+
+    // The application data folder as the environment names it (resolveAppDataDir); the setup step
+    // makes it. Not changed once a window exists.
+    std::string appDir;
+    LoginItem& loginItem;
+    SystemOpener& opener;           // web addresses only, checked by external_address
+    InputPollerFactory makePoller;  // one poller per sampler thread
+    // Why the platform keeps the overlay off here (overlay_withheld tells the settings page); none:
+    // it may be shown.
+    std::optional<OverlayWithheld> withheld;
+
+    DrawingMode drawingMode;
+    // A change of the all-displays choice, from its command to the overlays that follow it. Main thread.
+    AllDisplaysSwitch allDisplays;
+};
+
+} // namespace glintdeck

@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "overlays/drawing_mode.h"
 #include "overlays/overlay_windows.h"
+#include "overlays/page_events.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ Window& keyboardOverlay(Shell& shell, Window& overlay, const std::vector<Window*
     return overlay;
 }
 
-void beginMode(Shell& shell, const char* event) {
+void beginMode(Shell& shell, const PageEvent& mode) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // The windows take the mouse and the keyboard before the pages hear the mode is on, so the
@@ -39,16 +40,16 @@ void beginMode(Shell& shell, const char* event) {
     const std::vector<Window*> overlays = overlayWindows(shell);
     for (Window* w : overlays) w->setIgnoreCursorEvents(false);
     keyboardOverlay(shell, *overlay, overlays).focus();
-    shell.emit(event, "true");
+    shell.emit(mode.name, "true");
 }
 
-void endMode(Shell& shell, const char* event) {
+void endMode(Shell& shell, const PageEvent& mode) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // Click-through again before the pages hear the mode is off; no focus change on release.
     setDrawingModeHeld(shell, false);
     for (Window* w : overlayWindows(shell)) w->setIgnoreCursorEvents(true);
-    shell.emit(event, "false");
+    shell.emit(mode.name, "false");
 }
 
 void quit(Shell& shell) { shell.requestExit(0); }
@@ -58,10 +59,10 @@ void quit(Shell& shell) { shell.requestExit(0); }
 // The keys in the tray labels are text only: no tray item carries a shortcut of its own.
 const std::array<Action, 7> kActions{{
     {"spotlight", "F1", "Bật / tắt spotlight (F1)", true, toggleSpotlight, nullptr},
-    {"annotation", "F2", nullptr, true, [](Shell& s) { beginMode(s, "annotation-mode"); },
-     [](Shell& s) { endMode(s, "annotation-mode"); }},
-    {"paint", "F3", nullptr, true, [](Shell& s) { beginMode(s, "paint-mode"); },
-     [](Shell& s) { endMode(s, "paint-mode"); }},
+    {"annotation", "F2", nullptr, true, [](Shell& s) { beginMode(s, events::kAnnotationMode); },
+     [](Shell& s) { endMode(s, events::kAnnotationMode); }},
+    {"paint", "F3", nullptr, true, [](Shell& s) { beginMode(s, events::kPaintMode); },
+     [](Shell& s) { endMode(s, events::kPaintMode); }},
     {"clear", "F4", "Xoá hình vẽ + mũi tên (F4)", true, clearDrawings, nullptr},
     {"toggle", "F5", "Hiện / Ẩn overlay (F5)", true, toggleOverlayVisibility, nullptr},
     {"settings", "F6", "Settings… (F6)", false, openSettings, nullptr},
@@ -82,12 +83,12 @@ const Action* actionByKey(std::string_view key) {
 
 void toggleSpotlight(Shell& shell) {
     if (!shell.window(kOverlayLabel)) return;
-    shell.emit("toggle-spotlight", "null");
+    shell.emit(events::kToggleSpotlight.name, "null");
 }
 
 void clearDrawings(Shell& shell) {
     if (!shell.window(kOverlayLabel)) return;
-    shell.emit("clear-annotations", "null");
+    shell.emit(events::kClearAnnotations.name, "null");
 }
 
 void toggleOverlayVisibility(Shell& shell) {

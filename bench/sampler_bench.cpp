@@ -4,7 +4,8 @@
 // the figures are the samplers' own cost without the shell's delivery to pages.
 #include "input/key_sampler.h"
 #include "input/mouse_sampler.h"
-#include "platform/x11/input_poller.h"
+#include "platform/x11/keyboard_source.h"
+#include "platform/x11/pointer_source.h"
 
 #include <algorithm>
 #include <atomic>
@@ -102,19 +103,6 @@ double threadCpuMicros() {
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-// The same poller with the password-prompt question left unasked, to show what that question costs.
-class WithoutPromptCheck : public InputPoller {
-public:
-    explicit WithoutPromptCheck(InputPoller& inner) : inner_(inner) {}
-    bool trusted() override { return inner_.trusted(); }
-    bool cursor(CursorLocation& out) override { return inner_.cursor(out); }
-    bool buttons(bool& l, bool& r, bool& m) override { return inner_.buttons(l, r, m); }
-    bool keys(KeyStates& out) override { return inner_.keys(out); }
-
-private:
-    InputPoller& inner_;
-};
-
 // Median wall time of one call, and the mean CPU time of this thread per call.
 template <typename Pass>
 std::pair<double, double> perCallMicros(int runs, Pass pass) {
@@ -174,21 +162,23 @@ int main() {
     {
         CountingEmitter emitter;
         KeyRoute keyRoute(emitter);
-        auto poller = createX11InputPoller(display.c_str());
-        if (!poller->trusted()) {
+        auto pointerSource = createX11PointerSource(display.c_str());
+        auto keyboardSource = createX11KeyboardSource(display.c_str(), PrivacyWatch::on);
+        // The same source with the password-prompt question left unasked, to show what it costs.
+        auto plain = createX11KeyboardSource(display.c_str(), PrivacyWatch::off);
+        if (!pointerSource || !keyboardSource || !plain) {
             std::fprintf(stderr, "could not reach %s\n", display.c_str());
             return 1;
         }
         constexpr int kRuns = 5000;
         KeyPollState state, plainState;
-        WithoutPromptCheck plain(*poller);
         // The frame of a scaled overlay on a monitor right of another: the conversion the program makes.
         OverlayFrameCell frame;
         frame.publish({{"main", {1440, 0, 2.0}, 1440, 900}});
         PointerOverlay pointer;
-        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller, frame, pointer); });
-        const auto keysPlain = perCallMicros(kRuns, [&] { keyPoll(keyRoute, plain, plainState); });
-        const auto keys = perCallMicros(kRuns, [&] { keyPoll(keyRoute, *poller, state); });
+        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *pointerSource, frame, pointer); });
+        const auto keysPlain = perCallMicros(kRuns, [&] { keyPoll(keyRoute, *plain, plainState); });
+        const auto keys = perCallMicros(kRuns, [&] { keyPoll(keyRoute, *keyboardSource, state); });
         std::printf("mouse pass (query pointer, convert, JSON, emit): %.1f us median of %d, %.1f us CPU each\n",
                     mouse.first, kRuns, mouse.second);
         std::printf("key poll without the password-prompt check:     %.1f us median of %d, %.1f us CPU each\n",
@@ -235,10 +225,10 @@ int main() {
 
     // The samplers' threads run for the life of the process, which ends with this benchmark.
     static CountingEmitter sampled;
-    const InputPollerFactory factory = [display] { return createX11InputPoller(display.c_str()); };
-    startMouseSampler(sampled, factory, std::make_shared<OverlayFrameCell>());
+    startMouseSampler(sampled, [display] { return createX11PointerSource(display.c_str()); },
+                      std::make_shared<OverlayFrameCell>());
     static KeyRoute sampledKeys(sampled);
-    startKeySampler(sampledKeys, factory);
+    startKeySampler(sampledKeys, [display] { return createX11KeyboardSource(display.c_str(), PrivacyWatch::on); });
     constexpr double kSeconds = 10;
     const double cpuBefore = processCpuSeconds();
     const double serverBefore = server.cpuSeconds();

@@ -34,10 +34,10 @@ Status setupStep(Shell& shell, const SetupServices& services) {
 
     // Which overlay holds the pointer: the mouse sampler tells, the key route asks.
     const auto pointer = std::make_shared<PointerOverlay>();
-    startMouseSampler(shell, services.makePoller, placement->frame(), pointer);
+    startMouseSampler(shell, services.makePointer, placement->frame(), pointer);
     // Never freed: the sampler thread uses it for the life of the process.
     auto* keyRoute = new KeyRoute(shell, placement->frame(), pointer);
-    startKeySampler(*keyRoute, services.makePoller);
+    startKeySampler(*keyRoute, services.makeKeyboard);
     return Status::success();
 }
 

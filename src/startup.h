@@ -2,14 +2,16 @@
 
 #include "data/all_displays.h"
 #include "platform/global_shortcuts.h"
-#include "platform/input_poller.h"
+#include "platform/keyboard_source.h"
+#include "platform/pointer_source.h"
 #include "shell/shell.h"
 
 namespace glintdeck {
 
 struct SetupServices {
     GlobalShortcuts* shortcuts = nullptr;  // hotkey handler already attached, nothing registered
-    InputPollerFactory makePoller;         // one poller per sampler thread
+    PointerSourceFactory makePointer;      // the mouse sampler's, made on its thread
+    KeyboardSourceFactory makeKeyboard;    // the keystroke sampler's, made on its thread
     // The all-displays choice's changes; none: the overlay stays on the primary monitor only.
     AllDisplaysSwitch* allDisplays = nullptr;
 };

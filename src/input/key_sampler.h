@@ -1,7 +1,7 @@
 #pragma once
 
 #include "input/key_route.h"
-#include "platform/input_poller.h"
+#include "platform/keyboard_source.h"
 
 #include <chrono>
 #include <string_view>
@@ -23,11 +23,11 @@ struct KeyPollState {
 
 // Starts the detached keystroke sampler thread. Returns once the thread has made its trust check
 // (and written its start line when trusted).
-void startKeySampler(KeyRoute& route, InputPollerFactory makePoller);
+void startKeySampler(KeyRoute& route, KeyboardSourceFactory makeSource);
 
 // One poll without the pause: emits `keys-down` when the labels of the keys down changed, then
 // `keys-pressed` for the keys that are down now and were not at the previous poll; neither while
-// a password prompt or a screen locker may have the keyboard. False once the poller's source is gone.
-bool keyPoll(KeyRoute& route, InputPoller& poller, KeyPollState& state);
+// a password prompt or a screen locker may have the keyboard. False once the source is gone.
+bool keyPoll(KeyRoute& route, KeyboardSource& source, KeyPollState& state);
 
 } // namespace glintdeck

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "overlays/overlay_frame.h"
-#include "platform/input_poller.h"
 #include "input/pointer_overlay.h"
+#include "platform/pointer_source.h"
 #include "shell/shell.h"
 
 #include <chrono>
@@ -17,12 +17,12 @@ constexpr std::chrono::milliseconds kMousePause{16};
 // the root at scale 1), and keeping `pointer` (none: one of its own) told which overlay holds the pointer.
 // Returns once the thread has made its trust check (and written its start line when trusted), so
 // the start lines of the samplers appear in the order the samplers were started.
-void startMouseSampler(Emitter& emitter, InputPollerFactory makePoller,
+void startMouseSampler(Emitter& emitter, PointerSourceFactory makeSource,
                        std::shared_ptr<const OverlayFrameCell> frame, std::shared_ptr<PointerOverlay> pointer = nullptr);
 
 // One reading and one `mouse-update` for each overlay, then `mouse-wheel` to the one that holds the
 // pointer when the wheel turned since the previous pass; without the pause. False once the
-// poller's source is gone.
-bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& frame, PointerOverlay& pointer);
+// source is gone.
+bool mousePass(Emitter& emitter, PointerSource& source, const OverlayFrameCell& frame, PointerOverlay& pointer);
 
 } // namespace glintdeck

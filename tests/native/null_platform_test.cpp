@@ -49,10 +49,15 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     auto shortcuts = platform->globalShortcuts([](const Shortcut&, ShortcutState) {});
     ASSERT_TRUE(shortcuts.ok());
     FakeShell shell;
-    int pollers = 0;
-    SetupServices services{shortcuts.value().get(), [&] {
-                               ++pollers;
-                               return platform->inputPoller();
+    int pointers = 0, keyboards = 0;
+    SetupServices services{shortcuts.value().get(),
+                           [&] {
+                               ++pointers;
+                               return platform->pointerSource();
+                           },
+                           [&] {
+                               ++keyboards;
+                               return platform->keyboardSource();
                            }};
     testing::internal::CaptureStderr();
     const Status s = setupStep(shell, services);
@@ -61,7 +66,7 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     const auto records = shell.records();
     EXPECT_NE(std::find(records.begin(), records.end(), "onboarding.show()"), records.end());
     EXPECT_EQ(records.back(), "buildTray(main-tray)");
-    EXPECT_EQ(pollers, 2) << "one poller per sampler";
+    EXPECT_EQ(std::make_pair(pointers, keyboards), std::make_pair(1, 1)) << "one source per sampler";
     EXPECT_EQ(log.find("thread up"), std::string::npos) << "no input to read, so no sampler runs: " << log;
 
     std::unique_ptr<LoginItem> item = platform->loginItem({"Oxlen Glintdeck", "/usr/bin/oxlen-glintdeck"});

@@ -34,7 +34,7 @@ struct StartupRun {
     QTemporaryDir home;
     FakeShell shell;
     RecordingShortcuts shortcuts{shell};
-    std::atomic<int> pollers{0};
+    std::atomic<int> sources{0};  // asked for by the samplers
     std::unique_ptr<Platform> platform = createNullPlatform();
     std::string said;  // standard error during the step
 
@@ -45,10 +45,14 @@ struct StartupRun {
     Status run() {
         SetupServices services;
         services.shortcuts = &shortcuts;
-        services.makePoller = [this] {
-            ++pollers;
-            // Without trust: the samplers it is handed to end at once.
-            return platform->inputPoller();
+        // None: the samplers they are handed to end at once.
+        services.makePointer = [this] {
+            ++sources;
+            return platform->pointerSource();
+        };
+        services.makeKeyboard = [this] {
+            ++sources;
+            return platform->keyboardSource();
         };
         testing::internal::CaptureStderr();
         Status s = setupStep(shell, services);
@@ -110,7 +114,7 @@ TEST(SetupStep, AFailingStepEndsSetupWithItsErrorAndNothingAfterItRuns) {
         EXPECT_FALSE(status.ok()) << c.name;
         EXPECT_EQ(status.error(), c.error) << c.name;
         EXPECT_EQ(s.records().back(), c.lastRecord) << c.name;
-        EXPECT_EQ(s.pollers.load(), 0) << c.name << ": no sampler may start";
+        EXPECT_EQ(s.sources.load(), 0) << c.name << ": no sampler may start";
     }
 }
 

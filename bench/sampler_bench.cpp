@@ -5,7 +5,8 @@
 #include "input/key_sampler.h"
 #include "input/mouse_sampler.h"
 #include "platform/platform.h"
-#include "platform/x11/input_poller.h"
+#include "platform/x11/keyboard_source.h"
+#include "platform/x11/pointer_source.h"
 
 #include <algorithm>
 #include <atomic>
@@ -103,19 +104,6 @@ double threadCpuMicros() {
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-// The same poller with the password-prompt question left unasked, to show what that question costs.
-class WithoutPromptCheck : public InputPoller {
-public:
-    explicit WithoutPromptCheck(InputPoller& inner) : inner_(inner) {}
-    bool trusted() override { return inner_.trusted(); }
-    bool cursor(CursorLocation& out) override { return inner_.cursor(out); }
-    bool buttons(bool& l, bool& r, bool& m) override { return inner_.buttons(l, r, m); }
-    bool keys(KeyStates& out) override { return inner_.keys(out); }
-
-private:
-    InputPoller& inner_;
-};
-
 // Median wall time of one call, and the mean CPU time of this thread per call.
 template <typename Pass>
 std::pair<double, double> perCallMicros(int runs, Pass pass) {
@@ -175,21 +163,23 @@ int main() {
     {
         CountingEmitter emitter;
         KeyRoute keyRoute(emitter);
-        auto poller = createX11InputPoller(display.c_str());
-        if (!poller->trusted()) {
+        auto pointerSource = createX11PointerSource(display.c_str());
+        auto keyboardSource = createX11KeyboardSource(display.c_str(), PrivacyWatch::on);
+        // The same source with the password-prompt question left unasked, to show what it costs.
+        auto plain = createX11KeyboardSource(display.c_str(), PrivacyWatch::off);
+        if (!pointerSource || !keyboardSource || !plain) {
             std::fprintf(stderr, "could not reach %s\n", display.c_str());
             return 1;
         }
         constexpr int kRuns = 5000;
         KeyPollState state, plainState;
-        WithoutPromptCheck plain(*poller);
         // The frame of a scaled overlay on a monitor right of another: the conversion the program makes.
         OverlayFrameCell frame;
         frame.publish({{"main", {1440, 0, 2.0}, 1440, 900}});
         PointerOverlay pointer;
-        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *poller, frame, pointer); });
-        const auto keysPlain = perCallMicros(kRuns, [&] { keyPoll(keyRoute, plain, plainState); });
-        const auto keys = perCallMicros(kRuns, [&] { keyPoll(keyRoute, *poller, state); });
+        const auto mouse = perCallMicros(kRuns, [&] { mousePass(emitter, *pointerSource, frame, pointer); });
+        const auto keysPlain = perCallMicros(kRuns, [&] { keyPoll(keyRoute, *plain, plainState); });
+        const auto keys = perCallMicros(kRuns, [&] { keyPoll(keyRoute, *keyboardSource, state); });
         std::printf("mouse pass (query pointer, convert, JSON, emit): %.1f us median of %d, %.1f us CPU each\n",
                     mouse.first, kRuns, mouse.second);
         std::printf("key poll without the password-prompt check:     %.1f us median of %d, %.1f us CPU each\n",
@@ -236,11 +226,13 @@ int main() {
 
     // The samplers' threads run for the life of the process, which ends with this benchmark.
     static CountingEmitter sampled;
-    // The samplers take their pollers from the program's context; nothing else of it is used here.
+    // The samplers take their sources from the program's context; nothing else of it is used here.
     static const std::unique_ptr<Platform> none = createNullPlatform();
     static const std::unique_ptr<LoginItem> loginItem = none->loginItem({"bench", "/nonexistent"});
     static const std::unique_ptr<SystemOpener> opener = none->systemOpener();
-    static const AppContext context({}, *loginItem, *opener, [display] { return createX11InputPoller(display.c_str()); });
+    static const AppContext context(
+        {}, *loginItem, *opener, [display] { return createX11PointerSource(display.c_str()); },
+        [display] { return createX11KeyboardSource(display.c_str(), PrivacyWatch::on); });
     startMouseSampler(sampled, context, std::make_shared<OverlayFrameCell>());
     static KeyRoute sampledKeys(sampled);
     startKeySampler(sampledKeys, context);

@@ -2,9 +2,10 @@
 
 #include "data/all_displays.h"
 #include "overlays/drawing_mode.h"
-#include "platform/input_poller.h"
+#include "platform/keyboard_source.h"
 #include "platform/login_item.h"
 #include "platform/platform.h"
+#include "platform/pointer_source.h"
 #include "platform/system_opener.h"
 
 #include <optional>
@@ -16,17 +17,19 @@ namespace glintdeck {
 // What the page commands, the actions and the samplers share beside the shell. Main settles it
 // before it makes any window, and it lives as long as the process.
 struct AppContext {
-    AppContext(std::string appDir, LoginItem& loginItem, SystemOpener& opener, InputPollerFactory makePoller,
-               std::optional<OverlayWithheld> withheld = std::nullopt)
-        : appDir(std::move(appDir)), loginItem(loginItem), opener(opener), makePoller(std::move(makePoller)),
-          withheld(std::move(withheld)) {}
+    AppContext(std::string appDir, LoginItem& loginItem, SystemOpener& opener, PointerSourceFactory makePointer,
+               KeyboardSourceFactory makeKeyboard, std::optional<OverlayWithheld> withheld = std::nullopt)
+        : appDir(std::move(appDir)), loginItem(loginItem), opener(opener), makePointer(std::move(makePointer)),
+          makeKeyboard(std::move(makeKeyboard)), withheld(std::move(withheld)) {}
 
     // The application data folder as the environment names it (resolveAppDataDir); the setup step
     // makes it. Not changed once a window exists.
     std::string appDir;
     LoginItem& loginItem;
     SystemOpener& opener;           // web addresses only, checked by external_address
-    InputPollerFactory makePoller;  // one poller per sampler thread
+    // Each sampler's source, made on that sampler's own thread.
+    PointerSourceFactory makePointer;
+    KeyboardSourceFactory makeKeyboard;
     // Why the platform keeps the overlay off here (overlay_withheld tells the settings page); none:
     // it may be shown.
     std::optional<OverlayWithheld> withheld;

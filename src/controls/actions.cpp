@@ -2,6 +2,7 @@
 
 #include "app_config.h"
 #include "overlays/overlay_windows.h"
+#include "overlays/page_events.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ Window& keyboardOverlay(Shell& shell, Window& overlay, const std::vector<Window*
     return overlay;
 }
 
-void beginMode(Shell& shell, AppContext& context, const char* event) {
+void beginMode(Shell& shell, AppContext& context, const PageEvent& mode) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // The windows take the mouse and the keyboard before the pages hear the mode is on, so the
@@ -38,16 +39,16 @@ void beginMode(Shell& shell, AppContext& context, const char* event) {
     const std::vector<Window*> overlays = overlayWindows(shell);
     for (Window* w : overlays) w->setIgnoreCursorEvents(false);
     keyboardOverlay(shell, *overlay, overlays).focus();
-    shell.emit(event, "true");
+    shell.emit(mode.name, "true");
 }
 
-void endMode(Shell& shell, AppContext& context, const char* event) {
+void endMode(Shell& shell, AppContext& context, const PageEvent& mode) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
     // Click-through again before the pages hear the mode is off; no focus change on release.
     context.drawingMode.setHeld(false);
     for (Window* w : overlayWindows(shell)) w->setIgnoreCursorEvents(true);
-    shell.emit(event, "false");
+    shell.emit(mode.name, "false");
 }
 
 void quit(Shell& shell) { shell.requestExit(0); }
@@ -63,10 +64,10 @@ void withShell(Shell& shell, AppContext&) {
 // The keys in the tray labels are text only: no tray item carries a shortcut of its own.
 const std::array<Action, 7> kActions{{
     {"spotlight", "F1", "Bật / tắt spotlight (F1)", true, withShell<toggleSpotlight>, nullptr},
-    {"annotation", "F2", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, "annotation-mode"); },
-     [](Shell& s, AppContext& c) { endMode(s, c, "annotation-mode"); }},
-    {"paint", "F3", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, "paint-mode"); },
-     [](Shell& s, AppContext& c) { endMode(s, c, "paint-mode"); }},
+    {"annotation", "F2", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, events::kAnnotationMode); },
+     [](Shell& s, AppContext& c) { endMode(s, c, events::kAnnotationMode); }},
+    {"paint", "F3", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, events::kPaintMode); },
+     [](Shell& s, AppContext& c) { endMode(s, c, events::kPaintMode); }},
     {"clear", "F4", "Xoá hình vẽ + mũi tên (F4)", true, withShell<clearDrawings>, nullptr},
     {"toggle", "F5", "Hiện / Ẩn overlay (F5)", true, withShell<toggleOverlayVisibility>, nullptr},
     {"settings", "F6", "Settings… (F6)", false, withShell<openSettings>, nullptr},
@@ -87,12 +88,12 @@ const Action* actionByKey(std::string_view key) {
 
 void toggleSpotlight(Shell& shell) {
     if (!shell.window(kOverlayLabel)) return;
-    shell.emit("toggle-spotlight", "null");
+    shell.emit(events::kToggleSpotlight.name, "null");
 }
 
 void clearDrawings(Shell& shell) {
     if (!shell.window(kOverlayLabel)) return;
-    shell.emit("clear-annotations", "null");
+    shell.emit(events::kClearAnnotations.name, "null");
 }
 
 void toggleOverlayVisibility(Shell& shell) {

@@ -3,6 +3,7 @@
 #include "controls/actions.h"
 #include "app_config.h"
 #include "overlays/overlay_windows.h"
+#include "overlays/page_events.h"
 
 namespace glintdeck {
 
@@ -28,7 +29,7 @@ void onWindowEvent(Shell& shell, Window& window, WindowEvent& event) {
     // The page that has the keyboard clears its own drawings on Escape; the other monitors' pages
     // never see the key, so they are told.
     if (event.kind == WindowEvent::Kind::EscapeInMode && overlayWindows(shell).size() > 1)
-        shell.emit("clear-annotations", "null");
+        shell.emit(events::kClearAnnotations.name, "null");
 }
 
 void settingsCloseGuard(Window& window, WindowEvent& event) {

@@ -1,15 +1,16 @@
 #include "input/key_sampler.h"
 
-#include "input/key_table.h"
+#include "input/key_labels.h"
 #include "input/sampler_thread.h"
+#include "overlays/page_events.h"
 
 namespace glintdeck {
 
-bool keyPoll(KeyRoute& route, InputPoller& poller, KeyPollState& state) {
-    KeyStates current;
-    if (!poller.keys(current)) return false;
-    // Asked after the keys were read, so a focus change that came before that reading is known.
-    const bool prompt = poller.keysArePrivate();
+bool keyPoll(KeyRoute& route, KeyboardSource& source, KeyPollState& state) {
+    const std::optional<KeyboardReading> reading = source.read();
+    if (!reading) return false;
+    const KeyStates& current = reading->keys;
+    const bool prompt = reading->keysArePrivate;
     // A hidden key stays hidden only while it is held.
     state.hidden &= current;
     // In the poll that finds the prompt gone, whatever is down (the Enter that closed it, a key
@@ -23,19 +24,23 @@ bool keyPoll(KeyRoute& route, InputPoller& poller, KeyPollState& state) {
     // A failed emission changes nothing: the state moves on all the same.
     std::vector<std::string_view> down = keyLabels(current & ~state.hidden);
     if (down != state.down) {
-        (void)route.send("keys-down", down);
+        (void)route.send(events::kKeysDown.name, down);
         state.down = std::move(down);
     }
-    if (fresh.any()) (void)route.send("keys-pressed", keyLabels(fresh));
+    if (fresh.any()) (void)route.send(events::kKeysPressed.name, keyLabels(fresh));
     return true;
 }
 
 void startKeySampler(KeyRoute& route, const AppContext& context) {
-    // The previous set starts empty, so keys already held are reported at the first poll.
-    startSamplerThread(
-        "key-sampler", context.makePoller, "keyboard thread up",
-        [&route, state = KeyPollState()](InputPoller& poller) mutable { return keyPoll(route, poller, state); },
-        kKeyPause);
+    // The previous set starts empty, so keys already held are reported at the first poll. The
+    // state lives in the pass, which only the sampler's thread runs.
+    auto state = std::make_shared<KeyPollState>();
+    startSamplerThread("key-sampler",
+                       samplerOver<KeyboardSource>(context.makeKeyboard,
+                                                   [&route, state](KeyboardSource& source) {
+                                                       return keyPoll(route, source, *state);
+                                                   }),
+                       "keyboard thread up", kKeyPause);
 }
 
 } // namespace glintdeck

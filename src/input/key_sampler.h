@@ -2,7 +2,7 @@
 
 #include "app_context.h"
 #include "input/key_route.h"
-#include "platform/input_poller.h"
+#include "platform/keyboard_source.h"
 
 #include <chrono>
 #include <string_view>
@@ -22,13 +22,14 @@ struct KeyPollState {
     std::vector<std::string_view> down;  // the labels last sent in `keys-down`
 };
 
-// Starts the detached keystroke sampler thread, with a poller the context makes for it. Returns
-// once the thread has made its trust check (and written its start line when trusted).
+// Starts the detached keystroke sampler thread, with a keyboard source the context makes for it on
+// that thread. Returns once the thread has made its trust check (and written its start line when
+// trusted).
 void startKeySampler(KeyRoute& route, const AppContext& context);
 
 // One poll without the pause: emits `keys-down` when the labels of the keys down changed, then
 // `keys-pressed` for the keys that are down now and were not at the previous poll; neither while
-// a password prompt or a screen locker may have the keyboard. False once the poller's source is gone.
-bool keyPoll(KeyRoute& route, InputPoller& poller, KeyPollState& state);
+// a password prompt or a screen locker may have the keyboard. False once the source is gone.
+bool keyPoll(KeyRoute& route, KeyboardSource& source, KeyPollState& state);
 
 } // namespace glintdeck

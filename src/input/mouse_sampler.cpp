@@ -3,26 +3,25 @@
 #include "input/input_payloads.h"
 #include "base/log.h"
 #include "overlays/overlay_events.h"
+#include "overlays/page_events.h"
 #include "input/sampler_thread.h"
 
 namespace glintdeck {
 
 namespace {
 
-std::string convertedUpdate(const CursorLocation& at, MouseUpdate update, const OverlayFrame& f) {
+std::string convertedUpdate(const PointerReading& at, const OverlayFrame& f) {
     double x = 0, y = 0;
     rootToOverlay(at.x, at.y, f.originX, f.originY, f.pixelRatio, x, y);
-    update.x = payloadCoordinate(x);
-    update.y = payloadCoordinate(y);
-    return mouseUpdateJson(update);
+    return mouseUpdateJson({payloadCoordinate(x), payloadCoordinate(y), at.left, at.right, at.middle});
 }
 
 } // namespace
 
-bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& frame, PointerOverlay& pointer) {
-    CursorLocation at;
-    MouseUpdate update;
-    if (!poller.cursor(at) || !poller.buttons(update.left, update.right, update.middle)) return false;
+bool mousePass(Emitter& emitter, PointerSource& source, const OverlayFrameCell& frame, PointerOverlay& pointer) {
+    const std::optional<PointerReading> reading = source.read();
+    if (!reading) return false;
+    const PointerReading& at = *reading;
     // Read at every pass: an overlay may have moved to another monitor or scale since the last one.
     const std::shared_ptr<const TargetFrames> overlays = frame.targets();
     // Each overlay hears the pointer in its own logical pixels, off its surface when it is over
@@ -30,7 +29,7 @@ bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& fr
     std::string over;
     for (const TargetFrame& target : *overlays) {
         // A failed emission is no reason to stop or to log: the next pass simply tries again.
-        (void)emitToOverlay(emitter, *overlays, target.label, "mouse-update", convertedUpdate(at, update, target.frame));
+        (void)emitToOverlay(emitter, *overlays, target.label, events::kMouseUpdate.name, convertedUpdate(at, target.frame));
         if (over.empty() && target.contains(at.x, at.y)) over = target.label;
     }
     // Between monitors (a gap in the layout) the pointer still belongs to the last one it was over.
@@ -39,9 +38,8 @@ bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& fr
     else
         pointer.set(over);
     // After the position, so the page already knows where the pointer is when the steps come.
-    int dx = 0, dy = 0;
-    poller.wheel(dx, dy);
-    if (dx != 0 || dy != 0) (void)emitToOverlay(emitter, *overlays, over, "mouse-wheel", mouseWheelJson(dx, dy));
+    if (at.wheelX != 0 || at.wheelY != 0)
+        (void)emitToOverlay(emitter, *overlays, over, events::kMouseWheel.name, mouseWheelJson(at.wheelX, at.wheelY));
     return true;
 }
 
@@ -51,9 +49,12 @@ void startMouseSampler(Emitter& emitter, const AppContext& context, std::shared_
     if (!pointer) pointer = std::make_shared<PointerOverlay>();
     // The ratio the first passes convert with, which is the overlay's own at start.
     const std::string startLine = "mouse thread up, scale=" + shortestDouble(frame->read().pixelRatio);
-    startSamplerThread("mouse-sampler", context.makePoller, startLine,
-                       [&emitter, frame, pointer](InputPoller& poller) { return mousePass(emitter, poller, *frame, *pointer); },
-                       kMousePause);
+    startSamplerThread("mouse-sampler",
+                       samplerOver<PointerSource>(context.makePointer,
+                                                  [&emitter, frame, pointer](PointerSource& source) {
+                                                      return mousePass(emitter, source, *frame, *pointer);
+                                                  }),
+                       startLine, kMousePause);
 }
 
 } // namespace glintdeck

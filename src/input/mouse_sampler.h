@@ -2,8 +2,8 @@
 
 #include "app_context.h"
 #include "overlays/overlay_frame.h"
-#include "platform/input_poller.h"
 #include "input/pointer_overlay.h"
+#include "platform/pointer_source.h"
 #include "shell/shell.h"
 
 #include <chrono>
@@ -24,7 +24,7 @@ void startMouseSampler(Emitter& emitter, const AppContext& context, std::shared_
 
 // One reading and one `mouse-update` for each overlay, then `mouse-wheel` to the one that holds the
 // pointer when the wheel turned since the previous pass; without the pause. False once the
-// poller's source is gone.
-bool mousePass(Emitter& emitter, InputPoller& poller, const OverlayFrameCell& frame, PointerOverlay& pointer);
+// source is gone.
+bool mousePass(Emitter& emitter, PointerSource& source, const OverlayFrameCell& frame, PointerOverlay& pointer);
 
 } // namespace glintdeck

@@ -2,9 +2,10 @@
 
 #include "platform/compositor_watch.h"
 #include "platform/global_shortcuts.h"
-#include "platform/input_poller.h"
+#include "platform/keyboard_source.h"
 #include "platform/login_item.h"
 #include "platform/monitor_watch.h"
+#include "platform/pointer_source.h"
 #include "platform/system_opener.h"
 #include "base/status.h"
 
@@ -53,8 +54,12 @@ public:
     virtual Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler handler) = 0;
     // Fails when the service cannot be brought up (no display).
     virtual Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) = 0;
-    // Callable from any thread; each call opens its own connection, for the one thread that uses it.
-    virtual std::unique_ptr<InputPoller> inputPoller() = 0;
+    // The input the samplers read, one source for each. Callable from any thread; each call opens
+    // its own connection, for the thread that called. None where global input may not be read
+    // (macOS: no accessibility trust, asked with the system prompt; X11: the server cannot be
+    // reached).
+    virtual std::unique_ptr<PointerSource> pointerSource() = 0;
+    virtual std::unique_ptr<KeyboardSource> keyboardSource() = 0;
     virtual std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) = 0;
     virtual std::unique_ptr<SystemOpener> systemOpener() = 0;
 
@@ -74,8 +79,9 @@ std::unique_ptr<Platform> createPlatform();
 
 // A platform with no window system behind it, compiled into every build: the display is always
 // there, the overlay is never withheld, a compositor always runs, every shortcut registers and is
-// never pressed, input cannot be read (the samplers end at once), the login item is remembered in
-// memory only, and nothing can be opened. It serves tests and a start without any desktop.
+// never pressed, no input can be read (it makes no sources, so the samplers end at once), the
+// login item is remembered in memory only, and nothing can be opened. It serves tests and a start
+// without any desktop.
 std::unique_ptr<Platform> createNullPlatform();
 
 } // namespace glintdeck

@@ -1,12 +1,18 @@
 #include "shell/event_hub.h"
 
+#include "overlays/page_events.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
 namespace glintdeck {
 
 namespace {
-const QString kMouseUpdate = QStringLiteral("mouse-update");
+
+bool deliveredLatestOnly(const QString& event) {
+    return deliveryOf(event.toStdString()) == Delivery::latestOnly;
+}
+
 } // namespace
 
 EventHub::EventHub(QObject* parent) : QObject(parent) {}
@@ -19,9 +25,10 @@ Status EventHub::emitEventTo(const std::string& label, const std::string& event,
     return queue(event, payloadJson, label);
 }
 
-bool EventHub::repeatsQueued(const std::optional<std::string>& target, const std::string& payloadJson) {
+bool EventHub::repeatsQueued(const std::optional<std::string>& target, const std::string& event,
+                             const std::string& payloadJson) {
     std::lock_guard<std::mutex> lock(queuedMutex_);
-    Queued& last = target ? queuedTo_[*target] : queuedToAll_;
+    Queued& last = (target ? queuedTo_[*target] : queuedToAll_)[event];
     const uint64_t forgetting = forgetting_.load();
     if (last.payload == payloadJson && last.forgetting == forgetting) return true;
     last.payload = payloadJson;
@@ -31,17 +38,18 @@ bool EventHub::repeatsQueued(const std::optional<std::string>& target, const std
 
 Status EventHub::queue(const std::string& event, const std::string& payloadJson, std::optional<std::string> target) {
     if (!QCoreApplication::instance()) return Status::failure("no event loop");
-    const bool mouse = event == "mouse-update";
-    if (mouse && repeatsQueued(target, payloadJson)) return Status::success();
+    const bool latestOnly = deliveryOf(event) == Delivery::latestOnly;
+    if (latestOnly && repeatsQueued(target, event, payloadJson)) return Status::success();
     const QString name = QString::fromStdString(event);
     const QString payload = QString::fromStdString(payloadJson);
     // Always queued, even on the main thread: an emitter never re-enters a page handler, and
     // events keep the order in which they were emitted.
     const bool queued = QMetaObject::invokeMethod(
-        this, [this, name, payload, target] { deliver(name, payload, target); }, Qt::QueuedConnection);
-    if (!queued && mouse) {
+        this, [this, name, payload, target, latestOnly] { deliver(name, payload, target, latestOnly); },
+        Qt::QueuedConnection);
+    if (!queued && latestOnly) {
         std::lock_guard<std::mutex> lock(queuedMutex_);
-        (target ? queuedTo_[*target] : queuedToAll_).payload.reset();
+        (target ? queuedTo_[*target] : queuedToAll_)[event].payload.reset();
     }
     return queued ? Status::success() : Status::failure("event loop unavailable");
 }
@@ -82,7 +90,7 @@ void EventHub::subscribe(int sinkId, const QString& event) {
     if (it == sinks_.end()) return;
     ++it->second.listening[event];
     // The new listener has heard no reading yet.
-    if (event == kMouseUpdate) forgetMouseUpdate(it->second);
+    if (deliveredLatestOnly(event)) forgetReading(it->second, event);
 }
 
 void EventHub::unsubscribe(int sinkId, const QString& event) {
@@ -91,7 +99,7 @@ void EventHub::unsubscribe(int sinkId, const QString& event) {
     auto l = it->second.listening.find(event);
     if (l != it->second.listening.end() && --l->second <= 0) {
         it->second.listening.erase(l);
-        if (event == kMouseUpdate) forgetMouseUpdate(it->second);
+        if (deliveredLatestOnly(event)) forgetReading(it->second, event);
     }
 }
 
@@ -99,17 +107,20 @@ void EventHub::unsubscribeAll(int sinkId) {
     auto it = sinks_.find(sinkId);
     if (it == sinks_.end()) return;
     it->second.listening.clear();
-    forgetMouseUpdate(it->second);
+    forgetReading(it->second, std::nullopt);
 }
 
-void EventHub::forgetMouseUpdate(Entry& entry) {
-    entry.lastMouseUpdate.reset();
+void EventHub::forgetReading(Entry& entry, const std::optional<QString>& event) {
+    if (event)
+        entry.lastReading.erase(*event);
+    else
+        entry.lastReading.clear();
     ++forgetting_;
 }
 
-void EventHub::deliver(const QString& event, const QString& payload, const std::optional<std::string>& target) {
+void EventHub::deliver(const QString& event, const QString& payload, const std::optional<std::string>& target,
+                       bool latestOnly) {
     // A sink may close its window while handling; iterate over a snapshot of ids.
-    const bool mouse = event == kMouseUpdate;
     std::vector<int> ids;
     bool addresseeKnown = !target;
     for (auto& [id, entry] : sinks_) {
@@ -118,16 +129,19 @@ void EventHub::deliver(const QString& event, const QString& payload, const std::
             addresseeKnown = true;
         }
         if (!entry.listening.count(event)) continue;
-        if (mouse) {
-            if (entry.lastMouseUpdate && *entry.lastMouseUpdate == payload) continue;
+        if (latestOnly) {
             // Recorded before the call: a sink that resubscribes inside its handler clears it again.
-            entry.lastMouseUpdate = payload;
+            const auto [last, first] = entry.lastReading.try_emplace(event, payload);
+            if (!first) {
+                if (last->second == payload) continue;
+                last->second = payload;
+            }
         }
         ids.push_back(id);
     }
     // A reading queued for a window that is gone (the sampler had not yet heard of it) would
     // otherwise be kept for good.
-    if (mouse && !addresseeKnown) forgetQueuedTo(*target);
+    if (latestOnly && !addresseeKnown) forgetQueuedTo(*target);
     for (int id : ids) {
         auto it = sinks_.find(id);
         if (it != sinks_.end()) it->second.sink(event, payload);

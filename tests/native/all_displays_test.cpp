@@ -119,7 +119,7 @@ struct CommandRun {
     NoLoginItem loginItem;
     NoOpener opener;
     TempDir dir;
-    AppContext context{dir.path(), loginItem, opener, {}};
+    AppContext context{dir.path(), loginItem, opener, {}, {}};
     std::vector<bool> followed;
 
     CommandRun() { context.allDisplays.follow([this](bool on) { followed.push_back(on); }); }
@@ -330,24 +330,10 @@ TEST(AllDisplaysPlacement, ANewOverlayIsHiddenWhileMainIsAndAMirrorNeedsNone) {
 
 // ---- what each page hears ----
 
-class OneReading : public InputPoller {
+class OneReading : public PointerSource {
 public:
     OneReading(double x, double y, int dy = 0) : x_(x), y_(y), dy_(dy) {}
-    bool trusted() override { return true; }
-    bool cursor(CursorLocation& out) override {
-        out = {x_, y_};
-        return true;
-    }
-    bool buttons(bool& l, bool& r, bool& m) override {
-        l = true;
-        r = m = false;
-        return true;
-    }
-    bool keys(KeyStates&) override { return false; }
-    void wheel(int& dx, int& dy) override {
-        dx = 0;
-        dy = dy_;
-    }
+    std::optional<PointerReading> read() override { return PointerReading{x_, y_, true, false, false, 0, dy_}; }
 
 private:
     double x_, y_;

@@ -72,7 +72,7 @@ protected:
     FakeLoginItem loginItem;
     FakeOpener opener;
     TempDir folder;  // the data folder, unless a test names another
-    AppContext context{folder.path(), loginItem, opener, {}};
+    AppContext context{folder.path(), loginItem, opener, {}, {}};
     CommandHandler handler = makeCommandHandler(context);
 
     Outcome call(const std::string& name, const QJsonValue& args = QJsonObject()) {
@@ -126,7 +126,7 @@ TEST_F(CommandsTest, OverlayWithheldAnswersNullOrThePlatformsReasonAndRemedy) {
     expectResolved(call("overlay_withheld"), "null", "a desktop that permits the overlay");
     expectResolved(call("overlay_withheld", QJsonValue(42)), "null", "arguments are ignored");
 
-    AppContext withheldHere(folder.path(), loginItem, opener, {},
+    AppContext withheldHere(folder.path(), loginItem, opener, {}, {},
                             OverlayWithheld{"it would take \"every\" click", "log in to X11"});
     CommandHandler withheld = makeCommandHandler(withheldHere);
     Outcome o;

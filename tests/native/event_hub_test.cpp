@@ -1,3 +1,4 @@
+#include "overlays/page_events.h"
 #include "shell/event_hub.h"
 
 #include <QCoreApplication>
@@ -167,6 +168,21 @@ TEST(EventHub, OtherEventsAreNeverDeduplicated) {
     EXPECT_EQ(heard.size(), 8u);
     EXPECT_EQ(heard[0], heard[4]);
     EXPECT_EQ(heard[3], heard[7]);
+}
+
+// The repeat rule is the event's own, as the table of page events gives it, for every event the
+// program emits; `mouse-update` is the one the pages' contract delivers latest only.
+TEST(EventHub, EachEventOfTheTableIsDeliveredByItsOwnRule) {
+    EXPECT_EQ(deliveryOf("mouse-update"), Delivery::latestOnly);
+    for (const PageEvent& event : events::kAll) {
+        EventHub hub;
+        int heard = 0;
+        const int sink = hub.addSink([&](const QString&, const QString&) { ++heard; });
+        hub.subscribe(sink, event.name);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(hub.emitEvent(event.name, kRestA).ok());
+        emitMouse(hub, {});
+        EXPECT_EQ(heard, event.delivery == Delivery::latestOnly ? 1 : 3) << event.name;
+    }
 }
 
 TEST(EventHub, ARestingCursorDoesNotWakeTheMainThread) {

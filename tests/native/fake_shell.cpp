@@ -225,8 +225,9 @@ std::vector<std::string> FakeShell::waitForEmissions(const std::string& event, s
     return out;
 }
 
-TestContext::TestContext(std::string appDir, InputPollerFactory makePoller)
+TestContext::TestContext(std::string appDir, PointerSourceFactory makePointer, KeyboardSourceFactory makeKeyboard)
     : platform(createNullPlatform()), loginItem(platform->loginItem({config::kProductName, "/usr/bin/oxlen-glintdeck"})),
-      opener(platform->systemOpener()), context(std::move(appDir), *loginItem, *opener, std::move(makePoller)) {}
+      opener(platform->systemOpener()),
+      context(std::move(appDir), *loginItem, *opener, std::move(makePointer), std::move(makeKeyboard)) {}
 
 } // namespace glintdeck::test

@@ -118,7 +118,8 @@ private:
 // (none: the samplers end at once), the null platform's login item (kept in memory) and opener
 // (opens nothing), nothing withheld.
 struct TestContext {
-    explicit TestContext(std::string appDir = {}, InputPollerFactory makePoller = {});
+    explicit TestContext(std::string appDir = {}, PointerSourceFactory makePointer = {},
+                         KeyboardSourceFactory makeKeyboard = {});
 
     std::unique_ptr<Platform> platform;
     std::unique_ptr<LoginItem> loginItem;

@@ -1,6 +1,6 @@
 #include "fake_shell.h"
 #include "input/key_sampler.h"
-#include "input/key_table.h"
+#include "platform/key_table.h"
 
 #include <gtest/gtest.h>
 
@@ -30,27 +30,22 @@ KeyStates down(std::initializer_list<std::string_view> names) {
 // Plays key states back one poll at a time, then reports its source gone; tells the test when the
 // sampler has dropped it, which is the last thing the sampler thread does. `prompts` says, poll by
 // poll, whether a password prompt has the keyboard (none when it is shorter).
-class ScriptedKeyboard : public InputPoller {
+class ScriptedKeyboard : public KeyboardSource {
 public:
-    ScriptedKeyboard(std::vector<KeyStates> script, bool trust, std::shared_ptr<std::promise<void>> dropped,
+    ScriptedKeyboard(std::vector<KeyStates> script, std::shared_ptr<std::promise<void>> dropped,
                      std::vector<bool> prompts = {})
-        : script_(std::move(script)), prompts_(std::move(prompts)), trust_(trust), dropped_(std::move(dropped)) {}
+        : script_(std::move(script)), prompts_(std::move(prompts)), dropped_(std::move(dropped)) {}
     ~ScriptedKeyboard() override { dropped_->set_value(); }
-    bool trusted() override { return trust_; }
-    bool cursor(CursorLocation&) override { return false; }
-    bool buttons(bool&, bool&, bool&) override { return false; }
-    bool keys(KeyStates& out) override {
-        if (next_ >= script_.size()) return false;
-        out = script_[next_++];
-        return true;
+    std::optional<KeyboardReading> read() override {
+        if (next_ >= script_.size()) return std::nullopt;
+        const bool prompt = next_ < prompts_.size() && prompts_[next_];
+        return KeyboardReading{script_[next_++], prompt};
     }
-    bool keysArePrivate() override { return next_ >= 1 && next_ <= prompts_.size() && prompts_[next_ - 1]; }
 
 private:
     std::vector<KeyStates> script_;
     std::vector<bool> prompts_;
     size_t next_ = 0;
-    bool trust_;
     std::shared_ptr<std::promise<void>> dropped_;
 };
 
@@ -64,8 +59,13 @@ struct KeyRun {
         auto dropped = std::make_shared<std::promise<void>>();
         std::future<void> done = dropped->get_future();
         testing::internal::CaptureStderr();
-        startKeySampler(route, test::TestContext({}, [script, trust, dropped, prompts] {
-                                   return std::make_unique<ScriptedKeyboard>(script, trust, dropped, prompts);
+        startKeySampler(route, test::TestContext({}, {}, [script, trust, dropped, prompts]() -> std::unique_ptr<KeyboardSource> {
+                                   // Without trust there is no source, and so nothing for the sampler to drop.
+                                   if (!trust) {
+                                       dropped->set_value();
+                                       return nullptr;
+                                   }
+                                   return std::make_unique<ScriptedKeyboard>(script, dropped, prompts);
                                }).context);
         log = testing::internal::GetCapturedStderr();
         ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;

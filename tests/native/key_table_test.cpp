@@ -1,5 +1,6 @@
 #include "input/input_payloads.h"
-#include "input/key_table.h"
+#include "input/key_labels.h"
+#include "platform/key_table.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>

@@ -107,34 +107,20 @@ struct Reading {
 
 // Plays readings back in order, then reports its source gone; tells the test when the sampler
 // has dropped it, which is the last thing the sampler thread does.
-class ScriptedMouse : public InputPoller {
+class ScriptedMouse : public PointerSource {
 public:
-    ScriptedMouse(std::vector<Reading> script, bool trust, std::shared_ptr<std::promise<void>> dropped)
-        : script_(std::move(script)), trust_(trust), dropped_(std::move(dropped)) {}
+    ScriptedMouse(std::vector<Reading> script, std::shared_ptr<std::promise<void>> dropped)
+        : script_(std::move(script)), dropped_(std::move(dropped)) {}
     ~ScriptedMouse() override { dropped_->set_value(); }
-    bool trusted() override { return trust_; }
-    bool cursor(CursorLocation& out) override {
-        if (next_ >= script_.size()) return false;
-        out = {script_[next_].x, script_[next_].y};
-        return true;
-    }
-    bool buttons(bool& l, bool& r, bool& m) override {
+    std::optional<PointerReading> read() override {
+        if (next_ >= script_.size()) return std::nullopt;
         const Reading& at = script_[next_++];
-        l = at.left;
-        r = at.right;
-        m = at.middle;
-        return true;
-    }
-    bool keys(KeyStates&) override { return false; }
-    void wheel(int& dx, int& dy) override {
-        dx = script_[next_ - 1].dx;
-        dy = script_[next_ - 1].dy;
+        return PointerReading{at.x, at.y, at.left, at.right, at.middle, at.dx, at.dy};
     }
 
 private:
     std::vector<Reading> script_;
     size_t next_ = 0;
-    bool trust_;
     std::shared_ptr<std::promise<void>> dropped_;
 };
 
@@ -150,8 +136,13 @@ struct MouseRun {
         auto dropped = std::make_shared<std::promise<void>>();
         std::future<void> done = dropped->get_future();
         testing::internal::CaptureStderr();
-        startMouseSampler(shell, test::TestContext({}, [script, trust, dropped] {
-                                     return std::make_unique<ScriptedMouse>(script, trust, dropped);
+        startMouseSampler(shell, test::TestContext({}, [script, trust, dropped]() -> std::unique_ptr<PointerSource> {
+                                     // Without trust there is no source, and so nothing for the sampler to drop.
+                                     if (!trust) {
+                                         dropped->set_value();
+                                         return nullptr;
+                                     }
+                                     return std::make_unique<ScriptedMouse>(script, dropped);
                                  }).context,
                           frame);
         log = testing::internal::GetCapturedStderr();
@@ -227,7 +218,7 @@ TEST(MouseSampler, FailedEmissionsDoNotStopIt) {
     EXPECT_EQ(r.shell.emitted("mouse-update").size(), 3u);
 }
 
-TEST(MouseSampler, EndsQuietlyWithoutTrustOrWithoutAPoller) {
+TEST(MouseSampler, EndsQuietlyWithoutASourceOrAFactory) {
     MouseRun r;
     r.run({{1, 1, false, false, false}}, /*trust=*/false);
     ASSERT_TRUE(r.ended);
@@ -236,8 +227,8 @@ TEST(MouseSampler, EndsQuietlyWithoutTrustOrWithoutAPoller) {
 
     test::FakeShell shell;
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, test::TestContext({}, [] { return std::unique_ptr<InputPoller>(); }).context, nullptr);
-    startMouseSampler(shell, test::TestContext({}, InputPollerFactory()).context, nullptr);
+    startMouseSampler(shell, test::TestContext({}, [] { return std::unique_ptr<PointerSource>(); }).context, nullptr);
+    startMouseSampler(shell, test::TestContext({}, PointerSourceFactory()).context, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(shell.records().empty());
 }

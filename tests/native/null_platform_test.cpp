@@ -50,15 +50,20 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     auto shortcuts = platform->globalShortcuts([](const Shortcut&, ShortcutState) {});
     ASSERT_TRUE(shortcuts.ok());
     FakeShell shell;
-    int pollers = 0;
+    int pointers = 0, keyboards = 0;
     std::unique_ptr<LoginItem> item = platform->loginItem({"Oxlen Glintdeck", "/usr/bin/oxlen-glintdeck"});
     std::unique_ptr<SystemOpener> opener = platform->systemOpener();
-    AppContext context(resolveAppDataDir(), *item, *opener,
-                       [&] {
-                           ++pollers;
-                           return platform->inputPoller();
-                       },
-                       platform->overlayWithheld());
+    AppContext context(
+        resolveAppDataDir(), *item, *opener,
+        [&] {
+            ++pointers;
+            return platform->pointerSource();
+        },
+        [&] {
+            ++keyboards;
+            return platform->keyboardSource();
+        },
+        platform->overlayWithheld());
     testing::internal::CaptureStderr();
     const Status s = setupStep(shell, context, *shortcuts.value());
     const std::string log = testing::internal::GetCapturedStderr();
@@ -66,7 +71,7 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     const auto records = shell.records();
     EXPECT_NE(std::find(records.begin(), records.end(), "onboarding.show()"), records.end());
     EXPECT_EQ(records.back(), "buildTray(main-tray)");
-    EXPECT_EQ(pollers, 2) << "one poller per sampler";
+    EXPECT_EQ(std::make_pair(pointers, keyboards), std::make_pair(1, 1)) << "one source per sampler";
     EXPECT_EQ(log.find("thread up"), std::string::npos) << "no input to read, so no sampler runs: " << log;
 
     CommandHandler handler = makeCommandHandler(context);

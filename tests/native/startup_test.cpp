@@ -36,7 +36,7 @@ struct StartupRun {
     QTemporaryDir home;
     FakeShell shell;
     RecordingShortcuts shortcuts{shell};
-    std::atomic<int> pollers{0};
+    std::atomic<int> sources{0};  // asked for by the samplers
     std::unique_ptr<Platform> platform = createNullPlatform();
     std::string said;  // standard error during the step
     std::unique_ptr<TestContext> app;  // made by run(), once the environment names the folder
@@ -48,11 +48,17 @@ struct StartupRun {
     // The folder as main resolves it, under this run's home.
     std::string folder() const { return (home.path() + "/data/com.oxlen.glintdeck").toStdString(); }
     Status run() {
-        app = std::make_unique<TestContext>(resolveAppDataDir(), [this] {
-            ++pollers;
-            // Without trust: the samplers it is handed to end at once.
-            return platform->inputPoller();
-        });
+        // None: the samplers they are handed to end at once.
+        app = std::make_unique<TestContext>(
+            resolveAppDataDir(),
+            [this] {
+                ++sources;
+                return platform->pointerSource();
+            },
+            [this] {
+                ++sources;
+                return platform->keyboardSource();
+            });
         testing::internal::CaptureStderr();
         Status s = setupStep(shell, app->context, shortcuts);
         said = testing::internal::GetCapturedStderr();
@@ -106,7 +112,7 @@ TEST(SetupStep, AFailingStepEndsSetupWithItsErrorAndNothingAfterItRuns) {
         EXPECT_FALSE(status.ok()) << c.name;
         EXPECT_EQ(status.error(), c.error) << c.name;
         EXPECT_EQ(s.records().back(), c.lastRecord) << c.name;
-        EXPECT_EQ(s.pollers.load(), 0) << c.name << ": no sampler may start";
+        EXPECT_EQ(s.sources.load(), 0) << c.name << ": no sampler may start";
     }
 }
 

@@ -14,15 +14,6 @@ public:
     Status registerShortcut(const Shortcut&) override { return Status::success(); }
 };
 
-// Untrusted: whoever asks learns at once that there is no input to read.
-class NullPoller final : public InputPoller {
-public:
-    bool trusted() override { return false; }
-    bool cursor(CursorLocation&) override { return false; }
-    bool buttons(bool&, bool&, bool&) override { return false; }
-    bool keys(KeyStates&) override { return false; }
-};
-
 class MemoryLoginItem final : public LoginItem {
 public:
     Status enable() override {
@@ -58,7 +49,9 @@ public:
     Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler) override {
         return Result<std::unique_ptr<GlobalShortcuts>>::value(std::make_unique<NullShortcuts>());
     }
-    std::unique_ptr<InputPoller> inputPoller() override { return std::make_unique<NullPoller>(); }
+    // No input to read: whoever asks learns so at once.
+    std::unique_ptr<PointerSource> pointerSource() override { return nullptr; }
+    std::unique_ptr<KeyboardSource> keyboardSource() override { return nullptr; }
     std::unique_ptr<LoginItem> loginItem(const LoginItemSettings&) override {
         return std::make_unique<MemoryLoginItem>();
     }

@@ -12,7 +12,7 @@ struct xcb_get_property_reply_t;
 namespace glintdeck {
 
 // Knows whether a window that may have the keyboard is a password prompt, on a connection owned
-// by someone else (an input poller), whose event queue feeds it through take(). It re-reads the
+// by someone else (a keyboard source), whose event queue feeds it through take(). It re-reads the
 // windows only when an event says something changed, so an unchanged answer costs nothing.
 //
 // Two windows may have the keyboard, and either being a prompt hides keys: the window manager's

@@ -2,8 +2,9 @@
 
 #include "platform/x11/compositor_watch.h"
 #include "platform/x11/global_shortcuts.h"
-#include "platform/x11/input_poller.h"
+#include "platform/x11/keyboard_source.h"
 #include "platform/x11/monitor_watch.h"
+#include "platform/x11/pointer_source.h"
 #include "platform/x11/window_roles.h"
 #include "platform/x11/window_system.h"
 #include "platform/xdg/login_item.h"
@@ -43,7 +44,10 @@ public:
         return createX11GlobalShortcuts(name, std::move(handler));
     }
 
-    std::unique_ptr<InputPoller> inputPoller() override { return createX11InputPoller(nullptr); }
+    std::unique_ptr<PointerSource> pointerSource() override { return createX11PointerSource(nullptr); }
+    std::unique_ptr<KeyboardSource> keyboardSource() override {
+        return createX11KeyboardSource(nullptr, PrivacyWatch::on);
+    }
     std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) override {
         return createXdgLoginItem(settings);
     }

@@ -1,9 +1,10 @@
 #include "fake_shell.h"
 #include "input/key_sampler.h"
-#include "input/key_table.h"
 #include "input/mouse_sampler.h"
-#include "platform/x11/input_poller.h"
 #include "overlays/overlay_keeper.h"
+#include "platform/key_table.h"
+#include "platform/x11/keyboard_source.h"
+#include "platform/x11/pointer_source.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,8 @@ size_t indexOf(std::string_view name) {
 
 unsigned keycodeOf(std::string_view name) { return static_cast<unsigned>(keyTable()[indexOf(name)].evdevCode) + 8; }
 
-// Wraps a real poller so a test can end the sampler that uses it, count its polls and learn when
-// the sampler thread has let go of it.
+// Wraps a real source so a test can end the sampler that reads it, count its readings and learn
+// when the sampler thread has let go of it.
 struct Watch {
     std::atomic<bool> stop{false};
     std::atomic<int> polls{0};
@@ -55,29 +56,49 @@ struct Watch {
     bool waitDropped() { return droppedSeen.wait_for(5s) == std::future_status::ready; }
 };
 
-class WatchedPoller : public InputPoller {
+template <typename Source>
+class Watched : public Source {
 public:
-    WatchedPoller(std::unique_ptr<InputPoller> inner, std::shared_ptr<Watch> watch)
+    Watched(std::unique_ptr<Source> inner, std::shared_ptr<Watch> watch)
         : inner_(std::move(inner)), watch_(std::move(watch)) {}
-    ~WatchedPoller() override {
+    ~Watched() override {
         inner_.reset();
         watch_->dropped.set_value();
     }
-    bool trusted() override { return inner_->trusted(); }
-    bool cursor(CursorLocation& out) override { return count(inner_->cursor(out)); }
-    bool buttons(bool& l, bool& r, bool& m) override { return !watch_->stop && inner_->buttons(l, r, m); }
-    bool keys(KeyStates& out) override { return count(inner_->keys(out)); }
-    bool keysArePrivate() override { return inner_->keysArePrivate(); }
-    void wheel(int& dx, int& dy) override { inner_->wheel(dx, dy); }
+    auto read() -> decltype(std::declval<Source&>().read()) override {
+        ++watch_->polls;
+        auto reading = inner_->read();
+        if (watch_->stop) return std::nullopt;
+        return reading;
+    }
 
 private:
-    bool count(bool ok) {
-        ++watch_->polls;
-        return ok && !watch_->stop;
-    }
-    std::unique_ptr<InputPoller> inner_;
+    std::unique_ptr<Source> inner_;
     std::shared_ptr<Watch> watch_;
 };
+
+// The factory of a watched source; a source that cannot be made counts as dropped at once.
+template <typename Source>
+std::function<std::unique_ptr<Source>()> watched(std::function<std::unique_ptr<Source>()> make,
+                                                 std::shared_ptr<Watch> watch) {
+    return [make, watch]() -> std::unique_ptr<Source> {
+        std::unique_ptr<Source> inner = make();
+        if (!inner) {
+            watch->dropped.set_value();
+            return nullptr;
+        }
+        return std::make_unique<Watched<Source>>(std::move(inner), watch);
+    };
+}
+
+PointerSourceFactory watchedPointer(const std::string& display, std::shared_ptr<Watch> watch) {
+    return watched<PointerSource>([display] { return createX11PointerSource(display.c_str()); }, std::move(watch));
+}
+
+KeyboardSourceFactory watchedKeyboard(const std::string& display, std::shared_ptr<Watch> watch) {
+    return watched<KeyboardSource>(
+        [display] { return createX11KeyboardSource(display.c_str(), PrivacyWatch::on); }, std::move(watch));
+}
 
 // Whether the sampler emits this `mouse-update` payload within the wait.
 bool emittedSoonBy(const test::FakeShell& shell, const std::string& payload) {
@@ -88,16 +109,10 @@ bool emittedSoonBy(const test::FakeShell& shell, const std::string& payload) {
     });
 }
 
-InputPollerFactory watchedFactory(const std::string& display, std::shared_ptr<Watch> watch) {
-    return [display, watch] {
-        return std::make_unique<WatchedPoller>(createX11InputPoller(display.c_str()), watch);
-    };
-}
-
 // One Xvfb for the suite; the test drives it with XTest through a connection of its own, while the
-// code under test reads it through the poller's. That connection stays open for the whole suite:
+// code under test reads it through the sources' own. That connection stays open for the whole suite:
 // Xvfb resets itself whenever its last client leaves, and refuses connections while it does.
-class X11InputPollerTest : public testing::Test {
+class X11InputSourcesTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = new test::Xvfb();
@@ -113,8 +128,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server_->running()) << "Xvfb did not start";
         ASSERT_NE(control_, nullptr);
-        poller_ = createX11InputPoller(server_->name().c_str());
-        ASSERT_TRUE(poller_->trusted());
+        pointer_ = createX11PointerSource(server_->name().c_str());
+        keyboard_ = createX11KeyboardSource(server_->name().c_str(), PrivacyWatch::on);
+        ASSERT_TRUE(pointer_ && keyboard_);
     }
     void TearDown() override {
         if (!control_) return;
@@ -210,43 +226,49 @@ protected:
                        windows_.end());
     }
     Atom atom(const char* name) { return XInternAtom(control_, name, x11::kFalse); }
-    // Asked as the keystroke sampler asks: after reading the keys.
     bool promptSoon(bool expected) {
-        return waitUntil([&] {
-            KeyStates keys;
-            poller_->keys(keys);
-            return poller_->keysArePrivate() == expected;
-        });
+        return waitUntil([&] { return privateNow() == expected; });
     }
-    // One poll, for answers that must hold at once and stay: every change the test made was
-    // synced before, so the poll's round trip brings in every event it caused.
-    bool privateNow() {
-        KeyStates keys;
-        poller_->keys(keys);
-        return poller_->keysArePrivate();
+    // One reading, for answers that must hold at once and stay: every change the test made was
+    // synced before, so the reading's round trip brings in every event it caused.
+    bool privateNow() { return privateIn(*keyboard_); }
+    static bool privateIn(KeyboardSource& source) {
+        const std::optional<KeyboardReading> reading = source.read();
+        EXPECT_TRUE(reading);
+        return reading && reading->keysArePrivate;
+    }
+    KeyStates keysNow() {
+        const std::optional<KeyboardReading> reading = keyboard_->read();
+        EXPECT_TRUE(reading);
+        return reading ? reading->keys : KeyStates();
+    }
+    PointerReading pointerNow() {
+        const std::optional<PointerReading> reading = pointer_->read();
+        EXPECT_TRUE(reading);
+        return reading.value_or(PointerReading());
     }
 
     static test::Xvfb* server_;
     static Display* control_;
-    std::unique_ptr<InputPoller> poller_;
+    std::unique_ptr<PointerSource> pointer_;
+    std::unique_ptr<KeyboardSource> keyboard_;
     std::vector<std::pair<::Window, ::Window>> windows_;  // made by the test, with their parents (0: the root)
 };
 
-test::Xvfb* X11InputPollerTest::server_ = nullptr;
-Display* X11InputPollerTest::control_ = nullptr;
+test::Xvfb* X11InputSourcesTest::server_ = nullptr;
+Display* X11InputSourcesTest::control_ = nullptr;
 
-TEST_F(X11InputPollerTest, CursorIsTheRootPosition) {
+TEST_F(X11InputSourcesTest, CursorIsTheRootPosition) {
     const std::pair<int, int> positions[] = {{0, 0}, {523, 12}, {1439, 899}, {720, 450}, {1, 898}};
     for (const auto& [x, y] : positions) {
         movePointer(x, y);
-        CursorLocation at;
-        ASSERT_TRUE(poller_->cursor(at));
+        const PointerReading at = pointerNow();
         EXPECT_EQ(at.x, x);
         EXPECT_EQ(at.y, y);
     }
 }
 
-TEST_F(X11InputPollerTest, ButtonsComeFromThePointerMaskByButtonNumber) {
+TEST_F(X11InputSourcesTest, ButtonsComeFromThePointerMaskByButtonNumber) {
     struct Case {
         std::vector<unsigned> pressed;  // X button numbers
         bool left, right, middle;
@@ -258,41 +280,33 @@ TEST_F(X11InputPollerTest, ButtonsComeFromThePointerMaskByButtonNumber) {
     };
     for (const Case& c : cases) {
         for (unsigned b : c.pressed) button(b, true);
-        bool l = false, r = false, m = false;
-        // Alone and after a cursor reading, which lends its pointer mask to the button reading.
-        ASSERT_TRUE(poller_->buttons(l, r, m));
-        EXPECT_EQ(std::make_tuple(l, r, m), std::make_tuple(c.left, c.right, c.middle)) << c.pressed.size();
-        CursorLocation at;
-        ASSERT_TRUE(poller_->cursor(at));
-        ASSERT_TRUE(poller_->buttons(l, r, m));
-        EXPECT_EQ(std::make_tuple(l, r, m), std::make_tuple(c.left, c.right, c.middle)) << c.pressed.size();
+        // Each reading stands alone: the one after the release knows nothing of this one.
+        const PointerReading at = pointerNow();
+        EXPECT_EQ(std::make_tuple(at.left, at.right, at.middle), std::make_tuple(c.left, c.right, c.middle))
+            << c.pressed.size();
         for (unsigned b : c.pressed) button(b, false);
     }
 }
 
-TEST_F(X11InputPollerTest, EveryTableKeyIsReadAtItsOwnPositionAndNoOther) {
-    KeyStates states;
-    ASSERT_TRUE(poller_->keys(states));
-    EXPECT_TRUE(states.none());
+TEST_F(X11InputSourcesTest, EveryTableKeyIsReadAtItsOwnPositionAndNoOther) {
+    EXPECT_TRUE(keysNow().none());
     for (size_t i = 0; i < keyTable().size(); ++i) {
         const unsigned code = static_cast<unsigned>(keyTable()[i].evdevCode) + 8;
         key(code, true);
-        ASSERT_TRUE(poller_->keys(states));
         KeyStates only;
         only.set(i);
-        EXPECT_EQ(states, only) << keyTable()[i].name;
+        EXPECT_EQ(keysNow(), only) << keyTable()[i].name;
         key(code, false);
     }
     // Right Super (the right Command key), the ISO key beside left Shift, and mute and volume.
     for (unsigned outside : {134u, 94u, 122u, 123u, 121u}) {
         key(outside, true);
-        ASSERT_TRUE(poller_->keys(states));
-        EXPECT_TRUE(states.none()) << outside;
+        EXPECT_TRUE(keysNow().none()) << outside;
         key(outside, false);
     }
 }
 
-TEST_F(X11InputPollerTest, TableCodesSitWhereTheUsLayoutHasTheirLegends) {
+TEST_F(X11InputSourcesTest, TableCodesSitWhereTheUsLayoutHasTheirLegends) {
     const std::pair<const char*, KeySym> cases[] = {
         {"A", XK_a},           {"Q", XK_q},           {"Z", XK_z},          {"Key1", XK_1},
         {"Key0", XK_0},        {"F1", XK_F1},         {"F12", XK_F12},      {"Numpad7", XK_KP_Home},
@@ -305,11 +319,11 @@ TEST_F(X11InputPollerTest, TableCodesSitWhereTheUsLayoutHasTheirLegends) {
         EXPECT_EQ(XkbKeycodeToKeysym(control_, static_cast<KeyCode>(keycodeOf(name)), 0, 0), keysym) << name;
 }
 
-TEST_F(X11InputPollerTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
+TEST_F(X11InputSourcesTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     movePointer(300, 200);
-    startMouseSampler(shell, test::TestContext({}, watchedFactory(server_->name(), watch)).context, nullptr);
+    startMouseSampler(shell, test::TestContext({}, watchedPointer(server_->name(), watch)).context, nullptr);
     auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
     EXPECT_TRUE(emittedSoon("{\"x\":300.0,\"y\":200.0,\"left\":false,\"right\":false,\"middle\":false}"));
     button(1, true);
@@ -327,7 +341,7 @@ TEST_F(X11InputPollerTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
 // The path the program takes: the placement publishes the overlay's frame (its primary display's
 // origin and the window's own pixel ratio), and the sampler converts real pointer readings with it,
 // again after the displays change while it runs.
-TEST_F(X11InputPollerTest, MouseSamplerConvertsWithTheFrameThePlacementPublishes) {
+TEST_F(X11InputSourcesTest, MouseSamplerConvertsWithTheFrameThePlacementPublishes) {
     DrawingMode drawingMode;  // never held here
     test::FakeShell shell;
     shell.display = DisplayQuery::found(DisplayInfo{100, 50, 2880, 1800, 2.0});
@@ -337,7 +351,7 @@ TEST_F(X11InputPollerTest, MouseSamplerConvertsWithTheFrameThePlacementPublishes
     const auto keeper = OverlayKeeper::start(shell, overlay, drawingMode);
     auto watch = std::make_shared<Watch>();
     movePointer(301, 200);
-    startMouseSampler(shell, test::TestContext({}, watchedFactory(server_->name(), watch)).context, keeper->frame());
+    startMouseSampler(shell, test::TestContext({}, watchedPointer(server_->name(), watch)).context, keeper->frame());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("mouse thread up, scale=2\n"), std::string::npos) << log;
     auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
@@ -358,12 +372,12 @@ TEST_F(X11InputPollerTest, MouseSamplerConvertsWithTheFrameThePlacementPublishes
     ASSERT_TRUE(watch->waitDropped());
 }
 
-TEST_F(X11InputPollerTest, KeySamplerReportsAKeyHeldAtStartOnceAndLaterKeysAsTheyComeDown) {
+TEST_F(X11InputSourcesTest, KeySamplerReportsAKeyHeldAtStartOnceAndLaterKeysAsTheyComeDown) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     key(keycodeOf("LShift"), true);
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, watchedFactory(server_->name(), watch)).context);
+    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(server_->name(), watch)).context);
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Shift\"]}"});
     key(keycodeOf("RShift"), true);
     shell.waitForEmissions("keys-pressed", 2, 3000);
@@ -381,7 +395,7 @@ TEST_F(X11InputPollerTest, KeySamplerReportsAKeyHeldAtStartOnceAndLaterKeysAsThe
                                         "{\"keys\":[\"\u2318\"]}", "{\"keys\":[\"C\"]}"}));
 }
 
-TEST_F(X11InputPollerTest, KeysAreNamedByPositionUnderAFrenchLayout) {
+TEST_F(X11InputSourcesTest, KeysAreNamedByPositionUnderAFrenchLayout) {
     const std::string display = server_->name();
     auto setLayout = [&](const char* layout) {
         return std::system(("setxkbmap -display " + display + " " + layout).c_str());
@@ -402,23 +416,38 @@ TEST_F(X11InputPollerTest, KeysAreNamedByPositionUnderAFrenchLayout) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, watchedFactory(display, watch)).context);
+    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(display, watch)).context);
     key(markedA, true);
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Q\"]}"});
     watch->stop = true;
     ASSERT_TRUE(watch->waitDropped());
 }
 
-TEST_F(X11InputPollerTest, WheelStepsComeSignedAndSummedFromRawButtonPresses) {
-    int dx = 7, dy = 7;
-    poller_->wheel(dx, dy);  // the first question starts the listening
-    EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(0, 0));
+TEST_F(X11InputSourcesTest, WheelStepsComeSignedAndSummedFromRawButtonPresses) {
     auto steps = [&](unsigned number, int times) {
         for (int i = 0; i < times; ++i) {
             button(number, true);
             button(number, false);
         }
     };
+    auto wheelNow = [&] {
+        const PointerReading at = pointerNow();
+        return std::make_pair(at.wheelX, at.wheelY);
+    };
+    // The source listens from the moment it is made, not from the first reading that asks: steps
+    // the server has handled before that reading count. Button 1 goes down after them, so once it
+    // shows held they have all been handled.
+    steps(5, 2);
+    button(1, true);
+    ASSERT_TRUE(waitUntil([&] {
+        ::Window rootReturn = 0, child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned mask = 0;
+        XQueryPointer(control_, DefaultRootWindow(control_), &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask);
+        return (mask & Button1Mask) != 0;
+    }));
+    EXPECT_EQ(wheelNow(), std::make_pair(0, 2)) << "steps taken before the first reading";
+    button(1, false);
     struct Case {
         std::vector<std::pair<unsigned, int>> presses;  // button, times
         int dx, dy;
@@ -432,26 +461,16 @@ TEST_F(X11InputPollerTest, WheelStepsComeSignedAndSummedFromRawButtonPresses) {
     };
     for (const Case& c : cases) {
         for (const auto& [number, times] : c.presses) steps(number, times);
-        // Pressed and released by now, so only the events can tell. Asked as the mouse sampler asks
-        // (position, buttons, steps): the position query is a round trip whose answer comes after
-        // every event the steps caused.
-        bool l = false, r = false, m = false;
-        CursorLocation at;
-        poller_->cursor(at);
-        poller_->buttons(l, r, m);
-        poller_->wheel(dx, dy);
-        EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(c.dx, c.dy)) << c.presses.size();
-        poller_->cursor(at);
-        poller_->buttons(l, r, m);
-        poller_->wheel(dx, dy);
-        EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(0, 0)) << "nothing more, nothing twice";
+        // Pressed and released by now, so only the events can tell: the reading's position query is
+        // a round trip whose answer comes after every event the steps caused.
+        EXPECT_EQ(wheelNow(), std::make_pair(c.dx, c.dy)) << c.presses.size();
+        EXPECT_EQ(wheelNow(), std::make_pair(0, 0)) << "nothing more, nothing twice";
     }
-    CursorLocation at;
-    EXPECT_TRUE(poller_->cursor(at));  // wheel events are no monitor changes and break nothing
+    EXPECT_TRUE(pointer_->read());  // wheel events are no monitor changes and break nothing
 }
 
-TEST_F(X11InputPollerTest, PasswordPromptsAreKnownByTheFocusedTopLevelsTitle) {
-    EXPECT_FALSE(poller_->keysArePrivate());  // focus follows the pointer: no window
+TEST_F(X11InputSourcesTest, PasswordPromptsAreKnownByTheFocusedTopLevelsTitle) {
+    EXPECT_FALSE(privateNow());  // focus follows the pointer: no window
     // Prompts by class hide keys wherever the focus is (below); these ask by their titles only.
     const ::Window askpass = makeWindow("askpass", "Askpass", "Enter PIN: ");
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
@@ -484,7 +503,7 @@ TEST_F(X11InputPollerTest, PasswordPromptsAreKnownByTheFocusedTopLevelsTitle) {
 
 // A prompt may take the focus without the window manager announcing it, and a window manager may
 // leave _NET_ACTIVE_WINDOW naming a window that is gone: either window being a prompt hides keys.
-TEST_F(X11InputPollerTest, TheActiveWindowOrTheInputFocusBeingAPromptHidesKeys) {
+TEST_F(X11InputSourcesTest, TheActiveWindowOrTheInputFocusBeingAPromptHidesKeys) {
     const ::Window prompt = makeWindow("helper", "Helper", "Unlock: Password");
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
     const ::Window gone = makeWindow("xterm", "XTerm", "bash");
@@ -520,7 +539,7 @@ TEST_F(X11InputPollerTest, TheActiveWindowOrTheInputFocusBeingAPromptHidesKeys) 
     EXPECT_FALSE(privateNow());
 }
 
-TEST_F(X11InputPollerTest, TheTitleIsReadFromWmNameWhenNetWmNameIsEmptyInWhateverTypeItWasWritten) {
+TEST_F(X11InputSourcesTest, TheTitleIsReadFromWmNameWhenNetWmNameIsEmptyInWhateverTypeItWasWritten) {
     const ::Window window = makeWindow("xterm", "XTerm", "");
     focus(window);
     ASSERT_FALSE(privateNow());
@@ -561,14 +580,20 @@ TEST_F(X11InputPollerTest, TheTitleIsReadFromWmNameWhenNetWmNameIsEmptyInWhateve
 
 // Lockers never take the focus through a window manager, and a prompt may leave the focus on the
 // terminal that asked: a mapped window of a prompt's or a locker's class hides keys by itself.
-TEST_F(X11InputPollerTest, AMappedPromptOrLockerHidesKeysWhereverTheFocusIs) {
-    // Mapped before the poller first looks: found by the first reading of the screen.
-    auto early = createX11InputPoller(server_->name().c_str());
+TEST_F(X11InputSourcesTest, AMappedPromptOrLockerHidesKeysWhereverTheFocusIs) {
+    // Mapped before a source is made: found by its first reading of the screen; mapped after,
+    // before its first reading: heard by the watch the source started when it was made.
     const ::Window kwallet = makeWindow("kwalletd6", "kwalletd6", "KDE Wallet Service");
-    KeyStates keys;
-    early->keys(keys);
-    EXPECT_TRUE(early->keysArePrivate()) << "a prompt mapped before the first question";
+    const auto early = createX11KeyboardSource(server_->name().c_str(), PrivacyWatch::on);
+    ASSERT_TRUE(early);
+    EXPECT_TRUE(privateIn(*early)) << "a prompt mapped before the source was made";
     destroyWindow(kwallet);
+    const auto waiting = createX11KeyboardSource(server_->name().c_str(), PrivacyWatch::on);
+    ASSERT_TRUE(waiting);
+    const ::Window askpass = makeWindow("ssh-askpass", "Ssh-askpass", nullptr);
+    EXPECT_TRUE(privateIn(*waiting)) << "a prompt mapped before the first reading";
+    destroyWindow(askpass);
+    EXPECT_FALSE(privateIn(*waiting));
 
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
     focus(terminal);
@@ -622,7 +647,7 @@ TEST_F(X11InputPollerTest, AMappedPromptOrLockerHidesKeysWhereverTheFocusIs) {
 
 // A client that grabs the keyboard gets every key whatever has the focus: pinentry and ssh-askpass
 // do that with the focus left on the terminal, lockers with no announced window at all.
-TEST_F(X11InputPollerTest, AnotherClientsKeyboardGrabHidesKeys) {
+TEST_F(X11InputSourcesTest, AnotherClientsKeyboardGrabHidesKeys) {
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
     focus(terminal);
     ASSERT_FALSE(privateNow());
@@ -655,7 +680,7 @@ TEST_F(X11InputPollerTest, AnotherClientsKeyboardGrabHidesKeys) {
 
 // Our shortcut service's key grab activates at a press of its key and ends a moment later; a grab
 // that begins while a shortcut key is held is taken for it, one there before is not.
-TEST_F(X11InputPollerTest, AGrabBegunWhileAShortcutKeyIsHeldIsTakenForOurOwn) {
+TEST_F(X11InputSourcesTest, AGrabBegunWhileAShortcutKeyIsHeldIsTakenForOurOwn) {
     Display* other = XOpenDisplay(server_->name().c_str());
     ASSERT_NE(other, nullptr);
     auto grab = [&](bool on) {
@@ -692,7 +717,7 @@ TEST_F(X11InputPollerTest, AGrabBegunWhileAShortcutKeyIsHeldIsTakenForOurOwn) {
     XCloseDisplay(other);
 }
 
-TEST_F(X11InputPollerTest, TheTopLevelIsTheWindowMarkedWithWmStateElseTheChildOfTheRoot) {
+TEST_F(X11InputSourcesTest, TheTopLevelIsTheWindowMarkedWithWmStateElseTheChildOfTheRoot) {
     // A frame as a reparenting window manager makes one, holding the client, holding a widget.
     const ::Window frame = makeWindow("frame", "Frame", "Password");
     const ::Window client = makeWindow("xterm", "XTerm", "bash", frame);
@@ -707,13 +732,13 @@ TEST_F(X11InputPollerTest, TheTopLevelIsTheWindowMarkedWithWmStateElseTheChildOf
     EXPECT_TRUE(promptSoon(false)) << "marked: the client is the top-level";
 }
 
-TEST_F(X11InputPollerTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
+TEST_F(X11InputSourcesTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
     focus(terminal);
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, watchedFactory(server_->name(), watch)).context);
+    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(server_->name(), watch)).context);
     auto pollsPass = [&](int n) {
         const int seen = watch->polls;
         return waitUntil([&] { return watch->polls >= seen + n; });
@@ -745,34 +770,35 @@ TEST_F(X11InputPollerTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
               (std::vector<std::string>{"{\"keys\":[\"A\"]}", "{\"keys\":[]}", "{\"keys\":[\"B\"]}"}));
 }
 
-TEST(X11InputPollerTrust, AnUnreachableServerIsNotTrustedAndTheSamplersStaySilent) {
+TEST(X11InputSourcesTrust, AnUnreachableServerGivesNoSourceAndTheSamplersStaySilent) {
     // No server listens on this display number: Xvfb's helper starts at 200.
     const std::string nowhere = ":199";
-    EXPECT_FALSE(createX11InputPoller(nowhere.c_str())->trusted());
+    EXPECT_EQ(createX11PointerSource(nowhere.c_str()), nullptr);
+    EXPECT_EQ(createX11KeyboardSource(nowhere.c_str(), PrivacyWatch::on), nullptr);
 
     test::FakeShell shell;
     auto mouse = std::make_shared<Watch>();
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, test::TestContext({}, watchedFactory(nowhere, mouse)).context, nullptr);
+    startMouseSampler(shell, test::TestContext({}, watchedPointer(nowhere, mouse)).context, nullptr);
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, watchedFactory(nowhere, keys)).context);
+    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(nowhere, keys)).context);
     EXPECT_TRUE(mouse->waitDropped());
     EXPECT_TRUE(keys->waitDropped());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(shell.records().empty());
 }
 
-TEST(X11InputPollerServerGone, SamplersEndQuietlyAndTheProcessGoesOn) {
+TEST(X11InputSourcesServerGone, SamplersEndQuietlyAndTheProcessGoesOn) {
     test::Xvfb server;
     ASSERT_TRUE(server.running());
     test::FakeShell shell;
     auto mouse = std::make_shared<Watch>();
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, test::TestContext({}, watchedFactory(server.name(), mouse)).context, nullptr);
+    startMouseSampler(shell, test::TestContext({}, watchedPointer(server.name(), mouse)).context, nullptr);
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, watchedFactory(server.name(), keys)).context);
+    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(server.name(), keys)).context);
     ASSERT_TRUE(waitUntil([&] { return mouse->polls >= 2 && keys->polls >= 2; }));
     server.kill();
     const bool mouseEnded = mouse->waitDropped();

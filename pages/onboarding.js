@@ -24,7 +24,7 @@ function closeOwnWindow() {
 
 function openAccessibilitySettings(event) {
   event.preventDefault();
-  return invokeCommand('open_external_url', { url: ACCESSIBILITY_SETTINGS_URL }).catch(function (error) {
+  return invokeCommand(EVENTS.commands.openExternalUrl, { url: ACCESSIBILITY_SETTINGS_URL }).catch(function (error) {
     console.warn('open_external_url failed, falling back to location:', error);
     window.location.href = ACCESSIBILITY_SETTINGS_URL;
   });
@@ -34,7 +34,7 @@ function openAccessibilitySettings(event) {
 // comes back at the next start.
 function finish(markDone) {
   var marked = markDone
-    ? invokeCommand('complete_onboarding', {}).catch(function (error) {
+    ? invokeCommand(EVENTS.commands.completeOnboarding, {}).catch(function (error) {
       console.warn('complete_onboarding failed:', error);
     })
     : Promise.resolve();

@@ -1,10 +1,9 @@
 'use strict';
 
-var SETTINGS_CHANNEL = 'halocast-settings';
 var AUTOSTART_ALERT_PREFIX = 'Không thể đổi trạng thái autostart: ';
 var ALL_DISPLAYS_ALERT_PREFIX = 'Cannot change "Show on all displays": ';
 
-var channel = new BroadcastChannel(SETTINGS_CHANNEL);
+var channel = new BroadcastChannel(EVENTS.channel.name);
 var resendHandlers = [];
 
 function withUnit(unit) {
@@ -126,11 +125,11 @@ function startChoiceBox(id, choice) {
 // The box always ends on what the native side last reported, never on what the user asked for.
 function startLoginItem() {
   startChoiceBox('autostart', {
-    read: 'autostart_is_enabled',
-    set: 'autostart_set',
+    read: EVENTS.commands.autostartIsEnabled,
+    set: EVENTS.commands.autostartSet,
     alertPrefix: AUTOSTART_ALERT_PREFIX,
     shown: function (enabled) { return !!enabled; },
-    unread: function (box, error) { console.warn('autostart_is_enabled', error); },
+    unread: function (box, error) { console.warn(EVENTS.commands.autostartIsEnabled, error); },
     afterSet: function (enabled) { return !!enabled; },
     afterRefusal: function (checked) { return !checked; },
   });
@@ -139,8 +138,8 @@ function startLoginItem() {
 // The choice is the program's: the box shows what the native side keeps, off when it cannot say.
 function startAllDisplays() {
   startChoiceBox('allDisplays', {
-    read: 'all_displays_is_enabled',
-    set: 'all_displays_set',
+    read: EVENTS.commands.allDisplaysIsEnabled,
+    set: EVENTS.commands.allDisplaysSet,
     alertPrefix: ALL_DISPLAYS_ALERT_PREFIX,
     shown: function (enabled) { return enabled === true; },
     unread: function (box) { box.checked = false; },
@@ -166,7 +165,7 @@ function startOverlayNotice() {
   if (!bridgeCanInvoke()) {
     return;
   }
-  window.glintdeck.invoke('overlay_withheld', {}).then(
+  window.glintdeck.invoke(EVENTS.commands.overlayWithheld, {}).then(
     function (withheld) {
       if (withheld === null || typeof withheld !== 'object' || typeof withheld.reason !== 'string') {
         return;
@@ -185,7 +184,7 @@ function startOverlayNotice() {
 // An overlay that joins the others later (a monitor plugged in) asks for the values it missed.
 channel.onmessage = function (event) {
   var data = event.data;
-  if (data === null || typeof data !== 'object' || data.request !== 'state') {
+  if (data === null || typeof data !== 'object' || data.request !== EVENTS.channel.stateRequest) {
     return;
   }
   resendHandlers.forEach(function (resend) { resend(); });

@@ -1,6 +1,6 @@
 'use strict';
 // Curved arrows: the geometry of one arrow (its curve and its head), drawn by drawArrow and
-// bounded from the same numbers.
+// bounded from the same numbers, and the tool that draws them.
 
 function drawArrow(arrow) {
   var kind = overlayKinds.arrows;
@@ -102,12 +102,6 @@ overlayKinds.arrows = (function () {
     draw: function (arrow) {
       runStep(drawArrow, arrow);
     },
-    finished: function (s) {
-      return s.arrows;
-    },
-    current: function (s) {
-      return s.drawing;
-    },
     basis: function () {
       return [];
     },
@@ -116,3 +110,23 @@ overlayKinds.arrows = (function () {
     matches: matches,
   };
 })();
+
+// A drag while annotation mode is on (the arrow key held) draws an arrow from the press to the
+// pointer.
+overlayKinds.arrows.tool = {
+  mode: 'annotationMode',
+  finished: 'arrows',
+  current: 'drawing',
+  // An arrow is finished only by a release; leaving the mode mid-drag discards it. One too short
+  // to draw is kept all the same, so the list matches what the user did.
+  keptAtModeEnd: false,
+  start: function (points, color) {
+    var first = points[0];
+    var last = points[points.length - 1];
+    return { x1: first.x, y1: first.y, x2: last.x, y2: last.y, color: color, bornAt: first.t };
+  },
+  grow: function (arrow, point) {
+    arrow.x2 = point.x;
+    arrow.y2 = point.y;
+  },
+};

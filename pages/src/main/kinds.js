@@ -14,8 +14,9 @@
 //                holeDrawn(state, width, height, ratio) whether cutting the hole draws at all.
 //   live         drawn again wherever they are, every frame they exist: items(state),
 //                bounds(item), valid(state), moving(state).
-//   drawings     finished items cached, the item in progress drawn live: finished(state),
-//                current(state), draw(item, firstPiece, lastPiece), bounds(item) ->
+//   drawings     finished items cached, the item in progress drawn live: tool (the drawing tool
+//                that makes them, see tools.js, whose `state` fields finished(state) and
+//                current(state) read), draw(item, firstPiece, lastPiece), bounds(item) ->
 //                { box, pieces, piecewise }, basis(state), snapshot(item), matches(copy, item).
 //   top          drawn over everything in every full frame: valid(state), moving(state).
 var OVERLAY_LAYERS = ['spotlight', 'pulses', 'strokes', 'arrows', 'wheel', 'chips'].map(function (name) {
@@ -27,6 +28,12 @@ var OVERLAY_LAYERS = ['spotlight', 'pulses', 'strokes', 'arrows', 'wheel', 'chip
 // the frame loop running, as the user sees it grow.
 OVERLAY_LAYERS.forEach(function (kind) {
   if (kind.role !== 'drawings') return;
+  kind.finished = function (s) {
+    return s[kind.tool.finished];
+  };
+  kind.current = function (s) {
+    return s[kind.tool.current];
+  };
   kind.paint = function () {
     var items = kind.finished(state);
     for (var i = 0; i < items.length; i++) kind.draw(items[i]);

@@ -1,6 +1,6 @@
 'use strict';
 // The default frame: paints only what changed, and leaves exactly the pixels of drawWholeFrame()
-// in overlay.js, the reference.
+// in frame_loop.js, the reference.
 //
 // Exactly, not nearly, and that rules out the obvious ways:
 // - The canvas rounds every operation to 8 bits, so finished drawings drawn onto a layer of their

@@ -1,6 +1,6 @@
 'use strict';
-// Freehand paint strokes, whose width follows the speed of the hand, and how far each stroke and
-// each of its pieces reaches.
+// Freehand paint strokes, whose width follows the speed of the hand, how far each stroke and each
+// of its pieces reaches, and the tool that draws them.
 
 // firstPiece and lastPiece (optional) limit the drawing to pieces firstPiece..lastPiece, piece i
 // joining points i-1 and i; each piece is drawn exactly as in the whole stroke, so a repaint of
@@ -161,12 +161,6 @@ overlayKinds.strokes = (function () {
     draw: function (stroke, firstPiece, lastPiece) {
       runStep(drawPaintStroke, stroke, firstPiece, lastPiece);
     },
-    finished: function (s) {
-      return s.paintStrokes;
-    },
-    current: function (s) {
-      return s.paintCurrent;
-    },
     // What the cached pixels of finished strokes depend on besides the strokes themselves.
     basis: function (s) {
       return [s.paintMaxWidth, s.paintMinWidth];
@@ -176,3 +170,24 @@ overlayKinds.strokes = (function () {
     matches: matches,
   };
 })();
+
+// A drag while paint mode is on (the paint key held) draws a stroke through every point the
+// pointer passes.
+overlayKinds.strokes.tool = {
+  mode: 'paintMode',
+  finished: 'paintStrokes',
+  current: 'paintCurrent',
+  // Unlike an arrow, a stroke in progress is kept when the mode ends.
+  keptAtModeEnd: true,
+  start: function (points, color) {
+    return { points: points, color: color };
+  },
+  // Every move adds a point, none thinned; past MAX_STROKE_POINTS the oldest go.
+  grow: function (stroke, point) {
+    stroke.points.push(point);
+    keepPointsBounded(stroke.points);
+  },
+  points: function (stroke) {
+    return isRecord(stroke) && Array.isArray(stroke.points) ? stroke.points.length : 0;
+  },
+};

@@ -1,0 +1,125 @@
+'use strict';
+// The native events the page hears through the page bridge, and what each records in `state`.
+// Handlers only record values and append to lists, and wake the frame loop when the picture can
+// change; drawing and expiry happen in the frame.
+
+function onMouseUpdate(m) {
+  if (!isRecord(m)) return;
+  var now = performance.now();
+  var prev = state.mouse;
+  var next = {
+    x: finiteOr(m.x, prev.x),
+    y: finiteOr(m.y, prev.y),
+    left: booleanOr(m.left, prev.left),
+    right: booleanOr(m.right, prev.right),
+    middle: booleanOr(m.middle, prev.middle),
+  };
+  var was = state.prevButtons;
+  var pressed = {
+    left: next.left && !was.left,
+    right: next.right && !was.right,
+    middle: state.clickMiddle && next.middle && !was.middle,
+  };
+  // A repeated position with the same buttons changes no pixel, so it does not wake a resting loop,
+  // and neither does a move that the picture does not show (see cursorMoveShows). A press is
+  // compared with the buttons last seen here, which a write to `state.mouse` from outside does not
+  // change, so it wakes the loop whatever that record says.
+  var moved = !Object.is(next.x, prev.x) || !Object.is(next.y, prev.y);
+  var buttonsChanged = next.left !== prev.left || next.right !== prev.right || next.middle !== prev.middle;
+  if ((moved && cursorMoveShows(prev, next)) || buttonsChanged || pressed.left || pressed.right || pressed.middle) wake();
+  state.mouse = next;
+  state.lastMouseUpdate = now;
+  if (pressed.left || pressed.right || pressed.middle) overlayKinds.pulses.prune(state, now);
+  // Left is tested first so that a left and right press seen in one sample stack left-below-right.
+  if (pressed.left) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.left });
+  if (pressed.right) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });
+  if (pressed.middle) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.middle });
+  state.prevButtons = { left: next.left, right: next.right, middle: next.middle };
+}
+
+// The cursor shows only through the spotlight's hole, so a move changes the picture only while the
+// spotlight is on and only when the hole meets this page's surface before or after it: an overlay
+// on another monitor than the pointer's is dimmed whole and stays so.
+function cursorMoveShows(from, to) {
+  return Boolean(state.spotlightOn) && overlayKinds.spotlight.moveReaches(from, to, canvas.width, canvas.height);
+}
+
+function onKeysPressed(payload) {
+  if (!isRecord(payload) || !Array.isArray(payload.keys)) return;
+  if (!showsChips(payload)) {
+    // A key pressed under held modifiers on another monitor still uses them up.
+    if (state.keysCombine) chordLabels(payload.keys);
+    return;
+  }
+  // One reading of the clock so that the chips of one event fade together.
+  var now = performance.now();
+  state.lastKeyUpdate = now;
+  addChips(state.keysCombine ? chordLabels(payload.keys) : payload.keys, now);
+}
+
+// Chips are kept only while they can be seen: keys typed while the display is off or the overlay
+// hidden (a password, say) leave nothing behind that would show when it comes back.
+function chipsShown() {
+  return Boolean(state.keysOn) && document.visibilityState !== 'hidden';
+}
+
+function dropChips() {
+  if (Array.isArray(state.keyChips) && state.keyChips.length > 0) state.keyChips = [];
+}
+
+// Labels that are not text make no chip.
+function addChips(labels, now) {
+  if (!chipsShown()) return;
+  overlayKinds.chips.prune(state, now);
+  for (var i = 0; i < labels.length; i++) {
+    var label = labels[i];
+    if (typeof label !== 'string') continue;
+    state.keyChips.push({ label: label, bornAt: now });
+    wake();
+  }
+}
+
+// Steps are whole numbers, positive down and right; a member that is not a number counts as no step.
+function onMouseWheel(payload) {
+  if (!isRecord(payload) || !state.showWheel) return;
+  wake();
+  var dx = Math.trunc(finiteOr(payload.dx, 0));
+  var dy = Math.trunc(finiteOr(payload.dy, 0));
+  var now = performance.now();
+  var wheel = overlayKinds.wheel;
+  if (dy !== 0) wheel.addSteps(state, dy > 0 ? 'down' : 'up', Math.abs(dy), state.mouse.x, state.mouse.y, now);
+  if (dx !== 0) wheel.addSteps(state, dx > 0 ? 'right' : 'left', Math.abs(dx), state.mouse.x, state.mouse.y, now);
+}
+
+function onToggleSpotlight() {
+  wake();
+  state.spotlightOn = !state.spotlightOn;
+}
+
+// In the order the page subscribes: the six specified events, then the additions. A drawing mode's
+// event switches the mode by its flag in `state` (tools.js); `keys-down` is chords.js's.
+var NATIVE_EVENTS = [
+  [EVENTS.native.mouseUpdate, onMouseUpdate],
+  [EVENTS.native.keysPressed, onKeysPressed],
+  [EVENTS.native.toggleSpotlight, onToggleSpotlight],
+  [EVENTS.native.annotationMode, modeSwitch('annotationMode')],
+  [EVENTS.native.clearAnnotations, clearDrawings],
+  [EVENTS.native.paintMode, modeSwitch('paintMode')],
+  [EVENTS.native.keysDown, onKeysDown],
+  [EVENTS.native.mouseWheel, onMouseWheel],
+];
+
+function subscribeNativeEvents() {
+  var bridge = window.glintdeck;
+  // Without the bridge (a plain static server) the page still paints its default state.
+  if (!bridge || typeof bridge.listen !== 'function') return;
+  NATIVE_EVENTS.forEach(function (entry) {
+    try {
+      Promise.resolve(bridge.listen(entry[0], entry[1])).catch(function (err) {
+        reportFailure('listen ' + entry[0], err);
+      });
+    } catch (err) {
+      reportFailure('listen ' + entry[0], err);
+    }
+  });
+}

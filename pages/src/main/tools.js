@@ -1,0 +1,261 @@
+'use strict';
+// Drawing input: the drawing modes the native side switches, the pointer and key input while one
+// is on, undo, and the bounds on what a long session piles up. Each drawing kind's file holds its
+// tool beside its drawing step (`overlayKinds.<kind>.tool`); this file knows no tool by name but
+// in the table below, and knows no item's shape.
+//
+// A tool is:
+//   mode            the flag in `state` that lets it draw ('paintMode'), which the native side
+//                   switches with a mode event (native_events.js)
+//   finished        the field in `state` with its finished items, oldest first ('paintStrokes')
+//   current         the field in `state` with the item being drawn, or null ('paintCurrent')
+//   keptAtModeEnd   whether the item being drawn when its mode ends is finished (a stroke) or
+//                   dropped (an arrow)
+//   start(points, color)  a new item from the points of a press [{ x, y, t }, ...] (more than
+//                   one when the press came before its mode, see pressBeforeMode)
+//   grow(item, point)     the item after a move to { x, y, t }
+//   points(item)    optional: how many points the item holds, counted against MAX_PAINT_POINTS
+
+// Which tool a press goes to when several modes are on: the first in this list whose mode is on
+// (paint takes precedence over arrows). The same order ranks the finished items that reached the
+// lists other than through this page's input (a write to `state`): a later tool's count as newer.
+var DRAWING_TOOLS = ['strokes', 'arrows'].map(function (name) {
+  return overlayKinds[name].tool;
+});
+
+// The modes, by their flag, in the order a joining overlay takes them from its peers' answer
+// (settings_channel.js).
+var DRAWING_MODES = ['annotationMode', 'paintMode'];
+
+// What a long session may pile up: every frame compares every finished drawing, and every point
+// of every stroke, with what it last painted. Past a bound the oldest go first: the oldest
+// drawings, and the oldest points of the stroke being drawn.
+var MAX_DRAWINGS = 500;
+var MAX_PAINT_POINTS = 20000;
+var MAX_STROKE_POINTS = 10000;
+
+var SECONDARY_BUTTON = 2;
+
+// The window takes the pointer before the page hears that a mode is on, and the two reach the
+// page by different ways: a drag begun at once may arrive first. Pointer input reaches the page
+// only while a mode is held, so a press heard without a mode belongs to the mode being switched
+// on; it is kept, with its moves, until its release, and the mode starts its drawing from it.
+var pressBeforeMode = null;
+
+// Whether a mode event has been heard: a joining overlay's peers' answer is older than it.
+var modeHeard = false;
+
+function anyModeOn() {
+  return DRAWING_TOOLS.some(function (tool) { return state[tool.mode]; });
+}
+
+// The tool a press goes to, or null with every mode off.
+function toolForPress() {
+  for (var i = 0; i < DRAWING_TOOLS.length; i++) if (state[DRAWING_TOOLS[i].mode]) return DRAWING_TOOLS[i];
+  return null;
+}
+
+// The tool whose item is being drawn, or null.
+function toolDrawing() {
+  for (var i = 0; i < DRAWING_TOOLS.length; i++) if (state[DRAWING_TOOLS[i].current]) return DRAWING_TOOLS[i];
+  return null;
+}
+
+// ---- modes ----
+
+function setPointerStyle(modeOn) {
+  document.body.style.cursor = modeOn ? 'crosshair' : 'none';
+}
+
+// Every mode begins and ends alike: the pointer style follows the latest mode event alone, and
+// what becomes of the item being drawn when the mode ends is each tool's own rule.
+function switchDrawingMode(mode, on) {
+  if (typeof on !== 'boolean') return;
+  modeHeard = true;
+  wake();
+  state[mode] = on;
+  setPointerStyle(on);
+  if (on) {
+    drawFromPressBeforeMode();
+    return;
+  }
+  DRAWING_TOOLS.forEach(function (tool) {
+    if (tool.mode === mode) endDrawing(tool);
+  });
+}
+
+// The handler of the native event that switches `mode`.
+function modeSwitch(mode) {
+  return function (on) {
+    switchDrawingMode(mode, on);
+  };
+}
+
+function endDrawing(tool) {
+  if (tool.keptAtModeEnd) {
+    var current = state[tool.current];
+    if (!current) return;
+    finishDrawing(tool, current);
+  }
+  state[tool.current] = null;
+}
+
+function drawFromPressBeforeMode() {
+  var held = pressBeforeMode;
+  pressBeforeMode = null;
+  if (!held || toolDrawing()) return;
+  var tool = toolForPress();
+  if (tool) state[tool.current] = tool.start(held.points, held.color);
+}
+
+// ---- finished drawings: clear, bounds, undo ----
+
+function clearDrawings() {
+  wake();
+  DRAWING_TOOLS.forEach(function (tool) {
+    state[tool.finished] = [];
+    state[tool.current] = null;
+  });
+  state.drawingOrder = [];
+}
+
+function finishDrawing(tool, item) {
+  state[tool.finished].push(item);
+  if (Array.isArray(state.drawingOrder)) state.drawingOrder.push(item);
+  keepDrawingsBounded();
+}
+
+// Keeps the newest points of a list that grows with every move.
+function keepPointsBounded(points) {
+  if (points.length > MAX_STROKE_POINTS) points.splice(0, points.length - MAX_STROKE_POINTS);
+}
+
+// At most MAX_DRAWINGS finished items, holding at most MAX_PAINT_POINTS points. The oldest go
+// first, in the order undo would reach them last: items that reached the lists some other way
+// (by tool, in table order), then the order of finishing.
+function keepDrawingsBounded() {
+  var lists = DRAWING_TOOLS.map(function (tool) { return state[tool.finished]; });
+  if (!lists.every(Array.isArray)) return;
+  var members = lists.map(function (list) { return new Set(list); });
+  // Points count once per list an item is in, by that list's tool.
+  var pointsOf = function (item) {
+    var n = 0;
+    DRAWING_TOOLS.forEach(function (tool, t) {
+      if (tool.points && members[t].has(item)) n += tool.points(item);
+    });
+    return n;
+  };
+  var count = 0;
+  var points = 0;
+  DRAWING_TOOLS.forEach(function (tool, t) {
+    count += lists[t].length;
+    if (tool.points) for (var i = 0; i < lists[t].length; i++) points += tool.points(lists[t][i]);
+  });
+  if (count <= MAX_DRAWINGS && points <= MAX_PAINT_POINTS) return;
+  var order = Array.isArray(state.drawingOrder) ? state.drawingOrder : [];
+  var ordered = new Set(order);
+  var unordered = function (item) { return !ordered.has(item); };
+  var oldestFirst = [];
+  lists.forEach(function (list) { oldestFirst = oldestFirst.concat(list.filter(unordered)); });
+  oldestFirst = oldestFirst.concat(order);
+  var listed = function (item) { return members.some(function (set) { return set.has(item); }); };
+  var gone = new Set();
+  for (var k = 0; k < oldestFirst.length && (count > MAX_DRAWINGS || points > MAX_PAINT_POINTS); k++) {
+    var item = oldestFirst[k];
+    if (gone.has(item) || !listed(item)) continue;
+    gone.add(item);
+    count--;
+    points -= pointsOf(item);
+  }
+  var kept = function (item) { return !gone.has(item); };
+  DRAWING_TOOLS.forEach(function (tool, t) {
+    state[tool.finished] = lists[t].filter(kept);
+  });
+  if (Array.isArray(state.drawingOrder)) state.drawingOrder = order.filter(kept);
+}
+
+// Takes back the latest drawing: what is being drawn is abandoned; otherwise the item finished
+// last goes. Items that reached the lists some other way count as older than any in the order; of
+// those the last item of the tool latest in the table goes first.
+function undoLastDrawing() {
+  var drawing = toolDrawing();
+  if (drawing) {
+    state[drawing.current] = null;
+    return;
+  }
+  var newestFirst = DRAWING_TOOLS.slice().reverse();
+  var removeFrom = function (tool, item) {
+    var list = state[tool.finished];
+    var at = list.lastIndexOf(item);
+    if (at < 0) return false;
+    state[tool.finished] = list.slice(0, at).concat(list.slice(at + 1));
+    return true;
+  };
+  var order = Array.isArray(state.drawingOrder) ? state.drawingOrder : [];
+  while (order.length > 0) {
+    var item = order.pop();
+    if (newestFirst.some(function (tool) { return removeFrom(tool, item); })) return;
+  }
+  for (var i = 0; i < newestFirst.length; i++) {
+    var list = state[newestFirst[i].finished];
+    if (list.length > 0) {
+      state[newestFirst[i].finished] = list.slice(0, -1);
+      return;
+    }
+  }
+}
+
+// ---- pointer and keys ----
+
+function onContextMenu(event) {
+  // A secondary-button press draws while a mode is on, so the menu must not open then.
+  if (anyModeOn()) event.preventDefault();
+}
+
+function onPress(event) {
+  var now = performance.now();
+  var color = event.button === SECONDARY_BUTTON ? state.clickColors.right : state.clickColors.left;
+  var x = event.clientX;
+  var y = event.clientY;
+  if (anyModeOn()) wake();
+  else pressBeforeMode = { points: [{ x: x, y: y, t: now }], color: color };
+  var tool = toolForPress();
+  if (tool) state[tool.current] = tool.start([{ x: x, y: y, t: now }], color);
+}
+
+function onMove(event) {
+  if (pressBeforeMode) {
+    pressBeforeMode.points.push({ x: event.clientX, y: event.clientY, t: performance.now() });
+    keepPointsBounded(pressBeforeMode.points);
+  }
+  var tool = toolDrawing();
+  if (!tool) return;
+  wake();
+  tool.grow(state[tool.current], { x: event.clientX, y: event.clientY, t: performance.now() });
+}
+
+function onRelease() {
+  pressBeforeMode = null;
+  var tool = toolDrawing();
+  if (!tool) return;
+  wake();
+  finishDrawing(tool, state[tool.current]);
+  state[tool.current] = null;
+}
+
+function onKeyDown(event) {
+  if (!anyModeOn()) return;
+  if (event.key === 'Escape') clearDrawings();
+  else if (event.key === 'Backspace') {
+    wake();
+    undoLastDrawing();
+  }
+}
+
+function listenForDrawingInput() {
+  window.addEventListener('contextmenu', onContextMenu);
+  window.addEventListener('mousedown', onPress);
+  window.addEventListener('mousemove', onMove);
+  window.addEventListener('mouseup', onRelease);
+  window.addEventListener('keydown', onKeyDown);
+}

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
@@ -305,13 +306,8 @@ std::optional<std::string> QtShell::state(const std::string& name) const {
 Status QtShell::buildTray(const TraySpec& request, TrayHandler handler) {
     return onMainThread<Status>(
         [&]() -> Status {
-            if (request.iconWidth <= 0 || request.iconHeight <= 0 ||
-                request.iconRgba.size() != static_cast<size_t>(request.iconWidth) * request.iconHeight * 4)
-                return Status::failure("tray icon image is not " + std::to_string(request.iconWidth) + "x" +
-                                       std::to_string(request.iconHeight) + " RGBA");
-            const QImage image = QImage(request.iconRgba.data(), request.iconWidth, request.iconHeight,
-                                        request.iconWidth * 4, QImage::Format_RGBA8888)
-                                     .copy();
+            const QImage image(QString::fromStdString(request.iconResource));
+            if (image.isNull()) return Status::failure("tray icon " + request.iconResource + " must be present");
             // Menu and icon live until the process ends; nothing else holds them.
             auto* menu = new QMenu();
             for (const TrayMenuItem& item : request.menu) {

@@ -1,8 +1,8 @@
 #include "shell/qt_shell.h"
 
-#include "controls/external_address.h"
 #include "overlays/overlay_frame.h"
 #include "shell/asset_scheme.h"
+#include "shell/command_routing.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
@@ -365,7 +365,7 @@ void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, c
 }
 
 void QtShell::refusedNavigation(const NavigationHandover::Request& request) {
-    if (!opener_ || !checkExternalAddress(request.address, *opener_)) return;
+    if (!opener_ || !opener_->check(request.address)) return;
     if (!handover_.admit(request, NavigationHandover::Clock::now())) return;
     opener_->open(request.address);
 }

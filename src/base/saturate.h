@@ -18,8 +18,4 @@ Int saturatingCast(double v) {
     return static_cast<Int>(v);
 }
 
-// The casts of a size and of a position, which travel as doubles.
-inline uint32_t saturateToU32(double v) { return saturatingCast<uint32_t>(v); }
-inline int32_t saturateToI32(double v) { return saturatingCast<int32_t>(v); }
-
 } // namespace glintdeck

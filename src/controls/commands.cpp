@@ -2,10 +2,7 @@
 
 #include "data/all_displays.h"
 #include "data/app_data.h"
-#include "controls/external_address.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "input/input_payloads.h"
 
 namespace glintdeck {
 
@@ -21,12 +18,17 @@ void answer(CommandCall& call, const Result<bool>& r) {
     else call.reject(r.error());
 }
 
+// The opener hands over only what its check lets through; a refused address fails with the
+// check's text.
+Status openExternalAddress(SystemOpener& opener, const std::string& address) {
+    if (Status s = opener.check(address); !s) return s;
+    return opener.open(address);
+}
+
 // null when the overlay may be shown, else {reason, remedy}.
 std::string withheldJson(const std::optional<OverlayWithheld>& withheld) {
     if (!withheld) return "null";
-    const QJsonObject answer{{QStringLiteral("reason"), QString::fromStdString(withheld->reason)},
-                             {QStringLiteral("remedy"), QString::fromStdString(withheld->remedy)}};
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString();
+    return "{\"reason\":" + jsonString(withheld->reason) + ",\"remedy\":" + jsonString(withheld->remedy) + "}";
 }
 
 } // namespace

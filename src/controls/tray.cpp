@@ -3,9 +3,6 @@
 #include "controls/actions.h"
 #include "app_config.h"
 
-#include <QImage>
-#include <cstring>
-
 namespace glintdeck {
 
 namespace {
@@ -34,19 +31,9 @@ std::vector<TrayMenuItem> menuItems() {
 } // namespace
 
 Status buildTray(Shell& shell, AppContext& context) {
-    QImage icon(QString::fromUtf8(config::kDefaultIconResource));
-    if (icon.isNull()) return Status::failure("default window icon must be present");
-    // Straight (not premultiplied) alpha: the shell takes the bytes as they are.
-    icon = icon.convertToFormat(QImage::Format_RGBA8888);
-
     TraySpec tray;
     tray.id = kTrayId;
-    tray.iconWidth = icon.width();
-    tray.iconHeight = icon.height();
-    const size_t rowBytes = static_cast<size_t>(icon.width()) * 4;
-    tray.iconRgba.resize(rowBytes * static_cast<size_t>(icon.height()));
-    for (int y = 0; y < icon.height(); ++y)
-        std::memcpy(tray.iconRgba.data() + rowBytes * static_cast<size_t>(y), icon.constScanLine(y), rowBytes);
+    tray.iconResource = config::kDefaultIconResource;
     tray.menuOnLeftClick = true;
     tray.menu = menuItems();
 

@@ -15,9 +15,7 @@ void rootToOverlay(double rootX, double rootY, int32_t originX, int32_t originY,
     y = (rootY - originY) / ratio;
 }
 
-int32_t truncateCoordinate(double v) { return saturatingCast<int32_t>(v); }
-
-double payloadCoordinate(double v) { return static_cast<double>(truncateCoordinate(v)); }
+double payloadCoordinate(double v) { return static_cast<double>(saturatingCast<int32_t>(v)); }
 
 std::string jsonNumber(double v) {
     if (!std::isfinite(v)) return "null";

@@ -21,9 +21,8 @@ struct MouseUpdate {
 void rootToOverlay(double rootX, double rootY, int32_t originX, int32_t originY, double pixelRatio, double& x,
                    double& y);
 
-// Truncation toward zero to a 32-bit signed integer, saturating at both ends, NaN becoming 0.
-int32_t truncateCoordinate(double v);
-// The same truncation, back as the double the payload carries.
+// A coordinate as the payload carries it: truncated toward zero to a 32-bit signed integer
+// (saturatingCast), back as a double.
 double payloadCoordinate(double v);
 
 // A JSON number in the shortest form that reads back exactly, always with a fractional part

@@ -12,14 +12,13 @@ namespace glintdeck {
 class SystemOpener {
 public:
     virtual ~SystemOpener() = default;
+    // Whether the program may hand `address` over. Every opener answers by the one rule,
+    // checkExternalAddress (platform/qt/external_address.h), naming the schemes besides http and
+    // https that lead somewhere on this system, as x-apple.systempreferences does on macOS; where
+    // none does, such an address is never handed over, since the opener would only guess.
+    virtual Status check(const std::string& address) const = 0;
+    // Hands the address over as it is; callers check it first.
     virtual Status open(const std::string& address) = 0;
-    // Whether addresses of `scheme` (lower case), besides the web's http and https, lead somewhere
-    // on this system, as the settings pages' x-apple.systempreferences addresses do on macOS.
-    // Where none does, such an address is never handed over: the opener would only guess.
-    virtual bool opensScheme(const std::string& scheme) const {
-        (void)scheme;
-        return false;
-    }
 };
 
 } // namespace glintdeck

@@ -1,13 +1,25 @@
 #pragma once
 
-#include <QJsonValue>
-#include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 namespace glintdeck {
+
+// One member of a call's arguments as a command can take it: a boolean, a string, or a value of
+// any other JSON kind (monostate), which no command takes and which is reported as mistyped.
+using CommandArg = std::variant<std::monostate, bool, std::string>;
+
+// What the page passed, as the shell read it from its JSON: whether it was an object, and that
+// object's members by name; the JSON text itself stays with the shell.
+struct CommandArgs {
+    bool isObject = false;
+    std::map<std::string, CommandArg, std::less<>> members;
+};
 
 // One page command call. The responder is one-shot: the first answer wins and later ones
 // are dropped, and a call dropped without an answer is rejected so the page never waits forever.
@@ -17,7 +29,7 @@ public:
 
     // `args` is whatever the page passed; only a command that decodes an argument requires an
     // object, so a command without arguments ignores it.
-    CommandCall(std::string name, QJsonValue args, std::string windowLabel, Responder responder);
+    CommandCall(std::string name, CommandArgs args, std::string windowLabel, Responder responder);
 
     const std::string& name() const { return name_; }
     const std::string& windowLabel() const { return windowLabel_; }
@@ -36,10 +48,10 @@ public:
 
 private:
     struct Answer;
-    std::optional<QJsonValue> member(const char* key);
+    const CommandArg* member(const char* key);
 
     std::string name_;
-    QJsonValue args_;
+    CommandArgs args_;
     std::string windowLabel_;
     std::shared_ptr<Answer> answer_;
 };
@@ -48,23 +60,8 @@ private:
 // false leaves the call to the shell, which rejects it as unknown.
 using CommandHandler = std::function<bool(CommandCall& call)>;
 
-// What a page may send at most: a longer name or larger arguments are refused unread and never
-// echoed back.
-inline constexpr qsizetype kMaxCommandNameLength = 64;         // characters
-inline constexpr qsizetype kMaxCommandArgsBytes = 64 * 1024;  // the arguments' JSON text, UTF-8
-
-// The shell's part of one page call, answered exactly once through `responder`: the limits
-// above, then the calling window's own commands (`allowed`, its window-table entry's list), then
-// the handler; a name the handler does not take is not found.
-void routeCommand(const QString& command, const QString& argsJson, const std::string& windowLabel,
-                  const char* allowed, const CommandHandler& handler, CommandCall::Responder responder);
-
 // Whether `name` is one of the space-separated names of `list`.
 bool commandListed(const char* list, const std::string& name);
-
-// The arguments as the page bridge sends them, a JSON text of any kind; undefined when the text
-// is no JSON at all.
-QJsonValue parseCommandArgs(const QString& json);
 
 // The shell's own rejection texts, shared by every shell so pages see one wording.
 std::string unknownCommandText(const std::string& name);

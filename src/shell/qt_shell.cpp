@@ -1,7 +1,8 @@
 #include "shell/qt_shell.h"
 
-#include "controls/external_address.h"
+#include "overlays/overlay_frame.h"
 #include "shell/asset_scheme.h"
+#include "shell/command_routing.h"
 #include "shell/event_hub.h"
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -294,13 +297,8 @@ void QtShell::runLater(std::chrono::milliseconds delay, std::function<void()> ta
 Status QtShell::buildTray(const TraySpec& request, TrayHandler handler) {
     return onMainThread<Status>(
         [&]() -> Status {
-            if (request.iconWidth <= 0 || request.iconHeight <= 0 ||
-                request.iconRgba.size() != static_cast<size_t>(request.iconWidth) * request.iconHeight * 4)
-                return Status::failure("tray icon image is not " + std::to_string(request.iconWidth) + "x" +
-                                       std::to_string(request.iconHeight) + " RGBA");
-            const QImage image = QImage(request.iconRgba.data(), request.iconWidth, request.iconHeight,
-                                        request.iconWidth * 4, QImage::Format_RGBA8888)
-                                     .copy();
+            const QImage image(QString::fromStdString(request.iconResource));
+            if (image.isNull()) return Status::failure("tray icon " + request.iconResource + " must be present");
             // Menu and icon live until the process ends; nothing else holds them.
             auto* menu = new QMenu();
             for (const TrayMenuItem& item : request.menu) {
@@ -358,7 +356,7 @@ void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, c
 }
 
 void QtShell::refusedNavigation(const NavigationHandover::Request& request) {
-    if (!checkExternalAddress(request.address, parts_.opener)) return;
+    if (!parts_.opener.check(request.address)) return;
     if (!handover_.admit(request, NavigationHandover::Clock::now())) return;
     parts_.opener.open(request.address);
 }

@@ -6,6 +6,7 @@
 #include "shell/navigation_handover.h"
 #include "shell/shell.h"
 
+#include <QString>
 #include <functional>
 #include <map>
 #include <memory>

@@ -85,9 +85,7 @@ struct TrayMenuItem {
 
 struct TraySpec {
     std::string id;
-    std::vector<uint8_t> iconRgba;  // width × height × 4 bytes, straight alpha
-    int iconWidth = 0;
-    int iconHeight = 0;
+    std::string iconResource;  // a compiled-in image, by resource path; the shell loads it
     bool menuOnLeftClick = true;
     std::vector<TrayMenuItem> menu;  // display order
 };

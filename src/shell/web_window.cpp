@@ -257,8 +257,8 @@ Result<double> WebWindow::devicePixelRatio() {
 }
 
 Status WebWindow::setSize(double width, double height) {
-    const uint32_t w = saturateToU32(width);
-    const uint32_t h = saturateToU32(height);
+    const uint32_t w = saturatingCast<uint32_t>(width);
+    const uint32_t h = saturatingCast<uint32_t>(height);
     return withView([&](QWebEngineView& v) {
         physicalSize_ = QSizeF(w, h);
         applySize(v);
@@ -267,8 +267,8 @@ Status WebWindow::setSize(double width, double height) {
 }
 
 Status WebWindow::setPosition(double x, double y) {
-    const int32_t px = saturateToI32(x);
-    const int32_t py = saturateToI32(y);
+    const int32_t px = saturatingCast<int32_t>(x);
+    const int32_t py = saturatingCast<int32_t>(y);
     return withView([&](QWebEngineView& v) {
         physicalPosition_ = QPoint(px, py);
         placeAtPhysical(v);

@@ -10,6 +10,7 @@
 #include "input/key_route.h"
 #include "overlays/overlay_keeper.h"
 #include "input/pointer_overlay.h"
+#include "shell/command_routing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +113,7 @@ struct NoLoginItem : LoginItem {
     Result<bool> isEnabled() override { return Result<bool>::value(false); }
 };
 struct NoOpener : SystemOpener {
+    Status check(const std::string&) const override { return Status::success(); }
     Status open(const std::string&) override { return Status::success(); }
 };
 
@@ -131,7 +133,7 @@ struct CommandRun {
         std::string payload;
         bool handled = false;
         {
-            CommandCall c(name, QJsonDocument::fromJson(QByteArray(args)).object(), "settings",
+            CommandCall c(name, commandArgs(QJsonDocument::fromJson(QByteArray(args)).object()), "settings",
                           [&](bool o, const std::string& p) {
                               ok = o;
                               payload = p;

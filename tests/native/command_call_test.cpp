@@ -1,4 +1,5 @@
 #include "shell/command_call.h"
+#include "shell/command_routing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ TEST(CommandCall, DecodingRejectsMissingAndMistypedArgumentsNamingArgumentAndCom
     };
     for (const Case& c : cases) {
         Answers answers;
-        CommandCall call("autostart_set", json(c.args), "settings", answers.responder());
+        CommandCall call("autostart_set", commandArgs(json(c.args)), "settings", answers.responder());
         const auto v = call.boolArg("enabled");
         EXPECT_EQ(v.has_value(), c.decodes) << c.args;
         if (c.decodes) {

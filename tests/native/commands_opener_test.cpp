@@ -66,6 +66,34 @@ TEST_F(SystemOpenerTest, StartsXdgOpenWithTheAddressAsItsOneArgument) {
     }
 }
 
+// The platform's own opener answers the check that every page's request passes before anything
+// is opened: web addresses only on this desktop, whatever a system elsewhere has a place for.
+TEST_F(SystemOpenerTest, ChecksAddressesByTheOneRuleForWebAddresses) {
+    struct Case {
+        std::string address;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"https://example.com/", true},
+        {"HTTP://EXAMPLE.COM", true},
+        {"https://ví-dụ.vn/đường", true},
+        {"file:///etc/passwd", false},
+        {"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility", false},
+        {"mailto:someone@example.com", false},
+        {"-h", false},
+        {"", false},
+        {"https:///path", false},
+        {"https://example.com/\n--help", false},
+    };
+    for (const Case& c : cases) {
+        const Status s = opener->check(c.address);
+        EXPECT_EQ(s.ok(), c.admitted) << c.address;
+        if (!c.admitted) {
+            EXPECT_EQ(s.error(), "only web addresses (http, https) are opened") << c.address;
+        }
+    }
+}
+
 TEST_F(SystemOpenerTest, FailureToStartRejectsWithTheSystemsText) {
     struct Case {
         const char* what;

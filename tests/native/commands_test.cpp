@@ -3,6 +3,8 @@
 #include "data/app_data.h"
 #include "controls/commands.h"
 #include "fake_shell.h"
+#include "platform/qt/external_address.h"
+#include "shell/command_routing.h"
 #include "temp_home.h"
 
 #include <QJsonDocument>
@@ -51,7 +53,8 @@ public:
         if (!error.empty()) return Status::failure(error);
         return Status::success();
     }
-    bool opensScheme(const std::string& scheme) const override { return schemes.count(scheme) > 0; }
+    // The platforms' own rule, with the schemes this fake system has a place for.
+    Status check(const std::string& address) const override { return checkExternalAddress(address, schemes); }
     std::string error;
     std::vector<std::string> opened;
     std::set<std::string> schemes;
@@ -78,7 +81,7 @@ protected:
     Outcome call(const std::string& name, const QJsonValue& args = QJsonObject()) {
         Outcome out;
         {
-            CommandCall c(name, args, "settings", [&out](bool ok, const std::string& payload) {
+            CommandCall c(name, commandArgs(args), "settings", [&out](bool ok, const std::string& payload) {
                 ++out.answers;
                 out.ok = ok;
                 out.payload = payload;
@@ -130,7 +133,7 @@ TEST_F(CommandsTest, OverlayWithheldAnswersNullOrThePlatformsReasonAndRemedy) {
                             OverlayWithheld{"it would take \"every\" click", "log in to X11"});
     CommandHandler withheld = makeCommandHandler(withheldHere);
     Outcome o;
-    CommandCall c("overlay_withheld", QJsonObject(), "settings", [&o](bool ok, const std::string& payload) {
+    CommandCall c("overlay_withheld", commandArgs(QJsonObject()), "settings", [&o](bool ok, const std::string& payload) {
         ++o.answers;
         o.ok = ok;
         o.payload = payload;

@@ -1,4 +1,5 @@
 #include "fake_shell.h"
+#include "base/saturate.h"
 #include "input/input_payloads.h"
 #include "input/mouse_sampler.h"
 #include "overlays/overlay_keeper.h"
@@ -36,7 +37,7 @@ TEST(MouseCoordinates, TruncateTowardZeroSaturateAndTurnNaNIntoZero) {
         {-kInf, -2147483647 - 1},
     };
     for (const auto& [in, out] : cases) {
-        EXPECT_EQ(truncateCoordinate(in), out) << in;
+        EXPECT_EQ(saturatingCast<int32_t>(in), out) << in;
         const double payload = payloadCoordinate(in);
         EXPECT_EQ(payload, static_cast<double>(out)) << in;
         // -0.5 must give 0.0, not -0.0, or the payload would read "-0.0".

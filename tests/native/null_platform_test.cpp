@@ -3,6 +3,7 @@
 #include "fake_shell.h"
 #include "platform/platform.h"
 #include "shell/command_call.h"
+#include "shell/command_routing.h"
 #include "startup.h"
 
 #include <QJsonObject>
@@ -22,7 +23,7 @@ struct Answer {
 
 Answer call(CommandHandler& handler, const std::string& name, const QJsonObject& args = {}) {
     Answer out;
-    CommandCall c(name, args, "settings", [&out](bool ok, const std::string& payload) {
+    CommandCall c(name, commandArgs(args), "settings", [&out](bool ok, const std::string& payload) {
         out.ok = ok;
         out.payload = payload;
     });
@@ -81,4 +82,7 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     EXPECT_EQ(call(handler, "autostart_is_enabled").payload, "true");
     const Answer opened = call(handler, "open_external_url", QJsonObject{{"url", "https://example.com/"}});
     EXPECT_FALSE(opened.ok) << "nothing can be opened, and the page hears so";
+    EXPECT_EQ(opened.payload, "this platform has no system opener") << "a web address passes the check";
+    const Answer refused = call(handler, "open_external_url", QJsonObject{{"url", "file:///etc/passwd"}});
+    EXPECT_EQ(refused.payload, "only web addresses (http, https) are opened") << "the same rule as on a desktop";
 }

@@ -87,10 +87,10 @@ TEST(OverlayPlacement, ConversionsBackFromDoubleSaturate) {
     const double inf = std::numeric_limits<double>::infinity();
     struct U { double in; uint32_t out; } unsignedCases[] = {
         {1440.0, 1440u}, {1439.9, 1439u}, {-5.0, 0u}, {nan, 0u}, {5e9, 4294967295u}, {inf, 4294967295u}};
-    for (const U& c : unsignedCases) EXPECT_EQ(saturateToU32(c.in), c.out) << c.in;
+    for (const U& c : unsignedCases) EXPECT_EQ(saturatingCast<uint32_t>(c.in), c.out) << c.in;
     struct I { double in; int32_t out; } signedCases[] = {
         {-1280.0, -1280}, {-3.9, -3}, {nan, 0}, {3e9, 2147483647}, {-3e9, -2147483647 - 1}, {-inf, -2147483647 - 1}};
-    for (const I& c : signedCases) EXPECT_EQ(saturateToI32(c.in), c.out) << c.in;
+    for (const I& c : signedCases) EXPECT_EQ(saturatingCast<int32_t>(c.in), c.out) << c.in;
 }
 
 namespace {

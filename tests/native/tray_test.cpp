@@ -50,27 +50,19 @@ TEST_F(TrayTest, MenuHasTheItemsInDisplayOrder) {
     EXPECT_EQ(menu[0].label, std::string(config::kProductName) + " " + config::kVersion);
 }
 
-TEST_F(TrayTest, IconIsTheCompiledInImageAsStraightRgba) {
+TEST_F(TrayTest, IconIsTheCompiledInImage) {
     const TraySpec& tray = *shell.tray;
     EXPECT_EQ(tray.id, "main-tray");
     EXPECT_TRUE(tray.menuOnLeftClick);
-    ASSERT_EQ(tray.iconWidth, 32);
-    ASSERT_EQ(tray.iconHeight, 32);
-    ASSERT_EQ(tray.iconRgba.size(), 4096u);
+    EXPECT_EQ(tray.iconResource, config::kDefaultIconResource);
 
-    const QImage source(QString::fromUtf8(config::kDefaultIconResource));
-    ASSERT_FALSE(source.isNull());
-    int mismatches = 0;
+    // The shell loads the image by that name: it is compiled in, 32 × 32, and not blank.
+    const QImage icon(QString::fromStdString(tray.iconResource));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(32, 32));
     bool anyOpaque = false;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            const QRgb px = source.pixel(x, y);  // unpremultiplied ARGB
-            const uint8_t* b = &tray.iconRgba[static_cast<size_t>((y * 32 + x) * 4)];
-            mismatches += b[0] != qRed(px) || b[1] != qGreen(px) || b[2] != qBlue(px) || b[3] != qAlpha(px);
-            anyOpaque |= b[3] == 255;
-        }
-    }
-    EXPECT_EQ(mismatches, 0) << "bytes are R, G, B, A per pixel, row by row";
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) anyOpaque |= qAlpha(icon.pixel(x, y)) == 255;
     EXPECT_TRUE(anyOpaque) << "the icon is not blank";
 }
 

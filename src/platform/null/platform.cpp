@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/qt/external_address.h"
+
 namespace glintdeck {
 
 namespace {
@@ -32,6 +34,7 @@ private:
 
 class NoOpener final : public SystemOpener {
 public:
+    Status check(const std::string& address) const override { return checkExternalAddress(address); }
     Status open(const std::string&) override { return Status::failure("this platform has no system opener"); }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/xdg/system_opener.h"
 
 #include "platform/posix_file.h"
+#include "platform/qt/external_address.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,6 +22,7 @@ QString systemText(const QString& qtError) {
 
 class XdgOpener : public SystemOpener {
 public:
+    Status check(const std::string& address) const override { return checkExternalAddress(address); }
     Status open(const std::string& address) override {
         // Searched here rather than by QProcess, which would fall back to the working folder for
         // a program missing from the search path.

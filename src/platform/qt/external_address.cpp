@@ -1,4 +1,4 @@
-#include "controls/external_address.h"
+#include "platform/qt/external_address.h"
 
 #include <QString>
 #include <QUrl>
@@ -13,7 +13,7 @@ bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 } // namespace
 
-Status checkExternalAddress(const std::string& address, const SystemOpener& opener) {
+Status checkExternalAddress(const std::string& address, const std::set<std::string>& otherSchemes) {
     if (address.empty() || !isAsciiLetter(address.front())) return Status::failure(kRefusal);
     for (unsigned char c : address)
         if (c < 0x20 || c == 0x7f) return Status::failure(kRefusal);
@@ -24,13 +24,8 @@ Status checkExternalAddress(const std::string& address, const SystemOpener& open
         if (url.host().isEmpty()) return Status::failure(kRefusal);
         return Status::success();
     }
-    if (!scheme.empty() && opener.opensScheme(scheme)) return Status::success();
+    if (!scheme.empty() && otherSchemes.count(scheme) > 0) return Status::success();
     return Status::failure(kRefusal);
-}
-
-Status openExternalAddress(SystemOpener& opener, const std::string& address) {
-    if (Status s = checkExternalAddress(address, opener); !s) return s;
-    return opener.open(address);
 }
 
 } // namespace glintdeck

@@ -115,11 +115,6 @@ function monitorCommands(monitors, previousCount) {
 
 // Lays out the monitors, one layout after another as fast as xrandr goes (one is the common case;
 // several make a storm of changes).
-// Tells every client again that the monitors changed, without changing them.
-async function announceMonitors(desktop) {
-  await desktop.x('sh', '-ec', 'xrandr --noprimary\nxrandr --output DUMMY0 --primary');
-}
-
 async function setMonitors(desktop, ...layouts) {
   const commands = [];
   for (const monitors of layouts) {
@@ -129,4 +124,4 @@ async function setMonitors(desktop, ...layouts) {
   await desktop.x('sh', '-ec', commands.join('\n'));
 }
 
-module.exports = { startXorgDummy, setMonitors, announceMonitors };
+module.exports = { startXorgDummy, setMonitors };

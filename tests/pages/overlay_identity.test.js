@@ -25,7 +25,8 @@ function describeWorst(result) {
 }
 
 // [device pixel ratio, seeds, bursts of random input per seed, whether bursts that rest and wake
-// the default page's loop are mixed in, whether the added options are on with their own input]
+// the default page's loop are mixed in, whether the added options are on with their own input,
+// whether shapes and straight arrows are drawn and written]
 const RUNS = [
   [1, [11, 12, 13], 140, false, false],
   [2, [21, 22], 120, false, false],
@@ -35,10 +36,12 @@ const RUNS = [
   [2, [24], 120, true, false],
   [1, [18, 19, 16], 140, true, true],
   [2, [26, 27], 120, true, true],
+  [1, [54, 52], 160, true, true, true],
+  [2, [53], 140, true, true, true],
 ];
 
-for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
-  const named = `${rests ? ', resting and waking' : ''}${additions ? ', with the added options on' : ''}`;
+for (const [ratio, seeds, bursts, rests, additions, shapes = false] of RUNS) {
+  const named = `${rests ? ', resting and waking' : ''}${additions ? ', with the added options on' : ''}${shapes ? ', with shapes' : ''}`;
   describe(`random scenes at device pixel ratio ${ratio}${named}`, () => {
     let pair;
     before(async () => {
@@ -49,7 +52,7 @@ for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
     for (const seed of seeds) {
       test(`seed ${seed}: every frame of the default page matches the reference page`, async () => {
         await pair.reset();
-        const result = await pair.run({ seed, bursts, rests, additions, tolerance: TOLERANCE });
+        const result = await pair.run({ seed, bursts, rests, additions, shapes, tolerance: TOLERANCE });
         assert.ok(result.worst.max <= TOLERANCE, describeWorst(result));
         assert.ok(result.framesCompared >= bursts, `only ${result.framesCompared} frames compared`);
         assert.deepEqual(pair.errors, []);
@@ -67,6 +70,12 @@ for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
         if (additions) {
           for (const kind of ['wheel', 'chord', 'undo']) assert.ok(result.kinds[kind] > 0, `no ${kind} burst: ${JSON.stringify(result.kinds)}`);
           assert.ok(result.seen.wheelMarks > 0 && result.seen.chordChips > 0 && result.seen.middlePulses > 0, JSON.stringify(result.seen));
+        }
+        if (shapes) {
+          for (const kind of ['shape', 'shapeState']) assert.ok(result.kinds[kind] > 0, `no ${kind} burst: ${JSON.stringify(result.kinds)}`);
+          for (const way of ['shapesAdded', 'straightArrowsAdded']) {
+            assert.ok(counts[way] > 0, `the scene never added to the cache by ${way}: ${JSON.stringify(counts)}`);
+          }
         }
         assert.equal(result.rest.stayedAsleep, 0, JSON.stringify(result.rest));
         // Nothing in a random scene needs the reference frame in the default page...

@@ -43,6 +43,12 @@ function drawAndMeasure({ kind, item, settings }) {
   } else if (kind === 'arrows') {
     box = overlayKinds.arrows.bounds(item).box;
     drawArrow(item);
+  } else if (kind === 'straightArrows') {
+    box = overlayKinds.straightArrows.bounds(item).box;
+    drawStraightArrow(item);
+  } else if (kind === 'shapes') {
+    box = overlayKinds.shapes.bounds(item).box;
+    drawShape(item);
   } else {
     state.keyChips = item.map((label) => ({ label, bornAt: performance.now() }));
     box = overlayKinds.chips.bounds(w / dpr, h / dpr);
@@ -62,6 +68,7 @@ function drawAndMeasure({ kind, item, settings }) {
 }
 
 const arrow = (x1, y1, x2, y2) => ({ x1, y1, x2, y2, color: '#4cc2ff', bornAt: 1 });
+const shape = (kind, x1, y1, x2, y2) => ({ shape: kind, x1, y1, x2, y2, color: '#ff3da7' });
 // A zigzag of n points, dt ms apart: slow gives the widest line, fast the thinnest.
 function zigzag(n, dt, step) {
   const points = [];
@@ -76,6 +83,15 @@ const CASES = [
   ['a right-to-left arrow', 'arrows', arrow(500, 400, 300, 400), {}],
   ['an upward arrow', 'arrows', arrow(400, 600, 400, 300), {}],
   ['a long diagonal arrow at full bend', 'arrows', arrow(150, 150, 650, 700), {}],
+  ['a straight arrow just long enough to draw', 'straightArrows', arrow(400, 400, 404, 400), {}],
+  ['a long diagonal straight arrow', 'straightArrows', arrow(650, 700, 150, 150), {}],
+  ['an upward straight arrow', 'straightArrows', arrow(400, 600, 400, 300), {}],
+  ['a diagonal line at the widest setting', 'shapes', shape('line', 150, 700, 650, 150), { paintMaxWidth: 16 }],
+  ['a line just long enough to draw', 'shapes', shape('line', 400, 400, 400, 402), { paintMaxWidth: 8 }],
+  ['a rectangle at the widest setting', 'shapes', shape('rectangle', 600, 650, 200, 150), { paintMaxWidth: 16 }],
+  ['a flat rectangle', 'shapes', shape('rectangle', 200, 400, 600, 400), { paintMaxWidth: 8 }],
+  ['an ellipse at the widest setting', 'shapes', shape('ellipse', 200, 150, 600, 650), { paintMaxWidth: 16 }],
+  ['a narrow ellipse at a refused width', 'shapes', shape('ellipse', 380, 200, 420, 700), { paintMaxWidth: -3 }],
   ['a one-point stroke', 'strokes', { points: [{ x: 400, y: 400, t: 0 }], color: '#ff3da7' }, { paintMinWidth: 1.5 }],
   ['a slow two-point stroke at the widest setting', 'strokes', zigzag(2, 200, 40), { paintMaxWidth: 16 }],
   ['a slow zigzag at the widest setting', 'strokes', zigzag(12, 200, 20), { paintMaxWidth: 16 }],

@@ -49,6 +49,7 @@ describe('load', () => {
         'keyFadeMs', 'keysPos', 'keyChips', 'lastMouseUpdate', 'lastKeyUpdate',
         // The additions follow the specified fields.
         'keysCombine', 'clickMiddle', 'showWheel', 'keysHeld', 'keyChord', 'wheelMarks', 'drawingOrder',
+        'shapes', 'shapeCurrent', 'straightArrows', 'straightArrowCurrent',
       ]);
       assert.deepEqual(s, {
         mouse: { x: 0, y: 0, left: false, right: false, middle: false },
@@ -81,6 +82,10 @@ describe('load', () => {
         keyChord: { modifiers: [], used: false },
         wheelMarks: [],
         drawingOrder: [],
+        shapes: [],
+        shapeCurrent: null,
+        straightArrows: [],
+        straightArrowCurrent: null,
       });
     }));
 

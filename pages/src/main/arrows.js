@@ -3,8 +3,13 @@
 // bounded from the same numbers, and the tool that draws them.
 
 function drawArrow(arrow) {
+  paintArrow(arrow, overlayKinds.arrows.geometry(arrow));
+}
+
+// An arrow's shaft and head from its geometry (the arrows kind's `geometry` or `straightGeometry`):
+// bowed and straight arrows look alike but for the bend.
+function paintArrow(arrow, g) {
   var kind = overlayKinds.arrows;
-  var g = kind.geometry(arrow);
   if (g === null) return;
   ctx.save();
   try {
@@ -47,8 +52,8 @@ overlayKinds.arrows = (function () {
 
   // The control point of the curve and the two back corners of the head [x, y, x, y]; null for an
   // arrow too short to draw. The test is written negated so a length that is not a number also
-  // draws nothing.
-  function geometry(arrow) {
+  // draws nothing. A straight arrow's control point is the middle of its shaft.
+  function shapeOf(arrow, bowed) {
     var dx = arrow.x2 - arrow.x1;
     var dy = arrow.y2 - arrow.y1;
     var len = Math.sqrt(dx * dx + dy * dy);
@@ -57,7 +62,7 @@ overlayKinds.arrows = (function () {
     // bows to its right.
     var mx = (arrow.x1 + arrow.x2) / 2;
     var my = (arrow.y1 + arrow.y2) / 2;
-    var bend = Math.min(MAX_BEND, len * BEND_SHARE);
+    var bend = bowed ? Math.min(MAX_BEND, len * BEND_SHARE) : 0;
     var cx = mx + (-dy / len) * bend;
     var cy = my + (dx / len) * bend;
     // The head follows the curve's tangent at its end, not the straight start-to-end direction.
@@ -71,14 +76,25 @@ overlayKinds.arrows = (function () {
     return { cx: cx, cy: cy, head: head };
   }
 
+  function geometry(arrow) {
+    return shapeOf(arrow, true);
+  }
+
+  function straightGeometry(arrow) {
+    return shapeOf(arrow, false);
+  }
+
   // The curve lies inside its control polygon and the head is its own triangle; the shaft adds
   // half the line width (its round caps too) and the rim a pixel.
-  function bounds(arrow) {
-    if (!reach.isRecord(arrow)) return { box: reach.EVERYWHERE, pieces: null, piecewise: false };
-    var g = geometry(arrow);
+  function boundsOf(arrow, g) {
     if (g === null) return { box: null, pieces: null, piecewise: false };
     var points = [arrow.x1, arrow.y1, g.cx, g.cy, arrow.x2, arrow.y2].concat(g.head);
     return { box: reach.ofPoints(points, LINE_WIDTH / 2 + 1, reach.glowMargin(SHADOW_BLUR)), pieces: null, piecewise: false };
+  }
+
+  function bounds(arrow) {
+    if (!reach.isRecord(arrow)) return { box: reach.EVERYWHERE, pieces: null, piecewise: false };
+    return boundsOf(arrow, geometry(arrow));
   }
 
   function snapshot(arrow) {
@@ -99,6 +115,10 @@ overlayKinds.arrows = (function () {
     SHADOW: SHADOW,
     SHADOW_BLUR: SHADOW_BLUR,
     geometry: geometry,
+    straightGeometry: straightGeometry,
+    boundsOf: boundsOf,
+    snapshot: snapshot,
+    matches: matches,
     draw: function (arrow) {
       runStep(drawArrow, arrow);
     },
@@ -106,8 +126,6 @@ overlayKinds.arrows = (function () {
       return [];
     },
     bounds: bounds,
-    snapshot: snapshot,
-    matches: matches,
   };
 })();
 

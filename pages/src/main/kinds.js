@@ -19,7 +19,7 @@
 //                current(state) read), draw(item, firstPiece, lastPiece), bounds(item) ->
 //                { box, pieces, piecewise }, basis(state), snapshot(item), matches(copy, item).
 //   top          drawn over everything in every full frame: valid(state), moving(state).
-var OVERLAY_LAYERS = ['spotlight', 'pulses', 'strokes', 'arrows', 'wheel', 'chips'].map(function (name) {
+var OVERLAY_LAYERS = ['spotlight', 'pulses', 'strokes', 'shapes', 'arrows', 'straightArrows', 'wheel', 'chips'].map(function (name) {
   overlayKinds[name].name = name;
   return overlayKinds[name];
 });

@@ -46,6 +46,11 @@ function createState() {
     wheelMarks: [],
     // Finished drawings of every tool in the order they were finished, for undo.
     drawingOrder: [],
+    // Shapes (paint mode with Shift or Ctrl) and straight arrows (annotation mode with Shift).
+    shapes: [],
+    shapeCurrent: null,
+    straightArrows: [],
+    straightArrowCurrent: null,
   };
 }
 

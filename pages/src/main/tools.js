@@ -11,15 +11,20 @@
 //   current         the field in `state` with the item being drawn, or null ('paintCurrent')
 //   keptAtModeEnd   whether the item being drawn when its mode ends is finished (a stroke) or
 //                   dropped (an arrow)
-//   start(points, color)  a new item from the points of a press [{ x, y, t }, ...] (more than
-//                   one when the press came before its mode, see pressBeforeMode)
+//   takes(modifiers)  optional: whether a press made with these modifiers ({ shift, ctrl }) goes to
+//                   it; without it the tool takes every press of its mode. Of the tools of one
+//                   mode, the first in DRAWING_TOOLS that takes a press gets it.
+//   start(points, color, modifiers)  a new item from the points of a press [{ x, y, t }, ...]
+//                   (more than one when the press came before its mode, see pressBeforeMode) and
+//                   the modifiers held at the press
 //   grow(item, point)     the item after a move to { x, y, t }
 //   points(item)    optional: how many points the item holds, counted against MAX_PAINT_POINTS
 
-// Which tool a press goes to when several modes are on: the first in this list whose mode is on
-// (paint takes precedence over arrows). The same order ranks the finished items that reached the
-// lists other than through this page's input (a write to `state`): a later tool's count as newer.
-var DRAWING_TOOLS = ['strokes', 'arrows'].map(function (name) {
+// Which tool a press goes to: the first in this list whose mode is on and that takes it (paint
+// takes precedence over arrows; a tool that takes only some presses of its mode comes before the
+// one that takes the rest). The same order ranks the finished items that reached the lists other
+// than through this page's input (a write to `state`): a later tool's count as newer.
+var DRAWING_TOOLS = ['shapes', 'strokes', 'straightArrows', 'arrows'].map(function (name) {
   return overlayKinds[name].tool;
 });
 
@@ -39,7 +44,8 @@ var SECONDARY_BUTTON = 2;
 // The window takes the pointer before the page hears that a mode is on, and the two reach the
 // page by different ways: a drag begun at once may arrive first. Pointer input reaches the page
 // only while a mode is held, so a press heard without a mode belongs to the mode being switched
-// on; it is kept, with its moves, until its release, and the mode starts its drawing from it.
+// on; it is kept, with its moves and the modifiers held at it, until its release, and the mode
+// starts its drawing from it.
 var pressBeforeMode = null;
 
 // Whether a mode event has been heard: a joining overlay's peers' answer is older than it.
@@ -49,10 +55,18 @@ function anyModeOn() {
   return DRAWING_TOOLS.some(function (tool) { return state[tool.mode]; });
 }
 
-// The tool a press goes to, or null with every mode off.
-function toolForPress() {
-  for (var i = 0; i < DRAWING_TOOLS.length; i++) if (state[DRAWING_TOOLS[i].mode]) return DRAWING_TOOLS[i];
+// The tool a press made with `modifiers` goes to, or null when none takes it.
+function toolForPress(modifiers) {
+  for (var i = 0; i < DRAWING_TOOLS.length; i++) {
+    var tool = DRAWING_TOOLS[i];
+    if (state[tool.mode] && (!tool.takes || tool.takes(modifiers))) return tool;
+  }
   return null;
+}
+
+// The modifiers of a pointer event that choose between the tools of one mode.
+function modifiersOf(event) {
+  return { shift: event.shiftKey === true, ctrl: event.ctrlKey === true };
 }
 
 // The tool whose item is being drawn, or null.
@@ -104,8 +118,8 @@ function drawFromPressBeforeMode() {
   var held = pressBeforeMode;
   pressBeforeMode = null;
   if (!held || toolDrawing()) return;
-  var tool = toolForPress();
-  if (tool) state[tool.current] = tool.start(held.points, held.color);
+  var tool = toolForPress(held.modifiers);
+  if (tool) state[tool.current] = tool.start(held.points, held.color, held.modifiers);
 }
 
 // ---- finished drawings: clear, bounds, undo ----
@@ -217,10 +231,11 @@ function onPress(event) {
   var color = event.button === SECONDARY_BUTTON ? state.clickColors.right : state.clickColors.left;
   var x = event.clientX;
   var y = event.clientY;
+  var modifiers = modifiersOf(event);
   if (anyModeOn()) wake();
-  else pressBeforeMode = { points: [{ x: x, y: y, t: now }], color: color };
-  var tool = toolForPress();
-  if (tool) state[tool.current] = tool.start([{ x: x, y: y, t: now }], color);
+  else pressBeforeMode = { points: [{ x: x, y: y, t: now }], color: color, modifiers: modifiers };
+  var tool = toolForPress(modifiers);
+  if (tool) state[tool.current] = tool.start([{ x: x, y: y, t: now }], color, modifiers);
 }
 
 function onMove(event) {

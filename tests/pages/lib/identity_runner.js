@@ -131,8 +131,9 @@
   // Stops at the first frame whose difference exceeds tolerance.
   // rests: mix in bursts that let the default page's loop rest and then wake it (the other bursts
   // keep the random sequence they had without them). additions: the added options are turned on
-  // first, and bursts of wheel steps, chords and Backspace in a drawing mode are mixed in.
-  async function runScenario({ seed, bursts, width, height, tolerance = 0, rests = false, additions = false }) {
+  // first, and bursts of wheel steps, chords and Backspace in a drawing mode are mixed in. shapes:
+  // bursts of drags with Shift or Ctrl (shapes, straight arrows) and writes of shapes to `state`.
+  async function runScenario({ seed, bursts, width, height, tolerance = 0, rests = false, additions = false, shapes = false }) {
     const random = makeRandom(seed);
     const pick = (list) => list[Math.floor(random() * list.length)];
     const between = (lo, hi) => lo + random() * (hi - lo);
@@ -159,9 +160,10 @@
       for (const w of wins) w.__fakeBridge.emit(event, payload === undefined ? null : JSON.parse(JSON.stringify(payload)));
     };
     const mouseUpdate = () => emit('mouse-update', { x: cursor.x, y: cursor.y, ...buttons });
-    const pointer = (type, x, y, button) => {
-      note([type, x, y, button]);
-      for (const w of wins) w.dispatchEvent(new w.MouseEvent(type, { clientX: x, clientY: y, button, bubbles: true, cancelable: true }));
+    const pointer = (type, x, y, button, modifiers = {}) => {
+      note([type, x, y, button, modifiers]);
+      const { shift = false, ctrl = false } = modifiers;
+      for (const w of wins) w.dispatchEvent(new w.MouseEvent(type, { clientX: x, clientY: y, button, shiftKey: shift, ctrlKey: ctrl, bubbles: true, cancelable: true }));
     };
     const key = (name) => {
       note(['keydown', name]);
@@ -221,6 +223,10 @@
         t += Math.floor(between(0, 20));
       }
       return { points, color: randomColour(random) };
+    };
+    const randomShape = () => {
+      const { x1, y1, x2, y2, color } = randomArrow();
+      return { shape: pick(['line', 'rectangle', 'ellipse']), x1, y1, x2, y2, color };
     };
     const copy = (value) => JSON.parse(JSON.stringify(value));
     const settingValues = additions ? ADDED_SETTING_VALUES : SETTING_VALUES;
@@ -569,6 +575,65 @@
         advance(16);
         return frame();
       }],
+      // A drag begun with Shift or Ctrl in either mode: a shape or a straight arrow, sometimes
+      // abandoned with Backspace or cut short by the mode's end.
+      [4, 'shape', async () => {
+        const paint = random() < 0.6;
+        const modifiers = pick([{ shift: true }, { ctrl: true }, { shift: true, ctrl: true }]);
+        emit(paint ? 'paint-mode' : 'annotation-mode', true);
+        const button = pick([0, 0, 2]);
+        let x = px();
+        let y = py();
+        pointer('mousedown', x, y, button, modifiers);
+        for (let i = 0, n = Math.floor(random() * 8); i < n; i++) {
+          x += Math.round(between(-80, 80));
+          y += Math.round(between(-80, 80));
+          advance(Math.floor(between(0, 12)));
+          pointer('mousemove', x, y, button, modifiers);
+          if (random() < 0.5 && !(await frame())) return false;
+        }
+        const end = random();
+        if (end < 0.7) pointer('mouseup', x, y, button, modifiers);
+        else if (end < 0.85) key('Backspace');
+        emit(paint ? 'paint-mode' : 'annotation-mode', false);
+        if (end >= 0.7) pointer('mouseup', x, y, button, modifiers);
+        advance(16);
+        return frame();
+      }],
+      // Writes of shapes and straight arrows to `state` that bypass every handler.
+      [3, 'shapeState', async () => {
+        const CHANGES = [
+          ['push a shape', () => { const k = randomShape(); return (s) => s.shapes.push(copy(k)); }],
+          ['push a straight arrow', () => { const a = randomArrow(); return (s) => s.straightArrows.push(copy(a)); }],
+          ['drop the oldest shape', () => (s) => { s.shapes = s.shapes.slice(1); }],
+          ['change a shape in place', () => {
+            const f = random();
+            const kind = pick(['line', 'rectangle', 'ellipse']);
+            const d = between(-30, 30);
+            return (s) => {
+              if (!s.shapes.length) return;
+              const shape = s.shapes[Math.floor(f * s.shapes.length)];
+              shape.shape = kind;
+              shape.y2 += d;
+            };
+          }],
+          ['move a straight arrow end in place', () => {
+            const f = random();
+            const d = between(-30, 30);
+            return (s) => {
+              if (s.straightArrows.length) s.straightArrows[Math.floor(f * s.straightArrows.length)].x1 += d;
+            };
+          }],
+          ['set a shape in progress', () => { const k = randomShape(); return (s) => { s.shapeCurrent = copy(k); }; }],
+          ['set a straight arrow being dragged', () => { const a = randomArrow(); return (s) => { s.straightArrowCurrent = copy(a); }; }],
+          ['end the shapes in progress', () => (s) => { s.shapeCurrent = null; s.straightArrowCurrent = null; }],
+          ['set paintMaxWidth', () => { const v = between(3, 16); return (s) => { s.paintMaxWidth = v; }; }],
+        ];
+        const [name, make] = pick(CHANGES);
+        mutate(name, make());
+        advance(16);
+        return frame();
+      }],
       // Rare, slow: the surface changes size.
       [0.3, 'resize', async () => {
         view = { width: Math.round(between(0.6, 1) * width), height: Math.round(between(0.6, 1) * height) };
@@ -580,6 +645,7 @@
     ];
     if (!rests) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === 'rest'), 1);
     if (!additions) for (const name of ['wheel', 'chord', 'undo']) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === name), 1);
+    if (!shapes) for (const name of ['shape', 'shapeState']) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === name), 1);
     const total = BURSTS.reduce((sum, [weight]) => sum + weight, 0);
     const kinds = {};
     for (let b = 0; b < bursts; b++) {

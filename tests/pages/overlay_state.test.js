@@ -49,6 +49,7 @@ describe('load', () => {
         'keyFadeMs', 'keysPos', 'keyChips', 'lastMouseUpdate', 'lastKeyUpdate',
         // The additions follow the specified fields.
         'keysCombine', 'clickMiddle', 'showWheel', 'keysHeld', 'keyChord', 'wheelMarks', 'drawingOrder',
+        'drawingsFadeS', 'fadeSince', 'clickModifiers', 'clicksAsKeys',
       ]);
       assert.deepEqual(s, {
         mouse: { x: 0, y: 0, left: false, right: false, middle: false },
@@ -81,6 +82,10 @@ describe('load', () => {
         keyChord: { modifiers: [], used: false },
         wheelMarks: [],
         drawingOrder: [],
+        drawingsFadeS: 0,
+        fadeSince: 0,
+        clickModifiers: false,
+        clicksAsKeys: false,
       });
     }));
 

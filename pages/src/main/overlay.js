@@ -46,6 +46,13 @@ function createState() {
     wheelMarks: [],
     // Finished drawings of every tool in the order they were finished, for undo.
     drawingOrder: [],
+    // Seconds after its release at which a finished drawing starts fading (0: never), and when
+    // fading was last turned on: a drawing released before that counts from then (tools.js).
+    drawingsFadeS: 0,
+    fadeSince: 0,
+    // Clicks labelled with the modifiers held at the press (pulses.js), and clicks as chips.
+    clickModifiers: false,
+    clicksAsKeys: false,
   };
 }
 

@@ -25,7 +25,8 @@ function describeWorst(result) {
 }
 
 // [device pixel ratio, seeds, bursts of random input per seed, whether bursts that rest and wake
-// the default page's loop are mixed in, whether the added options are on with their own input]
+// the default page's loop are mixed in, whether the added options are on with their own input,
+// whether drawings fade and clicks carry their modifiers]
 const RUNS = [
   [1, [11, 12, 13], 140, false, false],
   [2, [21, 22], 120, false, false],
@@ -35,10 +36,12 @@ const RUNS = [
   [2, [24], 120, true, false],
   [1, [18, 19, 16], 140, true, true],
   [2, [26, 27], 120, true, true],
+  [1, [61, 62, 64], 140, true, true, true],
+  [2, [68, 69], 120, true, true, true],
 ];
 
-for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
-  const named = `${rests ? ', resting and waking' : ''}${additions ? ', with the added options on' : ''}`;
+for (const [ratio, seeds, bursts, rests, additions, ink = false] of RUNS) {
+  const named = `${rests ? ', resting and waking' : ''}${additions ? ', with the added options on' : ''}${ink ? ', drawings fading and clicks labelled' : ''}`;
   describe(`random scenes at device pixel ratio ${ratio}${named}`, () => {
     let pair;
     before(async () => {
@@ -49,7 +52,7 @@ for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
     for (const seed of seeds) {
       test(`seed ${seed}: every frame of the default page matches the reference page`, async () => {
         await pair.reset();
-        const result = await pair.run({ seed, bursts, rests, additions, tolerance: TOLERANCE });
+        const result = await pair.run({ seed, bursts, rests, additions, ink, tolerance: TOLERANCE });
         assert.ok(result.worst.max <= TOLERANCE, describeWorst(result));
         assert.ok(result.framesCompared >= bursts, `only ${result.framesCompared} frames compared`);
         assert.deepEqual(pair.errors, []);
@@ -67,6 +70,10 @@ for (const [ratio, seeds, bursts, rests, additions] of RUNS) {
         if (additions) {
           for (const kind of ['wheel', 'chord', 'undo']) assert.ok(result.kinds[kind] > 0, `no ${kind} burst: ${JSON.stringify(result.kinds)}`);
           assert.ok(result.seen.wheelMarks > 0 && result.seen.chordChips > 0 && result.seen.middlePulses > 0, JSON.stringify(result.seen));
+        }
+        if (ink) {
+          assert.ok(result.kinds.fade > 0, `no fade burst: ${JSON.stringify(result.kinds)}`);
+          assert.ok(result.seen.labelledPulses > 0 && result.seen.fadingDrawings > 0, JSON.stringify(result.seen));
         }
         assert.equal(result.rest.stayedAsleep, 0, JSON.stringify(result.rest));
         // Nothing in a random scene needs the reference frame in the default page...

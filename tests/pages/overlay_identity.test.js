@@ -26,7 +26,8 @@ function describeWorst(result) {
 
 // [device pixel ratio, seeds, bursts of random input per seed, whether bursts that rest and wake
 // the default page's loop are mixed in, whether the added options are on with their own input,
-// whether shapes and straight arrows are drawn and written]
+// whether shapes and straight arrows are drawn and written, whether drawings fade and clicks carry
+// their modifiers]
 const RUNS = [
   [1, [11, 12, 13], 140, false, false],
   [2, [21, 22], 120, false, false],
@@ -36,12 +37,14 @@ const RUNS = [
   [2, [24], 120, true, false],
   [1, [18, 19, 16], 140, true, true],
   [2, [26, 27], 120, true, true],
-  [1, [54, 52], 160, true, true, true],
-  [2, [53], 140, true, true, true],
+  [1, [54, 52], 160, true, true, true, false],
+  [2, [53], 140, true, true, true, false],
+  [1, [61, 62, 64], 140, true, true, false, true],
+  [2, [68, 69], 120, true, true, false, true],
 ];
 
-for (const [ratio, seeds, bursts, rests, additions, shapes = false] of RUNS) {
-  const named = `${rests ? ', resting and waking' : ''}${additions ? ', with the added options on' : ''}${shapes ? ', with shapes' : ''}`;
+for (const [ratio, seeds, bursts, rests, additions, shapes = false, ink = false] of RUNS) {
+  const named = `${rests ? ', resting and waking' : ''}${additions ? ', with the added options on' : ''}${shapes ? ', with shapes' : ''}${ink ? ', drawings fading and clicks labelled' : ''}`;
   describe(`random scenes at device pixel ratio ${ratio}${named}`, () => {
     let pair;
     before(async () => {
@@ -52,7 +55,7 @@ for (const [ratio, seeds, bursts, rests, additions, shapes = false] of RUNS) {
     for (const seed of seeds) {
       test(`seed ${seed}: every frame of the default page matches the reference page`, async () => {
         await pair.reset();
-        const result = await pair.run({ seed, bursts, rests, additions, shapes, tolerance: TOLERANCE });
+        const result = await pair.run({ seed, bursts, rests, additions, shapes, ink, tolerance: TOLERANCE });
         assert.ok(result.worst.max <= TOLERANCE, describeWorst(result));
         assert.ok(result.framesCompared >= bursts, `only ${result.framesCompared} frames compared`);
         assert.deepEqual(pair.errors, []);
@@ -76,6 +79,10 @@ for (const [ratio, seeds, bursts, rests, additions, shapes = false] of RUNS) {
           for (const way of ['shapesAdded', 'straightArrowsAdded']) {
             assert.ok(counts[way] > 0, `the scene never added to the cache by ${way}: ${JSON.stringify(counts)}`);
           }
+        }
+        if (ink) {
+          assert.ok(result.kinds.fade > 0, `no fade burst: ${JSON.stringify(result.kinds)}`);
+          assert.ok(result.seen.labelledPulses > 0 && result.seen.fadingDrawings > 0, JSON.stringify(result.seen));
         }
         assert.equal(result.rest.stayedAsleep, 0, JSON.stringify(result.rest));
         // Nothing in a random scene needs the reference frame in the default page...

@@ -35,6 +35,7 @@ function drawAndMeasure({ kind, item, settings }) {
     box = overlayKinds.spotlight.bounds(item.x, item.y);
   } else if (kind === 'pulses') {
     state.clicks = [{ x: item.x, y: item.y, color: '#ff3da7', bornAt: performance.now() - item.age }];
+    if (item.label) state.clicks[0].label = item.label;
     box = overlayKinds.pulses.bounds(state.clicks[0]);
     drawClicks();
   } else if (kind === 'strokes') {
@@ -99,6 +100,9 @@ const CASES = [
   ['a new pulse at the largest size', 'pulses', { x: 400, y: 400, age: 0 }, { clickMaxSize: 200 }],
   ['a pulse near the end of its life at the largest size', 'pulses', { x: 400, y: 400, age: 499 }, { clickMaxSize: 200 }],
   ['a half-grown pulse at the smallest size', 'pulses', { x: 400, y: 400, age: 250 }, { clickMaxSize: 40 }],
+  // A click's label reaches beyond a small pulse.
+  ['a new labelled pulse at the smallest size', 'pulses', { x: 400, y: 400, age: 0, label: 'Ctrl+Alt+Shift+Super+Middle click' }, { clickMaxSize: 40 }],
+  ['a labelled pulse near the end of its life', 'pulses', { x: 400, y: 400, age: 499, label: 'Ctrl+Click' }, { clickMaxSize: 40 }],
   ['one chip at the bottom', 'chips', ['A'], { keysPos: 'bottom', keyFadeMs: 2000 }],
   ['seven wide chips at the top', 'chips', ['Shift', '\u2318', 'Space', 'Key1', 'Tab', 'W', 'Esc'], { keysPos: 'top', keyFadeMs: 2000 }],
   ['a crisp hole of the largest radius', 'spotlight', { x: 400, y: 450 }, { spotlightRadius: 300, edgeBlur: 0, dimAlpha: 0.55 }],

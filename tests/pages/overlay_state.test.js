@@ -50,6 +50,7 @@ describe('load', () => {
         // The additions follow the specified fields.
         'keysCombine', 'clickMiddle', 'showWheel', 'keysHeld', 'keyChord', 'wheelMarks', 'drawingOrder',
         'shapes', 'shapeCurrent', 'straightArrows', 'straightArrowCurrent',
+        'drawingsFadeS', 'fadeSince', 'clickModifiers', 'clicksAsKeys',
       ]);
       assert.deepEqual(s, {
         mouse: { x: 0, y: 0, left: false, right: false, middle: false },
@@ -86,6 +87,10 @@ describe('load', () => {
         shapeCurrent: null,
         straightArrows: [],
         straightArrowCurrent: null,
+        drawingsFadeS: 0,
+        fadeSince: 0,
+        clickModifiers: false,
+        clicksAsKeys: false,
       });
     }));
 

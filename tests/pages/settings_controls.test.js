@@ -99,6 +99,10 @@ const EDITS = [
   { name: 'middle colour picked', tab: 'clicks', act: (p) => p.fill('#clickColorMiddle', '#a0b1c2'), msg: { key: 'clickColorMiddle', value: '#a0b1c2' } },
   { name: 'ticking Show wheel turns', tab: 'clicks', act: (p) => p.check('#showWheel'), msg: { key: 'showWheel', value: true } },
   { name: 'ticking Combine shortcuts into one chip', tab: 'keys', act: (p) => p.check('#keysCombine'), msg: { key: 'keysCombine', value: true } },
+  { name: 'choosing Drawings fade after 3 s', tab: 'clicks', act: (p) => p.selectOption('#drawingsFade', { label: '3 s' }), msg: { key: 'drawingsFade', value: '3' } },
+  { name: 'choosing Drawings fade after Off', tab: 'clicks', act: (p) => p.selectOption('#drawingsFade', { label: 'Off' }), msg: { key: 'drawingsFade', value: '0' } },
+  { name: 'ticking Show modifiers at clicks', tab: 'clicks', act: (p) => p.check('#clickModifiers'), msg: { key: 'clickModifiers', value: true } },
+  { name: 'ticking Show clicks among keystrokes', tab: 'keys', act: (p) => p.check('#clicksAsKeys'), msg: { key: 'clicksAsKeys', value: true } },
 ];
 
 for (const edit of EDITS) {
@@ -153,8 +157,8 @@ test('the fade read-out shows seconds with one decimal, halves rounded up', asyn
 const PANELS = [
   ['spotlight', 'Spotlight', ['Activation', 'Appearance'], ['radius', 'dim', 'blur']],
   ['clicks', 'Mouse Clicks', ['Click visualization', 'Paint (F3)'],
-    ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'paintWidth']],
-  ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine']],
+    ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'clickModifiers', 'paintWidth', 'drawingsFade']],
+  ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine', 'clicksAsKeys']],
   ['misc', 'Misc', ['Khởi động', 'Displays', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays']],
 ];
 
@@ -199,11 +203,14 @@ test('tabs, headings, labels and help texts read as written', async () => {
     ['clickColorMiddle', 'Middle click color'],
     ['clickSize', 'Pulse max size'],
     ['showWheel', 'Show wheel turns'],
+    ['clickModifiers', 'Show modifiers at clicks'],
     ['paintWidth', 'Độ dày tối đa'],
+    ['drawingsFade', 'Drawings fade after'],
     ['keysOn', 'Show keystrokes'],
     ['keysFade', 'Fade after'],
     ['keysPos', 'Position'],
     ['keysCombine', 'Combine shortcuts into one chip'],
+    ['clicksAsKeys', 'Show clicks among keystrokes'],
     ['autostart', 'Tự động chạy nền khi bật máy'],
     ['allDisplays', 'Show on all displays'],
   ]);

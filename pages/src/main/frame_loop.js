@@ -49,8 +49,19 @@ function runStep(step, a, b, c) {
 
 // One whole frame. Called from outside the frame loop (after a write to `state`, say), it also
 // wakes the loop, first, so that even a frame that throws leaves it awake.
+// The moment the frame paints: what changes with time alone and is drawn by several steps (the
+// opacity of fading drawings) is read at this one moment. Drawings whose fade is over leave their
+// lists before either way of painting reads them.
+var frameClock = 0;
+
 function drawFrame() {
   if (!insideFrame) wake();
+  frameClock = performance.now();
+  try {
+    dropFadedDrawings(frameClock);
+  } catch (err) {
+    reportFailure('fade', err);
+  }
   if (referenceRendering) drawWholeFrame();
   else overlayRepaint.paint();
 }

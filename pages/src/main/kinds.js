@@ -40,7 +40,39 @@ OVERLAY_LAYERS.forEach(function (kind) {
     var current = kind.current(state);
     if (current) kind.draw(current);
   };
-  kind.alive = function (s) {
-    return Boolean(kind.current(s));
+  kind.alive = function (s, now) {
+    if (kind.current(s)) return true;
+    var items = kind.finished(s);
+    return s.drawingsFadeS > 0 && Array.isArray(items) && items.some(function (item) { return drawingWillFade(item, now); });
+  };
+});
+
+// Fading belongs to finished drawings of every kind: each is drawn at its opacity of the frame's
+// moment (frameClock, frame_loop.js), both ways of painting alike, and a cached item whose
+// opacity changed counts as edited, so the cache is drawn again while anything fades.
+OVERLAY_LAYERS.forEach(function (kind) {
+  if (kind.role !== 'drawings') return;
+  var draw = kind.draw;
+  var snapshot = kind.snapshot;
+  var matches = kind.matches;
+  kind.draw = function (item, firstPiece, lastPiece) {
+    var opacity = drawingOpacity(item, frameClock);
+    if (opacity >= 1) {
+      draw(item, firstPiece, lastPiece);
+      return;
+    }
+    var before = ctx.globalAlpha;
+    ctx.globalAlpha = before * opacity;
+    try {
+      draw(item, firstPiece, lastPiece);
+    } finally {
+      ctx.globalAlpha = before;
+    }
+  };
+  kind.snapshot = function (item) {
+    return { item: snapshot(item), opacity: drawingOpacity(item, frameClock) };
+  };
+  kind.matches = function (copy, item) {
+    return copy.opacity === drawingOpacity(item, frameClock) && matches(copy.item, item);
   };
 });

@@ -31,10 +31,45 @@ function onMouseUpdate(m) {
   state.lastMouseUpdate = now;
   if (pressed.left || pressed.right || pressed.middle) overlayKinds.pulses.prune(state, now);
   // Left is tested first so that a left and right press seen in one sample stack left-below-right.
-  if (pressed.left) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.left });
-  if (pressed.right) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.right });
-  if (pressed.middle) state.clicks.push({ x: next.x, y: next.y, bornAt: now, color: state.clickColors.middle });
+  if (pressed.left) state.clicks.push(pulseAt(next, now, state.clickColors.left, 'left'));
+  if (pressed.right) state.clicks.push(pulseAt(next, now, state.clickColors.right, 'right'));
+  if (pressed.middle) state.clicks.push(pulseAt(next, now, state.clickColors.middle, 'middle'));
+  if (state.clicksAsKeys) addClickChips(next, was, now);
   state.prevButtons = { left: next.left, right: next.right, middle: next.middle };
+}
+
+var CLICK_NAMES = { left: 'Click', right: 'Right click', middle: 'Middle click' };
+
+// A click's label: the modifiers held at the press, in chord order, and the button ("Ctrl+Click").
+// It names modifiers only, whatever else `keys-down` reported: a key hidden for privacy is never
+// in that event, and no other key's name can reach a click's label.
+function clickLabel(button) {
+  var held = modifierNames(Array.isArray(state.keysHeld) ? state.keysHeld : []);
+  // Modifiers used for a click make no chip of their own at their release (chords.js).
+  if (held.length > 0 && state.keysCombine) chordRun().used = true;
+  return { modifiers: held, text: held.concat([CLICK_NAMES[button]]).join('+') };
+}
+
+function pulseAt(mouse, now, color, button) {
+  var pulse = { x: mouse.x, y: mouse.y, bornAt: now, color: color };
+  if (state.clickModifiers) {
+    var label = clickLabel(button);
+    if (label.modifiers.length > 0) pulse.label = label.text;
+  }
+  return pulse;
+}
+
+// Every press, middle ones too whether or not they pulse, becomes a chip in the keystroke row, on
+// the overlay under the pointer only (each overlay hears every press, in its own coordinates).
+function addClickChips(mouse, was, now) {
+  var onSurface = mouse.x >= 0 && mouse.y >= 0 && mouse.x < window.innerWidth && mouse.y < window.innerHeight;
+  ['left', 'right', 'middle'].forEach(function (button) {
+    if (!mouse[button] || was[button]) return;
+    var label = clickLabel(button);
+    if (!onSurface) return;
+    state.lastKeyUpdate = now;
+    addChips([label.text], now);
+  });
 }
 
 // The cursor shows only through the spotlight's hole, so a move changes the picture only while the

@@ -51,6 +51,13 @@ function createState() {
     shapeCurrent: null,
     straightArrows: [],
     straightArrowCurrent: null,
+    // Seconds after its release at which a finished drawing starts fading (0: never), and when
+    // fading was last turned on: a drawing released before that counts from then (tools.js).
+    drawingsFadeS: 0,
+    fadeSince: 0,
+    // Clicks labelled with the modifiers held at the press (pulses.js), and clicks as chips.
+    clickModifiers: false,
+    clicksAsKeys: false,
   };
 }
 

@@ -31,6 +31,33 @@ function drawClicks() {
     } finally {
       ctx.restore();
     }
+    if (typeof pulse.label === 'string') drawClickLabel(pulse, 1 - t);
+  }
+}
+
+// The label of a click made with modifiers ("Ctrl+Click"), a chip beside the pulse, fading with it.
+function drawClickLabel(pulse, alpha) {
+  var pulses = overlayKinds.pulses;
+  ctx.save();
+  try {
+    ctx.font = pulses.LABEL_FONT;
+    ctx.textBaseline = 'middle';
+    ctx.shadowColor = 'rgba(0,0,0,0.5)';
+    ctx.shadowBlur = pulses.LABEL_SHADOW_BLUR;
+    ctx.shadowOffsetX = 0;
+    ctx.shadowOffsetY = 0;
+    var box = pulses.labelBox(ctx, pulse);
+    ctx.fillStyle = 'rgba(28,28,32,' + 0.85 * alpha + ')';
+    ctx.strokeStyle = 'rgba(255,255,255,' + 0.18 * alpha + ')';
+    ctx.lineWidth = 1;
+    roundedRect(ctx, box.x, box.y, box.width, box.height, pulses.LABEL_RADIUS);
+    ctx.fill();
+    ctx.stroke();
+    ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
+    ctx.textAlign = 'center';
+    ctx.fillText(pulse.label, box.x + box.width / 2, box.y + box.height / 2);
+  } finally {
+    ctx.restore();
   }
 }
 
@@ -53,12 +80,41 @@ overlayKinds.pulses = (function () {
     return state.clickMaxSize * (0.3 + 0.7 * t);
   }
 
+  // A click's label: a chip in the keystroke chips' style, smaller, its top left corner below and
+  // right of the pointer's tip. surface must have the label font set.
+  var LABEL_FONT = '600 16px -apple-system, "Segoe UI", system-ui, sans-serif';
+  var LABEL_PAD_X = 10;
+  var LABEL_HEIGHT = 30;
+  var LABEL_RADIUS = 8;
+  var LABEL_OFFSET = 18;
+  var LABEL_SHADOW_BLUR = 12;
+
+  function labelBox(surface, pulse) {
+    return {
+      x: pulse.x + LABEL_OFFSET,
+      y: pulse.y + LABEL_OFFSET,
+      width: surface.measureText(pulse.label).width + 2 * LABEL_PAD_X,
+      height: LABEL_HEIGHT,
+    };
+  }
+
   // The radius is linear in the age, so its largest size is at one end of the life; the ring adds
-  // half its width and the rim a pixel.
+  // half its width and the rim a pixel. A label adds its chip, its border's half pixel and the rim.
   function bounds(pulse) {
     if (!overlayReach.isRecord(pulse)) return overlayReach.EVERYWHERE;
     var reach = Math.max(Math.abs(radiusAt(0)), Math.abs(radiusAt(1))) + RING_WIDTH / 2 + 1;
-    return overlayReach.ofPoints([pulse.x, pulse.y], reach, overlayReach.glowMargin(GLOW_BLUR));
+    var box = overlayReach.ofPoints([pulse.x, pulse.y], reach, overlayReach.glowMargin(GLOW_BLUR));
+    if (typeof pulse.label !== 'string' || box === overlayReach.EVERYWHERE) return box;
+    ctx.save();
+    try {
+      ctx.font = LABEL_FONT;
+      var chip = labelBox(ctx, pulse);
+      var label = overlayReach.deviceBox(chip.x, chip.y, chip.x + chip.width, chip.y + chip.height, 1, overlayReach.glowMargin(LABEL_SHADOW_BLUR));
+      if (label === overlayReach.EVERYWHERE) return label;
+      return [Math.min(box[0], label[0]), Math.min(box[1], label[1]), Math.max(box[2], label[2]), Math.max(box[3], label[3])];
+    } finally {
+      ctx.restore();
+    }
   }
 
   // A pulse that reaches no pixel of the surface changes nothing on it while it lives: with an
@@ -91,6 +147,10 @@ overlayKinds.pulses = (function () {
     LIFE_MS: LIFE_MS,
     GLOW_BLUR: GLOW_BLUR,
     RING_WIDTH: RING_WIDTH,
+    LABEL_FONT: LABEL_FONT,
+    LABEL_RADIUS: LABEL_RADIUS,
+    LABEL_SHADOW_BLUR: LABEL_SHADOW_BLUR,
+    labelBox: labelBox,
     radiusAt: radiusAt,
     paint: function () {
       runStep(drawClicks);

@@ -33,6 +33,15 @@ var SETTINGS = {
   clickMiddle: function (v) { if (typeof v === 'boolean') state.clickMiddle = v; },
   clickColorMiddle: function (v) { if (typeof v === 'string') state.clickColors.middle = v; },
   showWheel: function (v) { if (typeof v === 'boolean') state.showWheel = v; },
+  // Whole seconds from 0 (off) to 10, as the settings page's list sends them (text) or as a number.
+  drawingsFade: function (v) {
+    var n = typeof v === 'string' && /^\d{1,2}$/.test(v) ? Number(v) : v;
+    if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > 10) return;
+    if (n > 0 && !(state.drawingsFadeS > 0)) state.fadeSince = performance.now();
+    state.drawingsFadeS = n;
+  },
+  clickModifiers: function (v) { if (typeof v === 'boolean') state.clickModifiers = v; },
+  clicksAsKeys: function (v) { if (typeof v === 'boolean') state.clicksAsKeys = v; },
 };
 
 function applySettingsMessage(data) {

@@ -122,7 +122,44 @@ function drawFromPressBeforeMode() {
   if (tool) state[tool.current] = tool.start(held.points, held.color, held.modifiers);
 }
 
-// ---- finished drawings: clear, bounds, undo ----
+// ---- finished drawings: clear, bounds, undo, fading ----
+
+// When each finished drawing was released, whatever its tool. Kept beside the items rather than
+// in them, so an item stays what its tool made; an item that reached a list some other way (a
+// write to `state`) has no release and never fades.
+var releasedAt = new WeakMap();
+
+// How long a fading drawing takes to go, once it starts.
+var FADE_OUT_MS = 500;
+
+// A finished drawing's opacity at `now`: 1 until drawingsFadeS seconds after its release (or after
+// fading was turned on, if that came later), then falling to 0 over FADE_OUT_MS.
+function drawingOpacity(item, now) {
+  var seconds = state.drawingsFadeS;
+  if (!(seconds > 0) || !isRecord(item) || !releasedAt.has(item)) return 1;
+  var start = Math.max(releasedAt.get(item), finiteOr(state.fadeSince, 0)) + seconds * 1000;
+  if (now < start) return 1;
+  return Math.max(0, 1 - (now - start) / FADE_OUT_MS);
+}
+
+// Whether a finished drawing will still change by fading: it keeps the frame loop running.
+function drawingWillFade(item, now) {
+  return state.drawingsFadeS > 0 && isRecord(item) && releasedAt.has(item) && drawingOpacity(item, now) > 0;
+}
+
+// Removes the drawings whose fade is over, from every tool's list and from the undo order, so
+// undo and the bounds work on what is still there.
+function dropFadedDrawings(now) {
+  if (!(state.drawingsFadeS > 0)) return;
+  var gone = function (item) { return drawingOpacity(item, now) <= 0; };
+  DRAWING_TOOLS.forEach(function (tool) {
+    var list = state[tool.finished];
+    if (Array.isArray(list) && list.some(gone)) state[tool.finished] = list.filter(function (item) { return !gone(item); });
+  });
+  if (Array.isArray(state.drawingOrder) && state.drawingOrder.some(gone)) {
+    state.drawingOrder = state.drawingOrder.filter(function (item) { return !gone(item); });
+  }
+}
 
 function clearDrawings() {
   wake();
@@ -134,6 +171,7 @@ function clearDrawings() {
 }
 
 function finishDrawing(tool, item) {
+  if (isRecord(item)) releasedAt.set(item, performance.now());
   state[tool.finished].push(item);
   if (Array.isArray(state.drawingOrder)) state.drawingOrder.push(item);
   keepDrawingsBounded();
@@ -192,6 +230,7 @@ function keepDrawingsBounded() {
 // last goes. Items that reached the lists some other way count as older than any in the order; of
 // those the last item of the tool latest in the table goes first.
 function undoLastDrawing() {
+  dropFadedDrawings(performance.now());
   var drawing = toolDrawing();
   if (drawing) {
     state[drawing.current] = null;

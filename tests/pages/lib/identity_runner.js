@@ -120,6 +120,13 @@
     showWheel: (r) => r() < 0.8,
   };
   const ADDED_ON = [{ key: 'keysCombine', value: true }, { key: 'clickMiddle', value: true }, { key: 'showWheel', value: true }];
+  // Fading drawings and clicks with their modifiers, for scenes that turn them on.
+  const INK_SETTING_VALUES = {
+    drawingsFade: (r) => String(Math.floor(r() * 6)),
+    clickModifiers: (r) => r() < 0.8,
+    clicksAsKeys: (r) => r() < 0.5,
+  };
+  const INK_ON = [{ key: 'drawingsFade', value: '2' }, { key: 'clickModifiers', value: true }];
   // Modifiers come from keys-down; the others are keys a chord may end in.
   const MODIFIERS = ['Ctrl', 'LOption', 'Shift', '\u2318'];
   const CHORD_KEYS = ['P', 'Tab', 'Key1', 'F', 'Space'];
@@ -133,7 +140,9 @@
   // keep the random sequence they had without them). additions: the added options are turned on
   // first, and bursts of wheel steps, chords and Backspace in a drawing mode are mixed in. shapes:
   // bursts of drags with Shift or Ctrl (shapes, straight arrows) and writes of shapes to `state`.
-  async function runScenario({ seed, bursts, width, height, tolerance = 0, rests = false, additions = false, shapes = false }) {
+  // ink: drawings fade and clicks carry their modifiers (presses are made with modifiers held), and
+  // bursts that let time pass through the fades are mixed in.
+  async function runScenario({ seed, bursts, width, height, tolerance = 0, rests = false, additions = false, shapes = false, ink = false }) {
     const random = makeRandom(seed);
     const pick = (list) => list[Math.floor(random() * list.length)];
     const between = (lo, hi) => lo + random() * (hi - lo);
@@ -149,7 +158,7 @@
     };
     let framesCompared = 0;
     // Frames that showed what only the added options draw.
-    const seen = { wheelMarks: 0, chordChips: 0, middlePulses: 0 };
+    const seen = { wheelMarks: 0, chordChips: 0, middlePulses: 0, labelledPulses: 0, fadingDrawings: 0 };
     let worst = { max: 0 };
     let cursor = { x: Math.round(width / 2), y: Math.round(height / 2) };
     let buttons = { left: false, right: false, middle: false };
@@ -229,10 +238,14 @@
       return { shape: pick(['line', 'rectangle', 'ellipse']), x1, y1, x2, y2, color };
     };
     const copy = (value) => JSON.parse(JSON.stringify(value));
-    const settingValues = additions ? ADDED_SETTING_VALUES : SETTING_VALUES;
+    const settingValues = { ...(additions ? ADDED_SETTING_VALUES : SETTING_VALUES), ...(ink ? INK_SETTING_VALUES : {}) };
     if (additions) {
       note(['settings', ADDED_ON]);
       await postSettings(ADDED_ON);
+    }
+    if (ink) {
+      note(['settings', INK_ON]);
+      await postSettings(INK_ON);
     }
 
     async function frame() {
@@ -246,6 +259,9 @@
       if (Array.isArray(s.wheelMarks) && s.wheelMarks.length) seen.wheelMarks++;
       if (s.keyChips.some((chip) => typeof chip.label === 'string' && chip.label.includes('+'))) seen.chordChips++;
       if (s.clicks.some((pulse) => pulse.color === s.clickColors.middle)) seen.middlePulses++;
+      if (s.clicks.some((pulse) => typeof pulse.label === 'string')) seen.labelledPulses++;
+      const t = opt.performance.now();
+      if (s.arrows.concat(s.paintStrokes).some((item) => { const o = opt.drawingOpacity(item, t); return o > 0 && o < 1; })) seen.fadingDrawings++;
       if (result.max > worst.max) {
         worst = { ...result, frame: framesCompared, recent: log.slice() };
         // The state at the worst frame, to replay a failure by hand.
@@ -284,12 +300,14 @@
       // Presses make pulses; they are drawn while alive and then expire.
       [3, 'press', async () => {
         const which = pick(additions ? ['left', 'right', 'middle', 'middle'] : ['left', 'right', 'middle']);
+        if (ink) emit('keys-down', { keys: random() < 0.7 ? [pick(MODIFIERS)] : [] });
         buttons = { ...buttons, [which]: true };
         mouseUpdate();
         advance(between(0, 40));
         if (!(await frame())) return false;
         buttons = { ...buttons, [which]: false };
         mouseUpdate();
+        if (ink) emit('keys-down', { keys: [] });
         advance(random() < 0.5 ? between(0, 200) : between(450, 700));
         return frame();
       }],
@@ -634,6 +652,30 @@
         advance(16);
         return frame();
       }],
+      // A drawing is released, then time passes through its fade, a frame every 100 ms or so.
+      [3, 'fade', async () => {
+        const mode = random() < 0.5 ? 'paint-mode' : 'annotation-mode';
+        emit(mode, true);
+        let x = px();
+        let y = py();
+        pointer('mousedown', x, y, 0);
+        for (let i = 0, n = 1 + Math.floor(random() * 6); i < n; i++) {
+          x += Math.round(between(-30, 30));
+          y += Math.round(between(-30, 30));
+          advance(Math.floor(between(0, 12)));
+          pointer('mousemove', x, y, 0);
+        }
+        pointer('mouseup', x, y, 0);
+        emit(mode, false);
+        if (!(await frame())) return false;
+        const wait = wins[1].state.drawingsFadeS * 1000;
+        if (wait > 0) advance(wait - between(0, 100));
+        for (let i = 0, n = 4 + Math.floor(random() * 6); i < n; i++) {
+          advance(between(40, 160));
+          if (!(await frame())) return false;
+        }
+        return true;
+      }],
       // Rare, slow: the surface changes size.
       [0.3, 'resize', async () => {
         view = { width: Math.round(between(0.6, 1) * width), height: Math.round(between(0.6, 1) * height) };
@@ -646,6 +688,7 @@
     if (!rests) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === 'rest'), 1);
     if (!additions) for (const name of ['wheel', 'chord', 'undo']) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === name), 1);
     if (!shapes) for (const name of ['shape', 'shapeState']) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === name), 1);
+    if (!ink) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === 'fade'), 1);
     const total = BURSTS.reduce((sum, [weight]) => sum + weight, 0);
     const kinds = {};
     for (let b = 0; b < bursts; b++) {

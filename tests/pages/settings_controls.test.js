@@ -156,6 +156,7 @@ const PANELS = [
     ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'paintWidth']],
   ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine']],
   ['misc', 'Misc', ['Khởi động', 'Displays', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays']],
+  ['shortcuts', 'Shortcuts', ['Shortcuts'], []],
 ];
 
 function visiblePanels(page) {

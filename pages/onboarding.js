@@ -46,3 +46,23 @@ function finish(markDone) {
 document.getElementById('openSettingsLink').addEventListener('click', openAccessibilitySettings);
 document.getElementById('skipBtn').addEventListener('click', function () { finish(false); });
 document.getElementById('doneBtn').addEventListener('click', function () { finish(true); });
+
+// The list shows the keys in force: an action moved off its default key shows its own key, or a
+// dash without one; the defaults keep the list's own texts.
+function showKeysInForce() {
+  var bridge = window.glintdeck;
+  if (!bridge || typeof bridge.invoke !== 'function') return;
+  bridge.invoke(EVENTS.commands.shortcutsGet, {}).then(function (map) {
+    if (!map || typeof map !== 'object' || !map.keys || typeof map.keys !== 'object') return;
+    document.querySelectorAll('kbd[data-action]').forEach(function (kbd) {
+      var action = kbd.dataset.action;
+      if (!Object.prototype.hasOwnProperty.call(map.keys, action)) return;
+      var notTaken = Array.isArray(map.notTaken) && map.notTaken.indexOf(action) >= 0;
+      var key = notTaken ? null : map.keys[action];
+      var fallback = map.defaults && map.defaults[action];
+      if (key !== fallback) kbd.textContent = typeof key === 'string' ? key : '—';
+    });
+  }, function () {});
+}
+
+showKeysInForce();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/shortcut_bindings.h"
 #include "data/all_displays.h"
 #include "overlays/drawing_mode.h"
 #include "platform/keyboard_source.h"
@@ -37,6 +38,8 @@ struct AppContext {
     DrawingMode drawingMode;
     // A change of the all-displays choice, from its command to the overlays that follow it. Main thread.
     AllDisplaysSwitch allDisplays;
+    // The key each action is on; the setup step takes them. Main thread.
+    ShortcutBindings shortcuts;
 };
 
 } // namespace glintdeck

@@ -2,7 +2,6 @@
 
 #include "app_config.h"
 #include "data/app_data.h"
-#include "controls/hotkeys.h"
 #include "input/key_sampler.h"
 #include "input/mouse_sampler.h"
 #include "overlays/overlay_keeper.h"
@@ -24,7 +23,7 @@ Status setupStep(Shell& shell, AppContext& context, GlobalShortcuts& shortcuts) 
     overlay->setAlwaysOnTop(true);
     if (Status s = overlay->setIgnoreCursorEvents(true); !s) return s;
 
-    if (Status s = registerHotkeys(shortcuts); !s) return s;
+    if (Status s = context.shortcuts.start(shortcuts, context.appDir); !s) return s;
 
     showOnboardingIfNeeded(shell, context.appDir);
 

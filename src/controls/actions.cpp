@@ -63,26 +63,21 @@ void withShell(Shell& shell, AppContext&) {
 
 // The keys in the tray labels are text only: no tray item carries a shortcut of its own.
 const std::array<Action, 7> kActions{{
-    {"spotlight", "F1", "Bật / tắt spotlight (F1)", true, withShell<toggleSpotlight>, nullptr},
-    {"annotation", "F2", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, events::kAnnotationMode); },
+    {"spotlight", "F1", "Spotlight on / off", "Bật / tắt spotlight", true, withShell<toggleSpotlight>, nullptr},
+    {"annotation", "F2", "Draw arrows (hold)", nullptr, true,
+     [](Shell& s, AppContext& c) { beginMode(s, c, events::kAnnotationMode); },
      [](Shell& s, AppContext& c) { endMode(s, c, events::kAnnotationMode); }},
-    {"paint", "F3", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, events::kPaintMode); },
+    {"paint", "F3", "Paint (hold)", nullptr, true, [](Shell& s, AppContext& c) { beginMode(s, c, events::kPaintMode); },
      [](Shell& s, AppContext& c) { endMode(s, c, events::kPaintMode); }},
-    {"clear", "F4", "Xoá hình vẽ + mũi tên (F4)", true, withShell<clearDrawings>, nullptr},
-    {"toggle", "F5", "Hiện / Ẩn overlay (F5)", true, withShell<toggleOverlayVisibility>, nullptr},
-    {"settings", "F6", "Settings… (F6)", false, withShell<openSettings>, nullptr},
-    {"quit", nullptr, "Quit", false, withShell<quit>, nullptr},
+    {"clear", "F4", "Clear drawings", "Xoá hình vẽ + mũi tên", true, withShell<clearDrawings>, nullptr},
+    {"toggle", "F5", "Hide / show the overlay", "Hiện / Ẩn overlay", true, withShell<toggleOverlayVisibility>, nullptr},
+    {"settings", "F6", "Open settings", "Settings…", false, withShell<openSettings>, nullptr},
+    {"quit", nullptr, nullptr, "Quit", false, withShell<quit>, nullptr},
 }};
 
 const Action* actionById(std::string_view id) {
     for (const Action& action : kActions)
         if (id == action.id) return &action;
-    return nullptr;
-}
-
-const Action* actionByKey(std::string_view key) {
-    for (const Action& action : kActions)
-        if (action.key && key == action.key) return &action;
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/all_displays.h"
 #include "data/app_data.h"
+#include "data/shortcut_choices.h"
 #include "input/input_payloads.h"
 
 namespace glintdeck {
@@ -23,6 +24,15 @@ void answer(CommandCall& call, const Result<bool>& r) {
 Status openExternalAddress(SystemOpener& opener, const std::string& address) {
     if (Status s = opener.check(address); !s) return s;
     return opener.open(address);
+}
+
+// An empty key leaves the action without one. Resolves with {action, key} as they are now.
+void answer(CommandCall& call, const std::string& action, const std::string& keyText, ShortcutBindings& shortcuts) {
+    std::optional<Shortcut> key;
+    if (!keyText.empty() && !(key = parseKeyCombination(keyText))) return call.reject(keyText + " is not a key combination");
+    if (Status s = shortcuts.set(action, key); !s) return call.reject(s.error());
+    call.resolveJson("{\"action\":" + jsonString(action) + ",\"key\":" +
+                     (key ? jsonString(keyCombinationText(*key)) : std::string("null")) + "}");
 }
 
 // null when the overlay may be shown, else {reason, remedy}.
@@ -57,6 +67,12 @@ CommandHandler makeCommandHandler(AppContext& context) {
                 if (s) context.allDisplays.changed(*enabled);
                 answer(call, s);
             }
+        } else if (name == "shortcuts_get") {
+            call.resolveJson(context.shortcuts.json());
+        } else if (name == "shortcuts_set") {
+            const std::optional<std::string> action = call.stringArg("action");
+            const std::optional<std::string> key = action ? call.stringArg("key") : std::nullopt;
+            if (action && key) answer(call, *action, *key, context.shortcuts);
         } else if (name == "overlay_withheld") {
             call.resolveJson(withheldAnswer);
         } else {

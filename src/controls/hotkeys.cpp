@@ -17,8 +17,9 @@ Status registerHotkeys(GlobalShortcuts& shortcuts) {
 void onHotkey(Shell& shell, AppContext& context, const Shortcut& shortcut, ShortcutState state) {
     // Without the overlay no key does anything, F6 included.
     if (!shell.window(config::kOverlayLabel)) return;
-    if (shortcut.modifiers != ModNone) return;
-    const Action* action = actionByKey(shortcut.key);
+    const std::string id =
+        state == ShortcutState::Pressed ? context.shortcuts.pressed(shortcut) : context.shortcuts.released(shortcut);
+    const Action* action = id.empty() ? nullptr : actionById(id);
     if (!action) return;
     const auto step = state == ShortcutState::Pressed ? action->press : action->release;
     if (step) step(shell, context);

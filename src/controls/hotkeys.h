@@ -6,11 +6,11 @@
 
 namespace glintdeck {
 
-// Registers the keys of the action table (F1 … F6) without modifiers, in table order, stopping at
-// the first failure.
+// Registers the default keys of the action table (F1 … F6) without modifiers, in table order,
+// stopping at the first failure. The program takes its keys through ShortcutBindings::start.
 Status registerHotkeys(GlobalShortcuts& shortcuts);
 
-// Called for every press and release, on the main thread (the program hands the shortcut
+// Called for every press and release of a key in force (context.shortcuts), on the main thread (the program hands the shortcut
 // service's reports over with deliverOnMainThread): its window requests are then direct calls.
 void onHotkey(Shell& shell, AppContext& context, const Shortcut& shortcut, ShortcutState state);
 

@@ -14,7 +14,13 @@ constexpr const char* kItemPrefix = "tray-";
 // The tray's layout; what each action item says and does is the action table's.
 constexpr const char* kMenuActions[] = {"toggle", "spotlight", "clear", "settings", nullptr, "quit"};
 
-std::vector<TrayMenuItem> menuItems() {
+// The item's text with the key in force, when its action has one.
+std::string itemLabel(const Action& action, const ShortcutBindings& shortcuts) {
+    const std::string key = shortcuts.keyText(action.id);
+    return std::string(action.trayLabel) + (key.empty() ? "" : " (" + key + ")");
+}
+
+std::vector<TrayMenuItem> menuItems(const ShortcutBindings& shortcuts) {
     const TrayMenuItem separator{};
     std::vector<TrayMenuItem> items = {
         {"tray-about", std::string(config::kProductName) + " " + config::kVersion, false},
@@ -22,7 +28,7 @@ std::vector<TrayMenuItem> menuItems() {
     };
     for (const char* id : kMenuActions) {
         const Action* action = id ? actionById(id) : nullptr;
-        items.push_back(action ? TrayMenuItem{kItemPrefix + std::string(action->id), action->trayLabel, true}
+        items.push_back(action ? TrayMenuItem{kItemPrefix + std::string(action->id), itemLabel(*action, shortcuts), true}
                                : separator);
     }
     return items;
@@ -35,9 +41,17 @@ Status buildTray(Shell& shell, AppContext& context) {
     tray.id = kTrayId;
     tray.iconResource = config::kDefaultIconResource;
     tray.menuOnLeftClick = true;
-    tray.menu = menuItems();
+    tray.menu = menuItems(context.shortcuts);
 
-    return shell.buildTray(tray, [&shell, &context](const std::string& id) { onTrayItem(shell, context, id); });
+    if (Status s = shell.buildTray(tray, [&shell, &context](const std::string& id) { onTrayItem(shell, context, id); }); !s)
+        return s;
+    // A relabelling that fails leaves the item as it was.
+    context.shortcuts.onChange([&shell, &context] {
+        for (const char* id : kMenuActions)
+            if (const Action* action = id ? actionById(id) : nullptr)
+                shell.setTrayItemLabel(kItemPrefix + std::string(action->id), itemLabel(*action, context.shortcuts));
+    });
+    return Status::success();
 }
 
 void onTrayItem(Shell& shell, AppContext& context, const std::string& id) {

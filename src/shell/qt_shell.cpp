@@ -309,6 +309,7 @@ Status QtShell::buildTray(const TraySpec& request, TrayHandler handler) {
                 QAction* action = menu->addAction(QString::fromStdString(item.label));
                 action->setEnabled(item.enabled);
                 const std::string id = item.id;
+                trayItems_[id] = action;
                 QObject::connect(action, &QAction::triggered, menu, [handler, id] {
                     if (handler) handler(id);
                 });
@@ -326,6 +327,17 @@ Status QtShell::buildTray(const TraySpec& request, TrayHandler handler) {
             return Status::success();
         },
         Status::failure("no event loop to build the tray"));
+}
+
+Status QtShell::setTrayItemLabel(const std::string& itemId, const std::string& label) {
+    return onMainThread<Status>(
+        [&]() -> Status {
+            const auto item = trayItems_.find(itemId);
+            if (item == trayItems_.end()) return Status::failure("no tray item " + itemId);
+            item->second->setText(QString::fromStdString(label));
+            return Status::success();
+        },
+        Status::failure("no event loop to change the tray"));
 }
 
 void QtShell::requestExit(int status) {

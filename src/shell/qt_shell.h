@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QPoint;
 class QRect;
 class QScreen;
@@ -81,6 +82,7 @@ public:
     void watchDisplays(std::function<void()> changed) override;
     void runLater(std::chrono::milliseconds delay, std::function<void()> task) override;
     Status buildTray(const TraySpec& request, TrayHandler handler) override;
+    Status setTrayItemLabel(const std::string& itemId, const std::string& label) override;
     void requestExit(int status) override;
 
     // Used by the windows.
@@ -106,6 +108,7 @@ private:
     NavigationHandover handover_;  // main thread
     std::function<void()> displaysChanged_;
     bool compositorPresent_ = true;  // main thread
+    std::map<std::string, QAction*> trayItems_;  // main thread; they live as long as the process
 
     std::vector<WebWindow*> liveWindows() const;
 

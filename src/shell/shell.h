@@ -115,6 +115,8 @@ public:
     // Runs `task` once on the main thread after `delay`.
     virtual void runLater(std::chrono::milliseconds delay, std::function<void()> task) = 0;
     virtual Status buildTray(const TraySpec& request, TrayHandler handler) = 0;
+    // Changes the text of one item of the tray menu built before; an unknown id fails.
+    virtual Status setTrayItemLabel(const std::string& itemId, const std::string& label) = 0;
     virtual void requestExit(int status) = 0;
 };
 

@@ -178,6 +178,17 @@ Status FakeShell::buildTray(const TraySpec& request, TrayHandler handler) {
     return s;
 }
 
+Status FakeShell::setTrayItemLabel(const std::string& itemId, const std::string& label) {
+    Status s = record("setTrayItemLabel(" + itemId + ", " + label + ")", "tray");
+    if (!s || !tray) return s;
+    for (TrayMenuItem& item : tray->menu)
+        if (item.id == itemId) {
+            item.label = label;
+            return s;
+        }
+    return Status::failure("no tray item " + itemId);
+}
+
 void FakeShell::requestExit(int status) {
     record("exit(" + std::to_string(status) + ")", "exit");
     exitStatus = status;

@@ -65,6 +65,7 @@ public:
     void watchDisplays(std::function<void()> changed) override;
     void runLater(std::chrono::milliseconds delay, std::function<void()> task) override;
     Status buildTray(const TraySpec& request, TrayHandler handler) override;
+    Status setTrayItemLabel(const std::string& itemId, const std::string& label) override;
     void requestExit(int status) override;
 
     // The ordered record ("emit annotation-mode true", "main.focus()", "exit(0)").

@@ -55,6 +55,10 @@ struct RecordingShortcuts : GlobalShortcuts {
         if (s.key == refuse) return Status::failure(s.key + " is taken");
         return Status::success();
     }
+    Status unregisterShortcut(const Shortcut& s) override {
+        registered.push_back("-" + s.key + "/" + std::to_string(s.modifiers));
+        return Status::success();
+    }
     std::string refuse;
     std::vector<std::string> registered;
 };

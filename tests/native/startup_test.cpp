@@ -26,6 +26,10 @@ public:
         if (s.key == refuse) return Status::failure(s.key + " is already taken");
         return Status::success();
     }
+    Status unregisterShortcut(const Shortcut& s) override {
+        shell_.record("unregister(" + s.key + "," + std::to_string(s.modifiers) + ")", "register");
+        return Status::success();
+    }
     std::string refuse;
 
 private:

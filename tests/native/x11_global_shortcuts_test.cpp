@@ -551,3 +551,105 @@ TEST_F(X11GlobalShortcutsTest, KeysTappedDuringRegistrationNeitherStallItNorLeav
         EXPECT_EQ(heard[i + 1], "F1 released") << i;
     }
 }
+
+// A key the user chose is a combination: heard with exactly its modifiers, whatever the locks.
+TEST_F(X11GlobalShortcutsTest, ChosenCombinationIsHeardOnlyWithItsModifiersUnderEveryLockState) {
+    struct Case {
+        const char* name;
+        unsigned locks;
+        std::vector<KeySym> held;
+        KeySym key;
+        Heard expected;
+    };
+    const unsigned caps = LockMask, num = numLock_;
+    const unsigned ctrlAlt = ModControl | ModAlt;
+    const std::string pressed = "S pressed with " + std::to_string(ctrlAlt);
+    const std::string released = "S released with " + std::to_string(ctrlAlt);
+    const Case cases[] = {
+        {"Ctrl+Alt+S", 0, {XK_Control_L, XK_Alt_L}, XK_s, {pressed, released}},
+        {"Alt+Ctrl+S", 0, {XK_Alt_L, XK_Control_R}, XK_s, {pressed, released}},
+        {"Ctrl+Alt+S under Caps Lock", caps, {XK_Control_L, XK_Alt_L}, XK_s, {pressed, released}},
+        {"Ctrl+Alt+S under Num Lock", num, {XK_Control_L, XK_Alt_L}, XK_s, {pressed, released}},
+        {"Ctrl+Alt+S under both", caps | num, {XK_Control_L, XK_Alt_L}, XK_s, {pressed, released}},
+        {"S alone", 0, {}, XK_s, {}},
+        {"Ctrl+S", 0, {XK_Control_L}, XK_s, {}},
+        {"Ctrl+Alt+Shift+S", 0, {XK_Control_L, XK_Alt_L, XK_Shift_L}, XK_s, {}},
+        {"Ctrl+Alt+D", 0, {XK_Control_L, XK_Alt_L}, XK_d, {}},
+    };
+
+    Listener listener;
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(service->registerShortcut({"S", ctrlAlt}).ok());
+    ASSERT_TRUE(service->registerShortcut({"F6", ModNone}).ok());
+    for (const Case& c : cases) {
+        listener.clear();
+        setLocks(c.locks);
+        for (KeySym modifier : c.held) key(modifier, true);
+        tap(c.key);
+        for (auto m = c.held.rbegin(); m != c.held.rend(); ++m) key(*m, false);
+        setLocks(0);
+        Heard expected = c.expected;
+        expected.insert(expected.end(), {"F6 pressed", "F6 released"});
+        EXPECT_EQ(heardThroughSentinel(listener, c.expected.size()), expected) << c.name;
+    }
+
+    // Held: the modifiers let go first, the hold ends only at the key's own release.
+    listener.clear();
+    key(XK_Control_L, true);
+    key(XK_Alt_L, true);
+    key(XK_s, true);
+    ASSERT_EQ(listener.waitFor(1), Heard{pressed});
+    key(XK_Alt_L, false);
+    key(XK_Control_L, false);
+    EXPECT_EQ(heardThroughSentinel(listener, 1), (Heard{pressed, "F6 pressed", "F6 released"})) << "still held";
+    key(XK_s, false);
+    EXPECT_EQ(listener.waitFor(4), (Heard{pressed, "F6 pressed", "F6 released", released}));
+}
+
+// A key given back is free for another program at once, and a new one is taken while running.
+TEST_F(X11GlobalShortcutsTest, AKeyGivenBackIsFreeForAnotherProgramAndAnotherIsTakenWhileRunning) {
+    Listener listener;
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(registerHotkeys(*service).ok());
+    const int f1 = keycode(XK_F1);
+    const auto otherGrab = [&] { return errorOf(tester_, [&] { XGrabKey(tester_, f1, 0, DefaultRootWindow(tester_), x11::kFalse, GrabModeAsync, GrabModeAsync); }); };
+    EXPECT_EQ(otherGrab(), BadAccess) << "F1 is the program's";
+
+    ASSERT_TRUE(service->registerShortcut({"S", ModControl | ModAlt}).ok());
+    ASSERT_TRUE(service->unregisterShortcut({"F1", ModNone}).ok());
+    EXPECT_TRUE(service->unregisterShortcut({"F1", ModNone}).ok()) << "giving back twice is harmless";
+    EXPECT_EQ(otherGrab(), 0) << "F1 is free for another program";
+    XUngrabKey(tester_, f1, 0, DefaultRootWindow(tester_));
+    XSync(tester_, x11::kFalse);
+
+    listener.clear();
+    tap(XK_F1);
+    key(XK_Control_L, true);
+    key(XK_Alt_L, true);
+    tap(XK_s);
+    key(XK_Alt_L, false);
+    key(XK_Control_L, false);
+    const std::string withCtrlAlt = " with " + std::to_string(ModControl | ModAlt);
+    EXPECT_EQ(heardThroughSentinel(listener, 2),
+              (Heard{"S pressed" + withCtrlAlt, "S released" + withCtrlAlt, "F6 pressed", "F6 released"}));
+
+    // Another program's grab of a chosen combination refuses it, and the service says so.
+    const int t = keycode(XK_t);
+    for (unsigned locks : {0u, static_cast<unsigned>(LockMask), numLock_, numLock_ | LockMask})
+        XGrabKey(tester_, t, ControlMask | Mod1Mask | locks, DefaultRootWindow(tester_), x11::kFalse, GrabModeAsync,
+                 GrabModeAsync);
+    XSync(tester_, x11::kFalse);
+    EXPECT_EQ(service->registerShortcut({"T", ModControl | ModAlt}).error(),
+              "Control+Alt+T is already taken by another program");
+}
+
+// Every key a combination can be made of reaches X as a keysym the test keyboard has.
+TEST_F(X11GlobalShortcutsTest, EveryCombinationKeyIsOnTheKeyboard) {
+    for (std::string_view name : kCombinationKeys) {
+        const KeySym keysym = x11ShortcutKeysym(name);
+        EXPECT_NE(keysym, static_cast<KeySym>(NoSymbol)) << name;
+        EXPECT_NE(keycode(keysym), 0) << name;
+    }
+}

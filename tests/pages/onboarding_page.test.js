@@ -50,6 +50,11 @@ async function openOnboarding(plan) {
   return { context, page, lines, errors };
 }
 
+// The page also asks for the keys in force at load (tested below); the other tests follow the rest.
+const pageCalls = async (page) => (await bridgeCalls(page)).filter((c) => c.command !== 'shortcuts_get');
+const settleCall = async (page, command, how, value) =>
+  settleBridgeCall(page, (await bridgeCalls(page)).findIndex((c) => c.command === command), how, value);
+
 const drained = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
 const navigations = (page) => page.evaluate(() => window.__navigations.slice());
 
@@ -57,7 +62,7 @@ test('the link asks the native side to open the Accessibility settings and stays
   const { context, page, lines, errors } = await openOnboarding({ open_external_url: { resolve: null } });
   await page.click('#openSettingsLink');
   await drained(page);
-  assert.deepEqual(await bridgeCalls(page), [
+  assert.deepEqual(await pageCalls(page), [
     { op: 'invoke', command: 'open_external_url', args: { url: ACCESSIBILITY_URL } },
   ]);
   assert.equal(await page.evaluate(() => window.__linkDefaultPrevented), true);
@@ -74,7 +79,7 @@ test('when open_external_url fails the page navigates to the Accessibility addre
   assert.deepEqual(await navigations(page), [], 'nothing is navigated before the call has failed');
   // The browser itself must see the attempt, not only the page's own record of it.
   const seen = page.waitForEvent('request', (r) => r.url() === ACCESSIBILITY_URL);
-  await settleBridgeCall(page, 0, 'reject', 'spawn open: not found');
+  await settleCall(page, 'open_external_url', 'reject', 'spawn open: not found');
   await seen;
   assert.deepEqual(await navigations(page), [ACCESSIBILITY_URL]);
   assert.deepEqual(lines, [['warning', 'open_external_url failed, falling back to location: spawn open: not found']]);
@@ -93,13 +98,13 @@ for (const [button, answer, commands] of BUTTONS) {
   test(`${button} closes the window through the bridge after ${what}`, async () => {
     const { context, page, lines, errors } = await openOnboarding({ complete_onboarding: 'hold' });
     await page.click(button);
-    let calls = await bridgeCalls(page);
+    let calls = await pageCalls(page);
     if (answer) {
       // The close waits for the answer: until then the only call is complete_onboarding.
       assert.deepEqual(calls, [{ op: 'invoke', command: 'complete_onboarding', args: {} }]);
-      await settleBridgeCall(page, 0, answer, answer === 'reject' ? 'write onboarded flag: read-only file system' : null);
+      await settleCall(page, 'complete_onboarding', answer, answer === 'reject' ? 'write onboarded flag: read-only file system' : null);
       await drained(page);
-      calls = await bridgeCalls(page);
+      calls = await pageCalls(page);
     }
     assert.deepEqual(calls.map((c) => c.command || c.op), [...commands, 'closeWindow']);
     assert.deepEqual(
@@ -199,3 +204,30 @@ test('at 480 × 760 everything fits, the buttons sit at the bottom and share the
   assert.ok(box.gapAboveActions >= 20, `gap ${box.gapAboveActions}`);
   await context.close();
 });
+
+// [what, answer to shortcuts_get, texts of the key list]
+const KEY_LISTS = [
+  ['no program to ask', { reject: 'command shortcuts_get not found' }, ['F1', 'F2', 'F3', 'F4', 'F5', 'F6']],
+  ['the defaults', { resolve: { keys: { spotlight: 'F1', annotation: 'F2', paint: 'F3', clear: 'F4', toggle: 'F5', settings: 'F6' },
+    defaults: { spotlight: 'F1', annotation: 'F2', paint: 'F3', clear: 'F4', toggle: 'F5', settings: 'F6' }, notTaken: [] } },
+  ['F1', 'F2', 'F3', 'F4', 'F5', 'F6']],
+  ['keys chosen, one left without a key, one not taken', { resolve: {
+    keys: { spotlight: 'Ctrl+Alt+S', annotation: 'F2', paint: 'F3', clear: null, toggle: 'F9', settings: 'F6' },
+    defaults: { spotlight: 'F1', annotation: 'F2', paint: 'F3', clear: 'F4', toggle: 'F5', settings: 'F6' }, notTaken: ['toggle'] } },
+  ['Ctrl+Alt+S', 'F2', 'F3', '—', '—', 'F6']],
+];
+
+for (const [what, answer, texts] of KEY_LISTS) {
+  test(`the key list shows the keys in force: ${what}`, async () => {
+    const { context, page, lines, errors } = await openOnboarding({ shortcuts_get: answer });
+    await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === 'shortcuts_get'));
+    await drained(page);
+    assert.deepEqual(await page.$$eval('.hotkeys kbd', (all) => all.map((k) => k.textContent)), texts);
+    const rows = await page.$$eval('.hotkeys > div', (all) => all.map((d) => d.lastChild.textContent));
+    assert.deepEqual(rows, ['Bật/tắt spotlight', 'Giữ + drag = mũi tên', 'Giữ + drag = vẽ tự do', 'Xoá hết hình vẽ',
+      'Off (tắt overlay)', 'Mở Settings'], 'the texts stay');
+    assert.deepEqual(lines, []);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}

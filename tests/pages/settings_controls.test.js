@@ -160,6 +160,7 @@ const PANELS = [
     ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'clickModifiers', 'paintWidth', 'drawingsFade']],
   ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine', 'clicksAsKeys']],
   ['misc', 'Misc', ['Khởi động', 'Displays', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays']],
+  ['shortcuts', 'Shortcuts', ['Shortcuts'], []],
 ];
 
 function visiblePanels(page) {

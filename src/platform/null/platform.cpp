@@ -14,6 +14,7 @@ public:
 class NullShortcuts final : public GlobalShortcuts {
 public:
     Status registerShortcut(const Shortcut&) override { return Status::success(); }
+    Status unregisterShortcut(const Shortcut&) override { return Status::success(); }
 };
 
 class MemoryLoginItem final : public LoginItem {

@@ -100,12 +100,16 @@ public:
     static Result<std::unique_ptr<GlobalShortcuts>> create(const std::string& displayName, ShortcutHandler handler);
     ~X11GlobalShortcuts() override;
     Status registerShortcut(const Shortcut& shortcut) override;
+    Status unregisterShortcut(const Shortcut& shortcut) override;
 
 private:
     struct Request {
         Shortcut shortcut;
+        bool take;  // grab, or give back
         std::promise<Status> done;
     };
+    Status request(const Shortcut& shortcut, bool take);
+    Status serve(const Shortcut& shortcut, bool take) { return take ? grab(shortcut) : ungrab(shortcut); }
 
     X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler, int xiOpcode,
                        int xkbEventBase, std::unique_ptr<ServiceThread> service);
@@ -113,6 +117,7 @@ private:
     bool serveRequests();
     void takeLocks(unsigned numLock);
     Status grab(const Shortcut& shortcut);
+    Status ungrab(const Shortcut& shortcut);
     void followKeyboardMap();
     void handle(XEvent& event);
     void press(const XKeyEvent& key);
@@ -215,15 +220,19 @@ X11GlobalShortcuts::~X11GlobalShortcuts() {
     service_->wakeAndJoin();
 }
 
-Status X11GlobalShortcuts::registerShortcut(const Shortcut& shortcut) {
+Status X11GlobalShortcuts::registerShortcut(const Shortcut& shortcut) { return request(shortcut, true); }
+
+Status X11GlobalShortcuts::unregisterShortcut(const Shortcut& shortcut) { return request(shortcut, false); }
+
+Status X11GlobalShortcuts::request(const Shortcut& shortcut, bool take) {
     // The connection belongs to the service thread; a handler registering from there runs inline.
     if (service_->isCurrent())
-        return connection_->lost() ? Status::failure(kConnectionGone) : grab(shortcut);
+        return connection_->lost() ? Status::failure(kConnectionGone) : serve(shortcut, take);
     std::future<Status> result;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (ended_) return Status::failure(kConnectionGone);
-        requests_.push_back(Request{shortcut, {}});
+        requests_.push_back(Request{shortcut, take, {}});
         result = requests_.back().done.get_future();
     }
     service_->wake();
@@ -267,7 +276,7 @@ bool X11GlobalShortcuts::serveRequests() {
     }
     for (Request& request : batch)
         request.done.set_value(stopping || connection_->lost() ? Status::failure(kConnectionGone)
-                                                               : grab(request.shortcut));
+                                                               : serve(request.shortcut, request.take));
     return !stopping;
 }
 
@@ -308,6 +317,27 @@ Status X11GlobalShortcuts::grab(const Shortcut& shortcut) {
     });
     if (!known) registered_.push_back(shortcut);
     return Status::success();
+}
+
+Status X11GlobalShortcuts::ungrab(const Shortcut& shortcut) {
+    registered_.erase(std::remove_if(registered_.begin(), registered_.end(),
+                                     [&](const Shortcut& r) {
+                                         return r.key == shortcut.key && r.modifiers == shortcut.modifiers;
+                                     }),
+                      registered_.end());
+    const unsigned modifiers = xModifiers(shortcut.modifiers);
+    for (auto it = grabs_.begin(); it != grabs_.end();) {
+        if (it->first.second != modifiers || it->second.key != shortcut.key) {
+            ++it;
+            continue;
+        }
+        x11::ErrorTrap trap(*connection_);
+        for (unsigned locks : lockCombinations_)
+            XUngrabKey(display_, static_cast<int>(it->first.first), it->first.second | locks, root_);
+        trap.sync();
+        it = grabs_.erase(it);
+    }
+    return connection_->lost() ? Status::failure(kConnectionGone) : Status::success();
 }
 
 // Every shortcut is grabbed again on the key that carries its key now, under the lock modifiers
@@ -397,10 +427,18 @@ void X11GlobalShortcuts::release(unsigned keycode) {
 } // namespace
 
 unsigned long x11ShortcutKeysym(std::string_view key) {
-    static constexpr std::array<KeySym, kShortcutKeys.size()> kKeysyms = {
-        XK_F1, XK_F2, XK_F3, XK_F4, XK_F5, XK_F6, XK_F7, XK_F8, XK_F9, XK_F10, XK_F11, XK_F12};
-    for (size_t i = 0; i < kShortcutKeys.size(); ++i)
-        if (kShortcutKeys[i] == key) return kKeysyms[i];
+    // Letters by their lower-case symbol, the one a key carries on its first level.
+    static constexpr std::array<KeySym, kCombinationKeys.size()> kKeysyms = {
+        XK_F1,     XK_F2,    XK_F3,     XK_F4,     XK_F5,     XK_F6,      XK_F7,    XK_F8,    XK_F9,
+        XK_F10,    XK_F11,   XK_F12,    XK_a,      XK_b,      XK_c,       XK_d,     XK_e,     XK_f,
+        XK_g,      XK_h,     XK_i,      XK_j,      XK_k,      XK_l,       XK_m,     XK_n,     XK_o,
+        XK_p,      XK_q,     XK_r,      XK_s,      XK_t,      XK_u,       XK_v,     XK_w,     XK_x,
+        XK_y,      XK_z,     XK_0,      XK_1,      XK_2,      XK_3,       XK_4,     XK_5,     XK_6,
+        XK_7,      XK_8,     XK_9,      XK_space,  XK_Tab,    XK_Insert,  XK_Delete, XK_Home, XK_End,
+        XK_Prior,  XK_Next,  XK_Up,     XK_Down,   XK_Left,   XK_Right,   XK_Pause, XK_Print, XK_Scroll_Lock,
+        XK_Return, XK_Menu,  XK_comma,  XK_period};
+    for (size_t i = 0; i < kCombinationKeys.size(); ++i)
+        if (kCombinationKeys[i] == key) return kKeysyms[i];
     return NoSymbol;
 }
 

@@ -12,7 +12,7 @@ namespace glintdeck {
 Result<std::unique_ptr<GlobalShortcuts>> createX11GlobalShortcuts(const std::string& displayName,
                                                                   ShortcutHandler handler);
 
-// The keysym of one of kShortcutKeys; NoSymbol (0) for any other name, X's own among them.
+// The keysym of one of kCombinationKeys; NoSymbol (0) for any other name, X's own among them.
 unsigned long x11ShortcutKeysym(std::string_view key);
 
 } // namespace glintdeck

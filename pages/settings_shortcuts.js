@@ -1,0 +1,149 @@
+'use strict';
+// The Shortcuts tab: one row per action with the key it is on. The native side keeps the keys
+// (shortcuts_get, shortcuts_set); the page records the combination pressed and shows the answer.
+
+var SHORTCUT_NO_KEY = '—';
+var SHORTCUT_PROMPT = 'Press a key…';
+var SHORTCUT_NOT_TAKEN = 'taken by another program';
+
+// Modifiers in the order the native side writes them.
+var SHORTCUT_MODIFIERS = [['ctrlKey', 'Ctrl'], ['altKey', 'Alt'], ['shiftKey', 'Shift'], ['metaKey', 'Super']];
+var SHORTCUT_CODES = {
+  Space: 'Space', Tab: 'Tab', Insert: 'Insert', Delete: 'Delete', Home: 'Home', End: 'End',
+  PageUp: 'PageUp', PageDown: 'PageDown', ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left',
+  ArrowRight: 'Right', Pause: 'Pause', PrintScreen: 'Print', ScrollLock: 'ScrollLock', Enter: 'Enter',
+  ContextMenu: 'Menu', Comma: 'Comma', Period: 'Period',
+};
+
+// The native name of the key of a keydown, or null for a key no shortcut can be on. Letters are
+// named by the layout's letter, as the native side grabs them; the others by position.
+function shortcutKeyName(event) {
+  var code = event.code || '';
+  if (/^F([1-9]|1[0-2])$/.test(code)) return code;
+  if (/^Key[A-Z]$/.test(code)) {
+    return /^[a-z]$/i.test(event.key) ? event.key.toUpperCase() : code.slice(3);
+  }
+  if (/^Digit[0-9]$/.test(code)) return code.slice(5);
+  return Object.prototype.hasOwnProperty.call(SHORTCUT_CODES, code) ? SHORTCUT_CODES[code] : null;
+}
+
+function shortcutCombination(event) {
+  var key = shortcutKeyName(event);
+  if (!key) return null;
+  var parts = SHORTCUT_MODIFIERS.filter(function (m) { return event[m[0]]; }).map(function (m) { return m[1]; });
+  return parts.concat([key]).join('+');
+}
+
+function isModifierKey(event) {
+  return ['Control', 'Alt', 'Shift', 'Meta', 'OS', 'AltGraph', 'CapsLock', 'NumLock'].indexOf(event.key) >= 0;
+}
+
+function startShortcuts() {
+  var rows = document.getElementById('shortcutRows');
+  var restore = document.getElementById('shortcutsRestore');
+  if (!rows || !bridgeCanInvoke()) {
+    if (restore) restore.disabled = true;
+    return;
+  }
+  var bridge = window.glintdeck;
+  var fields = {};  // action → { field, note, key, fallback }
+  var recording = null;
+
+  function show(entry) {
+    entry.field.textContent = entry.key || SHORTCUT_NO_KEY;
+  }
+  function stopRecording() {
+    if (!recording) return;
+    recording.field.classList.remove('recording');
+    show(recording);
+    recording = null;
+  }
+  function apply(entry, key) {
+    stopRecording();
+    return bridge.invoke(EVENTS.commands.shortcutsSet, { action: entry.action, key: key || '' }).then(
+      function (answer) {
+        entry.key = answer && typeof answer.key === 'string' ? answer.key : null;
+        entry.note.textContent = '';
+        show(entry);
+      },
+      function (error) {
+        entry.note.textContent = (key || SHORTCUT_NO_KEY) + ': ' + errorText(error);
+        show(entry);
+      }
+    );
+  }
+
+  document.addEventListener('keydown', function (event) {
+    if (!recording) return;
+    event.preventDefault();
+    event.stopPropagation();
+    if (isModifierKey(event)) return;
+    var entry = recording;
+    if (event.key === 'Escape' && !event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey) {
+      stopRecording();
+      return;
+    }
+    if (event.key === 'Backspace' && !event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey) {
+      apply(entry, null);
+      return;
+    }
+    var combination = shortcutCombination(event);
+    if (!combination) {
+      entry.note.textContent = 'This key cannot be a shortcut.';
+      return;
+    }
+    apply(entry, combination);
+  }, true);
+
+  // Keys moved off their defaults first, then each put back, so no default is refused as used
+  // by an action that has not been put back yet.
+  restore.addEventListener('click', function () {
+    stopRecording();
+    var moved = Object.keys(fields).filter(function (action) { return fields[action].key !== fields[action].fallback; });
+    var step = Promise.resolve();
+    moved.forEach(function (action) {
+      step = step.then(function () { return apply(fields[action], null); });
+    });
+    moved.forEach(function (action) {
+      step = step.then(function () { return apply(fields[action], fields[action].fallback); });
+    });
+  });
+
+  bridge.invoke(EVENTS.commands.shortcutsGet, {}).then(function (map) {
+    if (!map || typeof map !== 'object' || !map.keys || typeof map.keys !== 'object') return;
+    var notTaken = Array.isArray(map.notTaken) ? map.notTaken : [];
+    Object.keys(map.keys).forEach(function (action) {
+      var row = document.createElement('div');
+      row.className = 'row';
+      row.dataset.action = action;
+      var label = document.createElement('span');
+      label.className = 'label';
+      label.textContent = (map.titles && map.titles[action]) || action;
+      var note = document.createElement('span');
+      note.className = 'shortcut-note';
+      var field = document.createElement('button');
+      field.type = 'button';
+      field.className = 'keyfield';
+      var entry = {
+        action: action, field: field, note: note,
+        key: typeof map.keys[action] === 'string' ? map.keys[action] : null,
+        fallback: map.defaults && typeof map.defaults[action] === 'string' ? map.defaults[action] : null,
+      };
+      if (notTaken.indexOf(action) >= 0) note.textContent = entry.key + ': ' + SHORTCUT_NOT_TAKEN;
+      field.addEventListener('click', function () {
+        stopRecording();
+        recording = entry;
+        field.classList.add('recording');
+        field.textContent = SHORTCUT_PROMPT;
+      });
+      show(entry);
+      fields[action] = entry;
+      row.appendChild(label);
+      row.appendChild(note);
+      row.appendChild(field);
+      rows.appendChild(row);
+    });
+  }, function (error) { console.warn(EVENTS.commands.shortcutsGet, error); });
+}
+
+startShortcuts();

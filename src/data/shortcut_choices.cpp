@@ -1,0 +1,120 @@
+#include "data/shortcut_choices.h"
+
+#include "data/app_data.h"
+#include "platform/posix_file.h"
+
+#include <algorithm>
+#include <array>
+
+namespace glintdeck {
+
+namespace {
+
+struct ModifierName {
+    std::string_view name;
+    Modifier bit;
+};
+// Also the order in which a combination is written.
+constexpr std::array<ModifierName, 4> kModifierNames{
+    {{"Ctrl", ModControl}, {"Alt", ModAlt}, {"Shift", ModShift}, {"Super", ModSuper}}};
+
+std::string quoted(std::string_view line) {
+    // A line is named as it stands, cut short and without control characters, so one bad byte
+    // cannot garble standard error.
+    std::string out;
+    for (char c : line.substr(0, 80)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return "\"" + out + (line.size() > 80 ? "…" : "") + "\"";
+}
+
+} // namespace
+
+std::optional<Shortcut> parseKeyCombination(std::string_view text) {
+    Shortcut shortcut;
+    for (;;) {
+        const size_t plus = text.find('+');
+        if (plus == std::string_view::npos) break;
+        const std::string_view part = text.substr(0, plus);
+        const auto named = std::find_if(kModifierNames.begin(), kModifierNames.end(),
+                                        [&](const ModifierName& m) { return m.name == part; });
+        if (named == kModifierNames.end() || (shortcut.modifiers & named->bit)) return std::nullopt;
+        shortcut.modifiers |= named->bit;
+        text.remove_prefix(plus + 1);
+    }
+    if (std::find(kCombinationKeys.begin(), kCombinationKeys.end(), text) == kCombinationKeys.end()) return std::nullopt;
+    shortcut.key = std::string(text);
+    return shortcut;
+}
+
+std::string keyCombinationText(const Shortcut& shortcut) {
+    std::string text;
+    for (const ModifierName& m : kModifierNames)
+        if (shortcut.modifiers & m.bit) text += std::string(m.name) + "+";
+    return text + shortcut.key;
+}
+
+bool sameCombination(const Shortcut& a, const Shortcut& b) { return a.key == b.key && a.modifiers == b.modifiers; }
+
+ShortcutFileReading shortcutsFromText(const std::string& text, const std::vector<std::string>& actions) {
+    ShortcutFileReading reading;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+
+        const size_t equals = line.find('=');
+        const std::string_view action = line.substr(0, std::min(equals, line.size()));
+        const std::string_view key = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
+        std::string why;
+        std::optional<Shortcut> combination;
+        if (equals == std::string_view::npos)
+            why = "not action=Key";
+        else if (std::find(actions.begin(), actions.end(), action) == actions.end())
+            why = "no such action";
+        else if (std::any_of(reading.choices.begin(), reading.choices.end(),
+                             [&](const ShortcutChoice& c) { return c.first == action; }))
+            why = "the action is named twice";
+        else if (!key.empty() && !(combination = parseKeyCombination(key)))
+            why = "not a key combination";
+        else if (combination && std::any_of(reading.choices.begin(), reading.choices.end(), [&](const ShortcutChoice& c) {
+                     return c.second && sameCombination(*c.second, *combination);
+                 }))
+            why = "the key is used twice";
+        if (!why.empty()) {
+            reading.problems.push_back("shortcuts: ignored " + quoted(line) + ": " + why);
+            continue;
+        }
+        reading.choices.emplace_back(std::string(action), combination);
+    }
+    if (!reading.problems.empty()) reading.choices.clear();
+    return reading;
+}
+
+ShortcutFileReading readShortcuts(const std::string& appDir, const std::vector<std::string>& actions) {
+    if (!appDataDirRefusal(appDir).empty()) return {};
+    std::optional<std::string> content;
+    if (std::string err = posix_file::readFile(posix_file::join(appDir, kShortcutsFile), content); !err.empty())
+        return {{}, {"shortcuts: cannot be read, the default keys hold: " + err}};
+    if (!content) return {};
+    return shortcutsFromText(*content, actions);
+}
+
+std::string shortcutsText(const std::vector<ShortcutChoice>& choices) {
+    std::string text;
+    for (const auto& [action, key] : choices) text += action + "=" + (key ? keyCombinationText(*key) : "") + "\n";
+    return text;
+}
+
+Status writeShortcuts(const std::string& appDir, const std::vector<ShortcutChoice>& choices) {
+    if (int err = makeAppDataDir(appDir)) return Status::failure("create app data dir: " + posix_file::errorText(err));
+    if (std::string why = appDataDirRefusal(appDir); !why.empty()) return Status::failure("create app data dir: " + why);
+    if (std::string err = posix_file::replaceFile(posix_file::join(appDir, kShortcutsFile), shortcutsText(choices));
+        !err.empty())
+        return Status::failure("write shortcuts: " + err);
+    return Status::success();
+}
+
+} // namespace glintdeck

@@ -1,0 +1,117 @@
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { usePageSuite } = require('../lib/page_suite');
+const { addFakeBridge, bridgeCalls } = require('../lib/fake_bridge');
+
+const pages = usePageSuite();
+
+const DEFAULTS = { spotlight: 'F1', annotation: 'F2', paint: 'F3', clear: 'F4', toggle: 'F5', settings: 'F6' };
+const TITLES = {
+  spotlight: 'Spotlight on / off', annotation: 'Draw arrows (hold)', paint: 'Paint (hold)',
+  clear: 'Clear drawings', toggle: 'Hide / show the overlay', settings: 'Open settings',
+};
+
+// The native side's keys as the shell keeps them, in the page: shortcuts_set refuses a key another
+// program holds and a key another action is on, keeping the old one, as the command does.
+function fakeShortcuts({ keys, defaults, titles, notTaken, heldElsewhere }) {
+  const invoke = window.glintdeck.invoke;
+  const map = { keys: { ...keys }, notTaken: notTaken.slice() };
+  window.glintdeck.invoke = function (command, args) {
+    if (command === 'shortcuts_get') {
+      invoke.call(this, command, args).catch(() => {});
+      return Promise.resolve({ keys: { ...map.keys }, defaults, titles, notTaken: map.notTaken.slice() });
+    }
+    if (command !== 'shortcuts_set') return invoke.call(this, command, args);
+    invoke.call(this, command, args).catch(() => {});
+    const key = args.key || null;
+    if (key && heldElsewhere.includes(key)) return Promise.reject('taken by another program');
+    const owner = Object.keys(map.keys).find((a) => a !== args.action && map.keys[a] === key && key);
+    if (owner) return Promise.reject(`already used for ${titles[owner]}`);
+    map.keys[args.action] = key;
+    map.notTaken = map.notTaken.filter((a) => a !== args.action);
+    return Promise.resolve({ action: args.action, key });
+  };
+}
+
+async function openShortcuts(state) {
+  const context = await pages.browser.newContext({ viewport: { width: 560, height: 620 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await addFakeBridge(page, {});
+  await page.addInitScript(fakeShortcuts, {
+    keys: DEFAULTS, defaults: DEFAULTS, titles: TITLES, notTaken: [], heldElsewhere: [], ...state,
+  });
+  await page.goto(`${pages.server.origin}/settings.html`);
+  await page.click('.tabs .tab[data-tab="shortcuts"]');
+  await page.waitForSelector('#shortcutRows .row');
+  return { context, page, errors };
+}
+
+const rows = (page) => page.$$eval('#shortcutRows .row', (all) => all.map((r) => [
+  r.querySelector('.label').textContent, r.querySelector('.keyfield').textContent, r.querySelector('.shortcut-note').textContent,
+]));
+const field = (action) => `#shortcutRows .row[data-action="${action}"] .keyfield`;
+const sets = async (page) => (await bridgeCalls(page)).filter((c) => c.command === 'shortcuts_set').map((c) => c.args);
+const drained = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+
+test('one row per action with its key, and a chosen key another program holds shown as not taken', async () => {
+  const { context, page, errors } = await openShortcuts({
+    keys: { ...DEFAULTS, spotlight: 'Ctrl+Alt+S', clear: null }, notTaken: ['spotlight'],
+  });
+  assert.deepEqual(await rows(page), [
+    ['Spotlight on / off', 'Ctrl+Alt+S', 'Ctrl+Alt+S: taken by another program'],
+    ['Draw arrows (hold)', 'F2', ''],
+    ['Paint (hold)', 'F3', ''],
+    ['Clear drawings', '—', ''],
+    ['Hide / show the overlay', 'F5', ''],
+    ['Open settings', 'F6', ''],
+  ]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// [what, keys pressed after clicking the spotlight's field, calls made, field after, note after]
+const RECORDINGS = [
+  ['a combination', ['Control+Alt+KeyS'], [{ action: 'spotlight', key: 'Ctrl+Alt+S' }], 'Ctrl+Alt+S', ''],
+  ['modifiers alone wait for a key', ['Shift', 'Control', 'Shift+F9'], [{ action: 'spotlight', key: 'Shift+F9' }], 'Shift+F9', ''],
+  ['Super with a digit', ['Meta+Digit7'], [{ action: 'spotlight', key: 'Super+7' }], 'Super+7', ''],
+  ['Escape cancels', ['Escape'], [], 'F1', ''],
+  ['Backspace leaves it without a key', ['Backspace'], [{ action: 'spotlight', key: '' }], '—', ''],
+  ['a key another program holds', ['Control+Alt+KeyX'], [{ action: 'spotlight', key: 'Ctrl+Alt+X' }], 'F1',
+    'Ctrl+Alt+X: taken by another program'],
+  ['a key another action is on', ['F3'], [{ action: 'spotlight', key: 'F3' }], 'F1', 'F3: already used for Paint (hold)'],
+];
+
+for (const [what, presses, calls, shown, note] of RECORDINGS) {
+  test(`clicking a key field records the next combination: ${what}`, async () => {
+    const { context, page, errors } = await openShortcuts({ heldElsewhere: ['Ctrl+Alt+X'] });
+    await page.click(field('spotlight'));
+    assert.equal(await page.textContent(field('spotlight')), 'Press a key…');
+    for (const keys of presses) await page.keyboard.press(keys);
+    await drained(page);
+    assert.deepEqual(await sets(page), calls);
+    assert.equal(await page.textContent(field('spotlight')), shown);
+    assert.equal((await rows(page))[0][2], note);
+    // Recording has ended: the next key changes nothing.
+    await page.keyboard.press('F8');
+    await drained(page);
+    assert.deepEqual(await sets(page), calls);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+test('Restore defaults puts F1–F6 back, even over keys swapped between actions', async () => {
+  const { context, page, errors } = await openShortcuts({
+    keys: { ...DEFAULTS, spotlight: 'F2', annotation: 'F1', clear: null, toggle: 'Ctrl+Alt+H' },
+  });
+  await page.click('#shortcutsRestore');
+  await page.waitForFunction(() => window.__bridgeCalls.filter((c) => c.command === 'shortcuts_set').length >= 8);
+  await drained(page);
+  assert.deepEqual((await rows(page)).map((r) => r[1]), ['F1', 'F2', 'F3', 'F4', 'F5', 'F6']);
+  assert.deepEqual((await rows(page)).map((r) => r[2]), ['', '', '', '', '', '']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -87,8 +87,8 @@ test('the spotlight radius changed with the keyboard in the settings window chan
 
   await desktop.holdKey('F6');
   await settled(await waitFor('the settings window', () => mapped(SETTINGS)));
-  // Four tab buttons, then the first control of the Spotlight panel: the radius slider.
-  await desktop.xdotool('key', '--delay', '60', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'End');
+  // Five tab buttons, then the first control of the Spotlight panel: the radius slider.
+  await desktop.xdotool('key', '--delay', '60', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'End');
   await waitFor('the wider hole', async () => near((await desktop.screenshot()).mean(...far), GREY));
 });
 

@@ -177,11 +177,11 @@ test('installed with only its Depends, the program starts from /usr/bin and star
   await waitFor('the overlay dimming the screen', async () => near((await desktop.screenshot()).mean(1400, 60), DIM),
     { timeout: 30000 });
 
-  // Settings, Misc tab, the start-at-login box, by keyboard.
+  // Settings, Misc tab (the fourth of five tab buttons), the start-at-login box, by keyboard.
   await desktop.holdKey('F6');
   const settings = await waitFor('the settings window', () => mapped(SETTINGS), { timeout: 20000 });
   await settled(settings);
-  await desktop.xdotool('key', '--delay', '60', 'Tab', 'Tab', 'Tab', 'Tab', 'space', 'Tab', 'space');
+  await desktop.xdotool('key', '--delay', '60', 'Tab', 'Tab', 'Tab', 'Tab', 'space', 'Tab', 'Tab', 'space');
   const autostart = await waitFor('the autostart entry', () => fs.existsSync(root.path(userFiles.autostart)) &&
     fs.readFileSync(root.path(userFiles.autostart), 'utf8'), { timeout: 20000 });
   assert.match(autostart, /^Exec=\/usr\/bin\/oxlen-glintdeck$/m);

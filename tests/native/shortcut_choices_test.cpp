@@ -39,7 +39,9 @@ TEST(KeyCombination, ReadsModifiersInAnyOrderAndWritesThemInOne) {
     for (const auto& [text, canonical] : cases) {
         const std::optional<Shortcut> parsed = parseKeyCombination(text);
         EXPECT_EQ(parsed.has_value(), canonical != nullptr) << '"' << text << '"';
-        if (parsed && canonical) EXPECT_EQ(keyCombinationText(*parsed), canonical) << text;
+        if (parsed && canonical) {
+            EXPECT_EQ(keyCombinationText(*parsed), canonical) << text;
+        }
     }
 }
 
@@ -177,7 +179,9 @@ TEST(ShortcutBindings, StartTakesTheChosenKeysAndLeavesAChosenKeyHeldElsewhereUn
         b.service.held = c.heldElsewhere;
         EXPECT_EQ(b.start(c.file).ok(), c.starts) << c.what;
         EXPECT_EQ(b.service.steps, c.steps) << c.what;
-        if (c.starts) EXPECT_EQ(b.bindings.json(), c.json) << c.what;
+        if (c.starts) {
+            EXPECT_EQ(b.bindings.json(), c.json) << c.what;
+        }
         EXPECT_EQ(b.log, c.log) << c.what;
     }
 }

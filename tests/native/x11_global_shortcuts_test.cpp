@@ -96,6 +96,15 @@ int errorOf(Display* display, const std::function<void()>& request) {
     return tLastError;
 }
 
+// A key tapped under some lock state with modifier keys held around it, and what must be heard.
+struct TapCase {
+    const char* name;
+    unsigned locks;            // LockMask and/or the Num Lock modifier
+    std::vector<KeySym> held;  // modifier keys held around the tap
+    KeySym key;
+    Heard expected;
+};
+
 class X11GlobalShortcutsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -156,6 +165,20 @@ protected:
         return listener.waitFor(expected + 2);
     }
 
+    // One tap of `c.key` under its locks with its modifiers held around it (let go in reverse
+    // order), and exactly what the case expects heard for it.
+    void expectHeard(Listener& listener, const TapCase& c) {
+        listener.clear();
+        setLocks(c.locks);
+        for (KeySym modifier : c.held) key(modifier, true);
+        tap(c.key);
+        for (auto m = c.held.rbegin(); m != c.held.rend(); ++m) key(*m, false);
+        setLocks(0);
+        Heard expected = c.expected;
+        expected.insert(expected.end(), {"F6 pressed", "F6 released"});
+        EXPECT_EQ(heardThroughSentinel(listener, c.expected.size()), expected) << c.name;
+    }
+
     static Xvfb* server_;
     static Display* keeper_;
     Display* tester_ = nullptr;
@@ -191,13 +214,7 @@ struct FocusedWindow {
 } // namespace
 
 TEST_F(X11GlobalShortcutsTest, RegisteredKeysReportPressAndReleaseOnlyWithoutModifiers) {
-    struct Case {
-        const char* name;
-        unsigned locks;             // LockMask and/or the Num Lock modifier
-        std::vector<KeySym> held;   // modifier keys held around the tap
-        KeySym key;
-        Heard expected;
-    };
+    using Case = TapCase;
     const unsigned caps = LockMask, num = numLock_;
     const Case cases[] = {
         {"F1", 0, {}, XK_F1, {"F1 pressed", "F1 released"}},
@@ -224,17 +241,7 @@ TEST_F(X11GlobalShortcutsTest, RegisteredKeysReportPressAndReleaseOnlyWithoutMod
     ASSERT_TRUE(service);
     ASSERT_TRUE(registerHotkeys(*service).ok());
 
-    for (const Case& c : cases) {
-        listener.clear();
-        setLocks(c.locks);
-        for (KeySym modifier : c.held) key(modifier, true);
-        tap(c.key);
-        for (auto m = c.held.rbegin(); m != c.held.rend(); ++m) key(*m, false);
-        setLocks(0);
-        Heard expected = c.expected;
-        expected.insert(expected.end(), {"F6 pressed", "F6 released"});
-        EXPECT_EQ(heardThroughSentinel(listener, c.expected.size()), expected) << c.name;
-    }
+    for (const TapCase& c : cases) expectHeard(listener, c);
 }
 
 TEST_F(X11GlobalShortcutsTest, HeldKeyRepeatsWithoutAnyReleaseUntilReallyReleased) {
@@ -554,13 +561,7 @@ TEST_F(X11GlobalShortcutsTest, KeysTappedDuringRegistrationNeitherStallItNorLeav
 
 // A key the user chose is a combination: heard with exactly its modifiers, whatever the locks.
 TEST_F(X11GlobalShortcutsTest, ChosenCombinationIsHeardOnlyWithItsModifiersUnderEveryLockState) {
-    struct Case {
-        const char* name;
-        unsigned locks;
-        std::vector<KeySym> held;
-        KeySym key;
-        Heard expected;
-    };
+    using Case = TapCase;
     const unsigned caps = LockMask, num = numLock_;
     const unsigned ctrlAlt = ModControl | ModAlt;
     const std::string pressed = "S pressed with " + std::to_string(ctrlAlt);
@@ -582,17 +583,7 @@ TEST_F(X11GlobalShortcutsTest, ChosenCombinationIsHeardOnlyWithItsModifiersUnder
     ASSERT_TRUE(service);
     ASSERT_TRUE(service->registerShortcut({"S", ctrlAlt}).ok());
     ASSERT_TRUE(service->registerShortcut({"F6", ModNone}).ok());
-    for (const Case& c : cases) {
-        listener.clear();
-        setLocks(c.locks);
-        for (KeySym modifier : c.held) key(modifier, true);
-        tap(c.key);
-        for (auto m = c.held.rbegin(); m != c.held.rend(); ++m) key(*m, false);
-        setLocks(0);
-        Heard expected = c.expected;
-        expected.insert(expected.end(), {"F6 pressed", "F6 released"});
-        EXPECT_EQ(heardThroughSentinel(listener, c.expected.size()), expected) << c.name;
-    }
+    for (const TapCase& c : cases) expectHeard(listener, c);
 
     // Held: the modifiers let go first, the hold ends only at the key's own release.
     listener.clear();

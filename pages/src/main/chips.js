@@ -15,12 +15,7 @@ function drawKeystrokes(cssW, cssH) {
 
   ctx.save();
   try {
-    ctx.font = kind.FONT;
-    ctx.textBaseline = 'middle';
-    ctx.shadowColor = 'rgba(0,0,0,0.5)';
-    ctx.shadowBlur = kind.SHADOW_BLUR;
-    ctx.shadowOffsetX = 0;
-    ctx.shadowOffsetY = 0;
+    kind.useTextStyle(ctx, kind.FONT, kind.SHADOW_BLUR);
     var row = kind.layout(ctx, shown, cssW, cssH);
     var x = row.x;
     for (var j = 0; j < shown.length; j++) {
@@ -125,6 +120,16 @@ overlayKinds.chips = (function () {
     RADIUS: RADIUS,
     GAP: GAP,
     SHADOW_BLUR: SHADOW_BLUR,
+    // The chip look of text on the context: used by the keystroke row and by anything else drawn
+    // in the chip style (the labels beside click pulses). The caller saves and restores.
+    useTextStyle: function (g, font, blur) {
+      g.font = font;
+      g.textBaseline = 'middle';
+      g.shadowColor = 'rgba(0,0,0,0.5)';
+      g.shadowBlur = blur;
+      g.shadowOffsetX = 0;
+      g.shadowOffsetY = 0;
+    },
     layout: layout,
     paint: function (cssW, cssH) {
       if (state.keysOn) runStep(drawKeystrokes, cssW, cssH);

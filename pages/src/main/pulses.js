@@ -40,12 +40,7 @@ function drawClickLabel(pulse, alpha) {
   var pulses = overlayKinds.pulses;
   ctx.save();
   try {
-    ctx.font = pulses.LABEL_FONT;
-    ctx.textBaseline = 'middle';
-    ctx.shadowColor = 'rgba(0,0,0,0.5)';
-    ctx.shadowBlur = pulses.LABEL_SHADOW_BLUR;
-    ctx.shadowOffsetX = 0;
-    ctx.shadowOffsetY = 0;
+    overlayKinds.chips.useTextStyle(ctx, pulses.LABEL_FONT, pulses.LABEL_SHADOW_BLUR);
     var box = pulses.labelBox(ctx, pulse);
     ctx.fillStyle = 'rgba(28,28,32,' + 0.85 * alpha + ')';
     ctx.strokeStyle = 'rgba(255,255,255,' + 0.18 * alpha + ')';

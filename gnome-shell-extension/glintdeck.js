@@ -1,0 +1,289 @@
+// The Shell side of Oxlen Glintdeck on GNOME (Wayland): the program draws its overlay in an
+// XWayland window, and only the Shell can let input through that window, keep it above, read the
+// pointer over native windows and hold a key for the whole desktop. The program and this code talk
+// over the session bus only, to the program's own service; while the program is not on the bus
+// this code does nothing but watch for it.
+//
+// One body for every Shell version: it imports nothing itself, the entry file of the Shell's
+// version (extension.js) hands it the Shell's modules.
+
+const BUS_NAME = 'com.oxlen.glintdeck';
+const OBJECT_PATH = '/com/oxlen/glintdeck';
+const INTERFACE = 'com.oxlen.glintdeck.Desktop';
+// The class the toolkit gives every window of the program; the overlays are its windows that no
+// window manager manages (the settings window and the others are ordinary windows).
+const PROGRAM_CLASS = 'Oxlen Glintdeck';
+
+// The program's key names that the accelerator syntax spells otherwise.
+const KEYSYM_NAMES = {
+    Space: 'space', PageUp: 'Page_Up', PageDown: 'Page_Down', ScrollLock: 'Scroll_Lock',
+    Enter: 'Return', Comma: 'comma', Period: 'period',
+};
+const MODIFIERS = { Ctrl: '<Control>', Alt: '<Alt>', Shift: '<Shift>', Super: '<Super>' };
+
+// "Ctrl+Alt+S" → { accelerator: '<Control><Alt>s', keysym: 's' }, or null for a name this cannot
+// spell (the program's names only ever hold its own modifiers and keys).
+export function acceleratorOf(key) {
+    const parts = String(key).split('+');
+    const main = parts.pop();
+    let accelerator = '';
+    for (const modifier of parts) {
+        if (!MODIFIERS[modifier]) return null;
+        accelerator += MODIFIERS[modifier];
+    }
+    let keysym = KEYSYM_NAMES[main] ?? main;
+    if (/^[A-Z]$/.test(keysym)) keysym = keysym.toLowerCase();
+    if (!/^[A-Za-z0-9_]+$/.test(keysym)) return null;
+    return { accelerator: accelerator + keysym, keysym };
+}
+
+// The pointer's modifier mask (Clutter's: bit 8 the first button, 9 the middle, 10 the right) as
+// the program's held buttons (1 left, 2 right, 4 middle).
+export function buttonsOf(mask) {
+    return (mask & 0x100 ? 1 : 0) | (mask & 0x400 ? 2 : 0) | (mask & 0x200 ? 4 : 0);
+}
+
+export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
+    const isOverlay = (window) =>
+        window.get_client_type() === Meta.WindowClientType.X11 &&
+        window.get_wm_class() === PROGRAM_CLASS &&
+        window.is_override_redirect() &&
+        window.get_window_type() === Meta.WindowType.OVERRIDE_OTHER;
+
+    // Everything that lives while the program is on the bus.
+    class Session {
+        constructor(connection, owner) {
+            this._connection = connection;
+            this._owner = owner;
+            this._takesInput = false;
+            this._grabs = new Map(); // action → key
+            this._held = null; // { key, keysyms, catcher, releaseId }
+            this._pointer = null;
+            this._buttons = -1;
+            this._active = null;
+            this._signals = [];
+            this._focusWindow = null;
+            this._focusSignals = [];
+
+            this._subscription = connection.signal_subscribe(owner, INTERFACE, null, OBJECT_PATH, null,
+                Gio.DBusSignalFlags.NONE, (_c, _s, _p, _i, signal, parameters) => this._onSignal(signal, parameters));
+
+            this._connect(global.display, 'window-created', (_d, window) => this._adopt(window));
+            this._connect(global.display, 'notify::focus-window', () => this._followFocus());
+            this._connect(global.display, 'accelerator-activated', (_d, action) => this._onAccelerator(action));
+            const tracker = Meta.CursorTracker.get_for_display(global.display);
+            this._connect(tracker, 'position-invalidated', () => this._readPointer());
+            // A press or release without a move changes no position; the pointer's own events
+            // over the Shell's and the clients' surfaces alike pass this stage's filter.
+            this._filter = Clutter.Event.add_filter(global.stage, (event) => {
+                const type = event.type();
+                if (type === Clutter.EventType.BUTTON_PRESS || type === Clutter.EventType.BUTTON_RELEASE)
+                    this._readPointer();
+                return Clutter.EVENT_PROPAGATE;
+            });
+
+            this._call('Hello', '(s)', ['gnome-extension']);
+            this._ask('OverlayTakesInput', ([takes]) => this._setTakesInput(takes));
+            this._ask('Shortcuts', ([keys]) => this._grab(keys));
+            for (const actor of global.get_window_actors()) this._adopt(actor.meta_window);
+            this._followFocus();
+            this._readPointer();
+        }
+
+        end() {
+            this._release(false);
+            this._ungrabAll();
+            Clutter.Event.remove_filter(this._filter);
+            this._connection.signal_unsubscribe(this._subscription);
+            for (const [object, id] of this._signals) object.disconnect(id);
+            this._signals = [];
+            this._unfollowFocus();
+            // The overlays are the program's windows and go with it; any left keep the Shell's default.
+            this._takesInput = true;
+            this._applyToOverlays();
+        }
+
+        _connect(object, signal, handler) {
+            this._signals.push([object, object.connect(signal, handler)]);
+        }
+
+        // Reports go out without waiting: a program that just left is no fault of the Shell's.
+        _call(method, signature, args) {
+            this._connection.call(this._owner, OBJECT_PATH, INTERFACE, method, new GLib.Variant(signature, args),
+                null, Gio.DBusCallFlags.NO_AUTO_START, -1, null, (connection, result) => {
+                    try {
+                        connection.call_finish(result);
+                    } catch (e) {}
+                });
+        }
+
+        _ask(method, then) {
+            this._connection.call(this._owner, OBJECT_PATH, INTERFACE, method, null, null,
+                Gio.DBusCallFlags.NO_AUTO_START, -1, null, (connection, result) => {
+                    let value;
+                    try {
+                        value = connection.call_finish(result).deepUnpack();
+                    } catch (e) {
+                        return;
+                    }
+                    if (this._connection) then(value);
+                });
+        }
+
+        _onSignal(signal, parameters) {
+            const [value] = parameters.deepUnpack();
+            if (signal === 'OverlayTakesInputChanged') this._setTakesInput(value);
+            else if (signal === 'ShortcutsChanged') this._grab(value);
+        }
+
+        // -- the overlays
+
+        _adopt(window) {
+            if (!isOverlay(window)) return;
+            const actor = window.get_compositor_private();
+            if (actor) {
+                actor.reactive = this._takesInput;
+                return;
+            }
+            // Window actors of X11 windows come a moment after the window.
+            const id = window.connect('shown', () => {
+                window.disconnect(id);
+                this._adopt(window);
+            });
+        }
+
+        _setTakesInput(takes) {
+            this._takesInput = Boolean(takes);
+            this._applyToOverlays();
+        }
+
+        _applyToOverlays() {
+            for (const actor of global.get_window_actors()) {
+                if (isOverlay(actor.meta_window)) actor.reactive = this._takesInput;
+            }
+        }
+
+        // -- pointer and focus
+
+        _readPointer() {
+            const [x, y, mask] = global.get_pointer();
+            if (!this._pointer || this._pointer[0] !== x || this._pointer[1] !== y) {
+                this._pointer = [x, y];
+                this._call('Pointer', '(dd)', [x, y]);
+            }
+            const buttons = buttonsOf(mask);
+            if (buttons !== this._buttons) {
+                this._buttons = buttons;
+                this._call('Buttons', '(u)', [buttons]);
+            }
+        }
+
+        _followFocus() {
+            this._unfollowFocus();
+            const window = global.display.focus_window;
+            if (window && !isOverlay(window)) {
+                this._focusWindow = window;
+                for (const property of ['notify::title', 'notify::wm-class'])
+                    this._focusSignals.push(window.connect(property, () => this._reportFocus()));
+            }
+            this._reportFocus();
+        }
+
+        _unfollowFocus() {
+            for (const id of this._focusSignals) this._focusWindow.disconnect(id);
+            this._focusSignals = [];
+            this._focusWindow = null;
+        }
+
+        _reportFocus() {
+            const window = this._focusWindow;
+            const active = window ? [window.get_wm_class() ?? '', window.get_title() ?? ''] : ['', ''];
+            if (this._active && this._active[0] === active[0] && this._active[1] === active[1]) return;
+            this._active = active;
+            this._call('ActiveWindow', '(ss)', active);
+        }
+
+        // -- hotkeys
+
+        _grab(keys) {
+            this._release(true);
+            this._ungrabAll();
+            for (const key of keys) {
+                const spelled = acceleratorOf(key);
+                const action = spelled ? global.display.grab_accelerator(spelled.accelerator, Meta.KeyBindingFlags.NONE)
+                    : Meta.KeyBindingAction.NONE;
+                if (action === Meta.KeyBindingAction.NONE) {
+                    this._call('ShortcutRefused', '(s)', [key]);
+                    continue;
+                }
+                Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), Shell.ActionMode.ALL);
+                this._grabs.set(action, { key, keysym: spelled.keysym });
+            }
+        }
+
+        _ungrabAll() {
+            for (const action of this._grabs.keys()) {
+                Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), Shell.ActionMode.NONE);
+                global.display.ungrab_accelerator(action);
+            }
+            this._grabs.clear();
+        }
+
+        _onAccelerator(action) {
+            const grab = this._grabs.get(action);
+            // The key's own repeats come here too while it is held.
+            if (!grab || this._held) return;
+            this._hold(grab);
+            this._call('ShortcutEvent', '(sb)', [grab.key, true]);
+        }
+
+        // The Shell hands a key's press to its holder but its release to whoever has the keyboard,
+        // so while the key is down the keyboard goes to an actor of ours, which hears the release.
+        // Only the keyboard: the pointer stays with the windows, so that a drag made while a
+        // drawing key is held reaches the overlay.
+        _hold(grab) {
+            const keysyms = [grab.keysym, grab.keysym.toUpperCase()]
+                .map((name) => Clutter[`KEY_${name}`]).filter((sym) => sym !== undefined);
+            const catcher = new St.Widget({ reactive: true, can_focus: true, width: 1, height: 1, opacity: 0 });
+            Main.uiGroup.add_child(catcher);
+            const releaseId = catcher.connect('key-release-event', (_actor, event) => {
+                if (keysyms.includes(event.get_key_symbol())) this._release(true);
+                return Clutter.EVENT_STOP;
+            });
+            catcher.connect('key-press-event', () => Clutter.EVENT_STOP);
+            this._held = { key: grab.key, catcher, releaseId, focus: global.stage.get_key_focus() };
+            global.stage.set_key_focus(catcher);
+        }
+
+        _release(report) {
+            const held = this._held;
+            if (!held) return;
+            this._held = null;
+            if (global.stage.get_key_focus() === held.catcher) global.stage.set_key_focus(held.focus);
+            held.catcher.destroy();
+            if (report) this._call('ShortcutEvent', '(sb)', [held.key, false]);
+        }
+    }
+
+    let watch = 0;
+    let session = null;
+    const stop = () => {
+        session?.end();
+        session = null;
+    };
+
+    return {
+        enable() {
+            watch = Gio.bus_watch_name(Gio.BusType.SESSION, BUS_NAME, Gio.BusNameWatcherFlags.NONE,
+                (connection, _name, owner) => {
+                    stop();
+                    session = new Session(connection, owner);
+                }, stop);
+        },
+        disable() {
+            if (watch) Gio.bus_unwatch_name(watch);
+            watch = 0;
+            stop();
+        },
+    };
+}

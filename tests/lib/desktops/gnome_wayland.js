@@ -1,0 +1,361 @@
+'use strict';
+// A headless GNOME Shell on Wayland with XWayland, for the program's GNOME path. GNOME Shell wants
+// a system bus, a session bus and an ordinary user: it runs as a user made for the purpose, with a
+// private runtime folder holding both buses (allowing every user, so that programs under test run
+// as the caller and still reach it), and a fresh home whose settings enable the chosen extensions.
+// A test-only extension (tests/support/gnome_test_extension/) unlocks the Shell's Screenshot and
+// Eval interfaces; the program's own extension never does. Input comes from Mutter's remote-desktop
+// interface, over one bus connection held by a gjs helper (gnome_bus_client.gjs).
+const { execFileSync, spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { PNG } = require('pngjs');
+const { Desktop, Screenshot, startGroup, endGroup, waitFor } = require('../desktop');
+
+const USER = 'glintdeck-gn';
+const ROOT = path.join(__dirname, '..', '..', '..');
+const TEST_EXTENSION_DIR = path.join(ROOT, 'tests', 'support', 'gnome_test_extension');
+const TEST_EXTENSION = 'glintdeck-tests@oxlen.com';
+const PROGRAM_EXTENSION_DIR = path.join(ROOT, 'gnome-shell-extension');
+const PROGRAM_EXTENSION = 'glintdeck@oxlen.com';
+
+// evdev codes of the keys and buttons tests press (the remote-desktop interface takes evdev codes).
+const KEYCODES = {
+  Escape: 1, a: 30, b: 48, Return: 28, F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64,
+  Control: 29, Shift: 42, Alt: 56, Super: 125,
+};
+const BUTTONS = { left: 0x110, right: 0x111, middle: 0x112 };
+
+function ensureUser() {
+  try {
+    execFileSync('id', ['-u', USER], { stdio: 'ignore' });
+  } catch {
+    execFileSync('useradd', ['--system', '--no-create-home', '--shell', '/usr/sbin/nologin', USER], { stdio: 'ignore' });
+  }
+  return {
+    uid: Number(execFileSync('id', ['-u', USER]).toString()),
+    gid: Number(execFileSync('id', ['-g', USER]).toString()),
+  };
+}
+
+// A bus that lets any user connect and talk: the tests and the program under test run as root.
+function busConfig(type, socket) {
+  return `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>${type}</type>
+  <listen>unix:path=${socket}</listen>
+  <auth>EXTERNAL</auth>
+  ${type === 'session' ? '<standard_session_servicedirs/>' : ''}
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+}
+
+// Requests to the session bus over the helper's one connection.
+class BusClient {
+  constructor(env) {
+    this.child = spawn('gjs', [path.join(__dirname, 'gnome_bus_client.gjs')], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.pending = new Map();
+    this.next = 1;
+    this.signals = [];
+    this.stderr = '';
+    let partial = '';
+    this.child.stdout.on('data', (d) => {
+      const lines = (partial + d.toString()).split('\n');
+      partial = lines.pop();
+      for (const line of lines) {
+        const message = JSON.parse(line);
+        if (message.signal) {
+          this.signals.push(message);
+          continue;
+        }
+        const waiting = this.pending.get(message.id);
+        if (!waiting) continue;
+        this.pending.delete(message.id);
+        if (message.error !== undefined) waiting.reject(new Error(message.error));
+        else waiting.resolve(message.value);
+      }
+    });
+    this.child.stderr.on('data', (d) => (this.stderr += d.toString()));
+    this.child.on('exit', () => {
+      for (const { reject } of this.pending.values()) reject(new Error(`the bus helper ended: ${this.stderr}`));
+      this.pending.clear();
+    });
+  }
+  request(body) {
+    const id = this.next++;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.child.stdin.write(`${JSON.stringify({ id, ...body })}\n`);
+    });
+  }
+  call(dest, objectPath, iface, method, sig = '', args = []) {
+    return this.request({ dest, path: objectPath, iface, method, sig: sig || undefined, args });
+  }
+  watch(iface) {
+    return this.request({ watch: iface });
+  }
+  close() {
+    this.child.stdin.end();
+    this.child.kill();
+  }
+}
+
+class GnomeDesktop extends Desktop {
+  constructor({ display, env, runtimeDir, home, width, height, shell, bus, user }) {
+    super(display, env);
+    Object.assign(this, { runtimeDir, home, width, height, shell, bus, user });
+    this.shellLog = '';
+    this.shots = 0;
+  }
+
+  // Runs JavaScript inside the Shell (unlocked by the test extension) and returns its value.
+  async shellEval(code) {
+    const [ok, out] = await this.bus.call('org.gnome.Shell', '/org/gnome/Shell', 'org.gnome.Shell', 'Eval', '(s)', [code]);
+    if (!ok) throw new Error(`the Shell refused or failed to run: ${code}\n${out}`);
+    return out === '' ? undefined : JSON.parse(out);
+  }
+
+  // The Shell's windows, top of the stack last: title, class, client kind, frame, flags.
+  windows() {
+    return this.shellEval(`global.get_window_actors().map((a) => {
+      const w = a.meta_window;
+      const r = w.get_frame_rect();
+      return { title: w.get_title(), wmClass: w.get_wm_class(), x11: w.get_client_type() === 1,
+        rect: { x: r.x, y: r.y, width: r.width, height: r.height }, reactive: a.reactive, visible: a.visible,
+        above: w.is_above(), sticky: w.is_on_all_workspaces(), skipTaskbar: w.is_skip_taskbar(),
+        focused: w.has_focus(), hidden: w.is_hidden(), layer: w.get_layer() };
+    })`);
+  }
+
+  async pointerPosition() {
+    const [x, y, mask] = await this.shellEval('global.get_pointer()');
+    return { x, y, mask };
+  }
+
+  // Starts the remote-desktop session input goes through. Mutter drops the first event of a
+  // session, so nudges are sent until one moves the pointer.
+  async startInput() {
+    const [session] = [await this.bus.call('org.gnome.Mutter.RemoteDesktop', '/org/gnome/Mutter/RemoteDesktop',
+      'org.gnome.Mutter.RemoteDesktop', 'CreateSession')];
+    this.session = Array.isArray(session) ? session[0] : session;
+    await this.sessionCall('Start');
+    const start = await this.pointerPosition();
+    let step = 1;
+    await waitFor('the first remote-desktop motion to arrive', async () => {
+      step = -step;
+      await this.sessionCall('NotifyPointerMotionRelative', '(dd)', [step, 0]);
+      return (await this.pointerPosition()).x !== start.x;
+    }, { timeout: 10000, interval: 100 });
+  }
+  sessionCall(method, sig, args) {
+    return this.bus.call('org.gnome.Mutter.RemoteDesktop', this.session, 'org.gnome.Mutter.RemoteDesktop.Session',
+      method, sig, args);
+  }
+
+  // Moves the pointer to x, y of the whole desktop, one axis at a time (a diagonal motion out of a
+  // screen edge loses an axis), and waits until the Shell has it there.
+  async pointer(x, y) {
+    await waitFor(`the pointer at ${x},${y}`, async () => {
+      const at = await this.pointerPosition();
+      if (at.x === x && at.y === y) return true;
+      if (at.x !== x) await this.sessionCall('NotifyPointerMotionRelative', '(dd)', [x - at.x, 0]);
+      if (at.y !== y) await this.sessionCall('NotifyPointerMotionRelative', '(dd)', [0, y - at.y]);
+      return false;
+    }, { timeout: 10000, interval: 20 });
+  }
+  async button(name, pressed) {
+    await this.sessionCall('NotifyPointerButton', '(ib)', [BUTTONS[name], pressed]);
+  }
+  // Waits until the Shell sees the buttons of the mask (bits 8–10: left, middle, right) as `held`.
+  async waitButtons(bit, held) {
+    await waitFor(`the Shell to see the button ${held ? 'down' : 'up'}`, async () =>
+      Boolean((await this.pointerPosition()).mask & bit) === held, { timeout: 5000, interval: 10 });
+  }
+  async click(x, y, name = 'left') {
+    await this.pointer(x, y);
+    await this.button(name, true);
+    await this.waitButtons(name === 'left' ? 0x100 : name === 'middle' ? 0x200 : 0x400, true);
+    await this.button(name, false);
+  }
+  async key(name, pressed) {
+    const code = KEYCODES[name];
+    if (code === undefined) throw new Error(`no evdev code known for ${name}`);
+    await this.sessionCall('NotifyKeyboardKeycode', '(ub)', [code, pressed]);
+  }
+  async tap(name) {
+    await this.key(name, true);
+    await this.key(name, false);
+  }
+  // Gives the keyboard to the first window whose title matches.
+  async focus(title) {
+    const ok = await this.shellEval(`(() => {
+      const a = global.get_window_actors().find((w) => w.meta_window.get_title() === ${JSON.stringify(title)});
+      if (!a) return false;
+      a.meta_window.activate(global.get_current_time());
+      return true;
+    })()`);
+    if (!ok) throw new Error(`no window titled ${title}`);
+    await waitFor(`${title} to have the keyboard`, async () => (await this.windows()).some((w) => w.title === title && w.focused));
+  }
+
+  // The monitor as the Shell composes it, native and X11 windows together.
+  async screenshot() {
+    const file = path.join(this.runtimeDir, 'shots', `${this.shots++}.png`);
+    const [ok] = await this.bus.call('org.gnome.Shell.Screenshot', '/org/gnome/Shell/Screenshot',
+      'org.gnome.Shell.Screenshot', 'Screenshot', '(bbs)', [false, false, file]);
+    if (!ok) throw new Error('the Shell took no screenshot');
+    const png = PNG.sync.read(fs.readFileSync(file));
+    fs.rmSync(file);
+    return new Screenshot({
+      width: png.width,
+      height: png.height,
+      pixel: (x, y) => {
+        const o = (y * png.width + x) * 4;
+        return [png.data[o], png.data[o + 1], png.data[o + 2]];
+      },
+    });
+  }
+
+  // The Shell's extension records ({state, ...}) by uuid.
+  async extensionInfo(uuid) {
+    const [info] = await this.bus.call('org.gnome.Shell', '/org/gnome/Shell', 'org.gnome.Shell.Extensions',
+      'GetExtensionInfo', '(s)', [uuid]);
+    return info;
+  }
+  async setExtensionEnabled(uuid, enabled) {
+    await this.bus.call('org.gnome.Shell', '/org/gnome/Shell', 'org.gnome.Shell.Extensions',
+      enabled ? 'EnableExtension' : 'DisableExtension', '(s)', [uuid]);
+  }
+
+  // Lines of the Shell's log that tell of a fault in JavaScript (ours or the Shell's own).
+  shellErrors() {
+    return this.shellLog.split('\n').filter((l) => /JS ERROR|JS WARNING|Extension .* had error|TypeError|ReferenceError|Gjs-CRITICAL/.test(l));
+  }
+}
+
+// Copies an extension folder into the session user's home, as a user install would.
+function installExtension(home, uuid, from) {
+  const dir = path.join(home, '.local', 'share', 'gnome-shell', 'extensions', uuid);
+  fs.mkdirSync(dir, { recursive: true });
+  fs.cpSync(from, dir, { recursive: true });
+  return dir;
+}
+
+function chownTree(dir, uid, gid) {
+  fs.chownSync(dir, uid, gid);
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const p = path.join(dir, entry.name);
+    if (entry.isDirectory()) chownTree(p, uid, gid);
+    else fs.chownSync(p, uid, gid);
+  }
+}
+
+// Starts the Shell. `programExtension`: 'enabled' (installed and enabled at start), 'installed'
+// (installed, not enabled) or 'absent'.
+async function startGnome({ size = [1440, 900], programExtension = 'enabled' } = {}) {
+  const ids = ensureUser();
+  const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-gnome-'));
+  fs.chmodSync(runtimeDir, 0o700);
+  const home = path.join(runtimeDir, 'home');
+  fs.mkdirSync(path.join(runtimeDir, 'shots'), { recursive: true });
+  const sessionBus = path.join(runtimeDir, 'session_bus');
+  const systemBus = path.join(runtimeDir, 'system_bus');
+  fs.writeFileSync(path.join(runtimeDir, 'session.conf'), busConfig('session', sessionBus));
+  fs.writeFileSync(path.join(runtimeDir, 'system.conf'), busConfig('system', systemBus));
+
+  installExtension(home, TEST_EXTENSION, TEST_EXTENSION_DIR);
+  const enabled = [TEST_EXTENSION];
+  if (programExtension !== 'absent') {
+    execFileSync(path.join(PROGRAM_EXTENSION_DIR, 'assemble'),
+      [path.join(home, '.local', 'share', 'gnome-shell', 'extensions', PROGRAM_EXTENSION), '43']);
+    if (programExtension === 'enabled') enabled.push(PROGRAM_EXTENSION);
+  }
+  const gvariantList = `[${enabled.map((u) => `'${u}'`).join(', ')}]`;
+  const script = path.join(runtimeDir, 'session.sh');
+  fs.writeFileSync(script, `#!/bin/sh
+set -e
+dbus-daemon --config-file=${runtimeDir}/system.conf --nofork &
+dbus-daemon --config-file=${runtimeDir}/session.conf --nofork &
+while [ ! -S ${sessionBus} ] || [ ! -S ${systemBus} ]; do sleep 0.05; done
+gsettings set org.gnome.shell disable-user-extensions false
+gsettings set org.gnome.shell enabled-extensions "${gvariantList}"
+gsettings set org.gnome.desktop.interface enable-animations false
+gsettings set org.gnome.desktop.session idle-delay 0
+gsettings set org.gnome.desktop.screensaver lock-enabled false
+exec gnome-shell --headless --wayland --virtual-monitor ${size[0]}x${size[1]} --wayland-display wayland-gnome
+`, { mode: 0o755 });
+  chownTree(runtimeDir, ids.uid, ids.gid);
+
+  const shellEnv = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtimeDir,
+    XDG_SESSION_TYPE: 'wayland',
+    XDG_CURRENT_DESKTOP: 'GNOME',
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${sessionBus}`,
+    DBUS_SYSTEM_BUS_ADDRESS: `unix:path=${systemBus}`,
+    LANG: 'C.UTF-8',
+  };
+  const shell = startGroup('runuser', ['-u', USER, '--', 'env', ...Object.entries(shellEnv).map(([k, v]) => `${k}=${v}`), script],
+    shellEnv, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const desktop = new GnomeDesktop({ display: null, env: null, runtimeDir, home, width: size[0], height: size[1], shell, user: USER });
+  desktop.children.push(shell);
+  shell.stdout.on('data', (d) => (desktop.shellLog += d.toString()));
+  shell.stderr.on('data', (d) => (desktop.shellLog += d.toString()));
+  const stop = desktop.stop.bind(desktop);
+  desktop.stop = async () => {
+    desktop.bus?.close();
+    await stop();
+    fs.rmSync(runtimeDir, { recursive: true, force: true });
+  };
+
+  try {
+    const display = await waitFor('the Shell to start XWayland', () => {
+      if (shell.exitCode !== null) throw new Error(`the Shell ended:\n${desktop.shellLog}`);
+      return /Using public X11 display (:\d+)/.exec(desktop.shellLog)?.[1];
+    }, { timeout: 30000 });
+    const socket = path.join(runtimeDir, 'wayland-gnome');
+    await waitFor('the Shell\'s Wayland socket', () => fs.existsSync(socket), { timeout: 20000 });
+    const xauth = await waitFor('XWayland\'s authority file', () =>
+      fs.readdirSync(runtimeDir).find((f) => f.startsWith('.mutter-Xwaylandauth')), { timeout: 20000 });
+    const env = {
+      ...process.env,
+      DISPLAY: display,
+      XAUTHORITY: path.join(runtimeDir, xauth),
+      WAYLAND_DISPLAY: socket,
+      XDG_SESSION_TYPE: 'wayland',
+      XDG_CURRENT_DESKTOP: 'GNOME',
+      DBUS_SESSION_BUS_ADDRESS: shellEnv.DBUS_SESSION_BUS_ADDRESS,
+    };
+    delete env.QT_QPA_PLATFORM;
+    desktop.display = display;
+    desktop.env = env;
+    desktop.bus = new BusClient(env);
+    await waitFor('the Shell to answer Eval (the test extension on)', async () => {
+      try {
+        return (await desktop.shellEval('global.context.unsafe_mode')) === true;
+      } catch {
+        return false;
+      }
+    }, { timeout: 30000, interval: 200 });
+    await waitFor('the overview to close', async () => {
+      await desktop.shellEval('Main.overview.hide()');
+      return (await desktop.shellEval('Main.overview.visible')) === false;
+    }, { timeout: 20000, interval: 200 });
+    await desktop.startInput();
+    return desktop;
+  } catch (e) {
+    await desktop.stop();
+    throw e;
+  }
+}
+
+module.exports = { startGnome, GnomeDesktop, PROGRAM_EXTENSION, TEST_EXTENSION, KEYCODES };

@@ -37,10 +37,10 @@ export function acceleratorOf(key) {
     return { accelerator: accelerator + keysym, keysym };
 }
 
-// The pointer's modifier mask (Clutter's: bit 8 the first button, 9 the middle, 10 the right) as
-// the program's held buttons (1 left, 2 right, 4 middle).
+// The button bits of the mask global.get_pointer() gives (measured on GNOME Shell 43: bit 8 the
+// left button, 9 the right, 10 the middle) as the program's held buttons (1 left, 2 right, 4 middle).
 export function buttonsOf(mask) {
-    return (mask & 0x100 ? 1 : 0) | (mask & 0x400 ? 2 : 0) | (mask & 0x200 ? 4 : 0);
+    return (mask & 0x100 ? 1 : 0) | (mask & 0x200 ? 2 : 0) | (mask & 0x400 ? 4 : 0);
 }
 
 export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
@@ -73,14 +73,11 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._connect(global.display, 'accelerator-activated', (_d, action) => this._onAccelerator(action));
             const tracker = Meta.CursorTracker.get_for_display(global.display);
             this._connect(tracker, 'position-invalidated', () => this._readPointer());
-            // A press or release without a move changes no position; the pointer's own events
-            // over the Shell's and the clients' surfaces alike pass this stage's filter.
-            this._filter = Clutter.Event.add_filter(global.stage, (event) => {
-                const type = event.type();
-                if (type === Clutter.EventType.BUTTON_PRESS || type === Clutter.EventType.BUTTON_RELEASE)
-                    this._readPointer();
-                return Clutter.EVENT_PROPAGATE;
-            });
+            // A press or release without a move changes no position, and events over the clients'
+            // windows pass no filter of the Shell's; but every input event counts as activity, and
+            // a watch for the user's return fires on the next one, the buttons already updated.
+            this._idleMonitor = global.backend.get_core_idle_monitor();
+            this._armActivityWatch();
 
             this._call('Hello', '(s)', ['gnome-extension']);
             this._ask('OverlayTakesInput', ([takes]) => this._setTakesInput(takes));
@@ -93,7 +90,8 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         end() {
             this._release(false);
             this._ungrabAll();
-            Clutter.Event.remove_filter(this._filter);
+            this._idleMonitor.remove_watch(this._activityWatch);
+            this._activityWatch = 0;
             this._connection.signal_unsubscribe(this._subscription);
             for (const [object, id] of this._signals) object.disconnect(id);
             this._signals = [];
@@ -164,6 +162,13 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         }
 
         // -- pointer and focus
+
+        _armActivityWatch() {
+            this._activityWatch = this._idleMonitor.add_user_active_watch(() => {
+                this._readPointer();
+                if (this._activityWatch) this._armActivityWatch();
+            });
+        }
 
         _readPointer() {
             const [x, y, mask] = global.get_pointer();

@@ -11,7 +11,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { PNG } = require('pngjs');
-const { Desktop, Screenshot, startGroup, endGroup, waitFor } = require('../desktop');
+const { Desktop, Screenshot, startGroup, waitFor } = require('../desktop');
+const { startWaylandWitness } = require('../input_witness');
 
 const USER = 'glintdeck-gn';
 const ROOT = path.join(__dirname, '..', '..', '..');
@@ -19,6 +20,7 @@ const TEST_EXTENSION_DIR = path.join(ROOT, 'tests', 'support', 'gnome_test_exten
 const TEST_EXTENSION = 'glintdeck-tests@oxlen.com';
 const PROGRAM_EXTENSION_DIR = path.join(ROOT, 'gnome-shell-extension');
 const PROGRAM_EXTENSION = 'glintdeck@oxlen.com';
+const WITNESS_TITLE = 'Glintdeck input witness';
 
 // evdev codes of the keys and buttons tests press (the remote-desktop interface takes evdev codes).
 const KEYCODES = {
@@ -135,6 +137,15 @@ class GnomeDesktop extends Desktop {
     })`);
   }
 
+  // How many keys other programs hold through the Shell (grab_accelerator), as the Shell allows them.
+  externalGrabs() {
+    return this.shellEval(`Object.entries(Main.wm._allowedKeybindings)
+      .filter(([name, modes]) => name.startsWith('external-grab-') && modes !== 0).length`);
+  }
+  waitForExternalGrabs(count) {
+    return waitFor(`${count} keys held through the Shell`, async () => (await this.externalGrabs()) === count);
+  }
+
   async pointerPosition() {
     const [x, y, mask] = await this.shellEval('global.get_pointer()');
     return { x, y, mask };
@@ -154,6 +165,8 @@ class GnomeDesktop extends Desktop {
       await this.sessionCall('NotifyPointerMotionRelative', '(dd)', [step, 0]);
       return (await this.pointerPosition()).x !== start.x;
     }, { timeout: 10000, interval: 100 });
+    // The keyboard's first event may be lost the same way: a Shift alone does nothing anywhere.
+    await this.tap('Shift');
   }
   sessionCall(method, sig, args) {
     return this.bus.call('org.gnome.Mutter.RemoteDesktop', this.session, 'org.gnome.Mutter.RemoteDesktop.Session',
@@ -174,7 +187,7 @@ class GnomeDesktop extends Desktop {
   async button(name, pressed) {
     await this.sessionCall('NotifyPointerButton', '(ib)', [BUTTONS[name], pressed]);
   }
-  // Waits until the Shell sees the buttons of the mask (bits 8–10: left, middle, right) as `held`.
+  // Waits until the Shell sees the buttons of the mask (bits 8–10: left, right, middle) as `held`.
   async waitButtons(bit, held) {
     await waitFor(`the Shell to see the button ${held ? 'down' : 'up'}`, async () =>
       Boolean((await this.pointerPosition()).mask & bit) === held, { timeout: 5000, interval: 10 });
@@ -182,7 +195,7 @@ class GnomeDesktop extends Desktop {
   async click(x, y, name = 'left') {
     await this.pointer(x, y);
     await this.button(name, true);
-    await this.waitButtons(name === 'left' ? 0x100 : name === 'middle' ? 0x200 : 0x400, true);
+    await this.waitButtons(name === 'left' ? 0x100 : name === 'right' ? 0x200 : 0x400, true);
     await this.button(name, false);
   }
   async key(name, pressed) {
@@ -204,6 +217,31 @@ class GnomeDesktop extends Desktop {
     })()`);
     if (!ok) throw new Error(`no window titled ${title}`);
     await waitFor(`${title} to have the keyboard`, async () => (await this.windows()).some((w) => w.title === title && w.focused));
+  }
+
+  // The input witness (tests/lib/input_witness.js) filling the work area, with the keyboard. Mutter
+  // draws no frames for Wayland clients, and Qt's own would move the window's content down.
+  async startWitness() {
+    const witness = await startWaylandWitness({ ...this.env, QT_WAYLAND_DISABLE_WINDOWDECORATION: '1' });
+    witness.area = await this.maximize(WITNESS_TITLE);
+    await this.focus(WITNESS_TITLE);
+    return witness;
+  }
+
+  // Maximizes the first window whose title matches and returns its frame once the Shell has it
+  // filling the work area (the monitor below the top bar).
+  async maximize(title) {
+    const find = `global.get_window_actors().map((a) => a.meta_window).find((w) => w.get_title() === ${JSON.stringify(title)})`;
+    await this.shellEval(`${find}.maximize(imports.gi.Meta.MaximizeFlags.BOTH)`);
+    return waitFor(`${title} to fill the work area`, async () => {
+      const [frame, area] = await this.shellEval(`(() => {
+        const w = ${find};
+        const r = w.get_frame_rect();
+        const a = w.get_work_area_current_monitor();
+        return [[r.x, r.y, r.width, r.height], [a.x, a.y, a.width, a.height]];
+      })()`);
+      return frame.every((v, i) => v === area[i]) && { x: frame[0], y: frame[1], width: frame[2], height: frame[3] };
+    });
   }
 
   // The monitor as the Shell composes it, native and X11 windows together.
@@ -239,6 +277,48 @@ class GnomeDesktop extends Desktop {
   shellErrors() {
     return this.shellLog.split('\n').filter((l) => /JS ERROR|JS WARNING|Extension .* had error|TypeError|ReferenceError|Gjs-CRITICAL/.test(l));
   }
+}
+
+// The fake of the program's bus service (gnome_fake_program.gjs), for tests of the extension alone.
+class FakeProgram {
+  constructor(env, shortcuts) {
+    this.child = spawn('gjs', [path.join(__dirname, 'gnome_fake_program.gjs'), ...shortcuts], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.calls = [];
+    this.stderr = '';
+    let partial = '';
+    this.child.stdout.on('data', (d) => {
+      const lines = (partial + d.toString()).split('\n');
+      partial = lines.pop();
+      for (const line of lines) {
+        const message = JSON.parse(line);
+        if (message.owned) this.owned = true;
+        else this.calls.push(message);
+      }
+    });
+    this.child.stderr.on('data', (d) => (this.stderr += d.toString()));
+    this.exited = new Promise((resolve) => this.child.on('exit', resolve));
+  }
+  send(command) {
+    this.child.stdin.write(`${JSON.stringify(command)}\n`);
+  }
+  // Calls of one method from the index-th call on.
+  callsOf(method, from = 0) {
+    return this.calls.slice(from).filter((c) => c.call === method);
+  }
+  waitForCall(what, match, { from = 0, timeout = 10000 } = {}) {
+    return waitFor(`the extension to call ${what}`, () => this.calls.slice(from).find(match), { timeout });
+  }
+  async stop() {
+    this.child.kill();
+    await this.exited;
+  }
+}
+
+async function startFakeProgram(desktop, shortcuts = []) {
+  const fake = new FakeProgram(desktop.env, shortcuts);
+  await waitFor('the fake program to own its bus name', () => fake.owned || fake.child.exitCode !== null);
+  if (!fake.owned) throw new Error(`the fake program did not start: ${fake.stderr}`);
+  return fake;
 }
 
 // Copies an extension folder into the session user's home, as a user install would.
@@ -358,4 +438,4 @@ exec gnome-shell --headless --wayland --virtual-monitor ${size[0]}x${size[1]} --
   }
 }
 
-module.exports = { startGnome, GnomeDesktop, PROGRAM_EXTENSION, TEST_EXTENSION, KEYCODES };
+module.exports = { startGnome, startFakeProgram, GnomeDesktop, PROGRAM_EXTENSION, TEST_EXTENSION, WITNESS_TITLE, KEYCODES };

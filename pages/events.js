@@ -31,6 +31,8 @@ var EVENTS = Object.freeze({
     allDisplaysIsEnabled: 'all_displays_is_enabled',
     allDisplaysSet: 'all_displays_set',
     overlayWithheld: 'overlay_withheld',
+    overlayWithheldAct: 'overlay_withheld_act',
+    keystrokesLimit: 'keystrokes_limit',
     shortcutsGet: 'shortcuts_get',
     shortcutsSet: 'shortcuts_set',
     openExternalUrl: 'open_external_url',

@@ -175,7 +175,46 @@ function startOverlayNotice() {
         sentences.push(asSentence(withheld.remedy));
       }
       document.getElementById('overlayNoticeReason').textContent = sentences.filter(Boolean).join(' ');
+      if (typeof withheld.action === 'string' && withheld.action) {
+        showWithheldAction(withheld.action);
+      }
       document.getElementById('overlayNotice').hidden = false;
+    },
+    function () {}
+  );
+}
+
+// Where the desktop itself can lift what keeps the overlay off (GNOME: enabling the program's Shell
+// extension), the notice offers it as a button and shows what came of it.
+function showWithheldAction(label) {
+  var button = document.getElementById('overlayNoticeAction');
+  var result = document.getElementById('overlayNoticeResult');
+  button.textContent = label;
+  button.hidden = false;
+  button.addEventListener('click', function () {
+    button.disabled = true;
+    var show = function (text) {
+      result.textContent = asSentence(text);
+      result.hidden = false;
+      button.disabled = false;
+    };
+    window.glintdeck.invoke(EVENTS.commands.overlayWithheldAct, {}).then(show, show);
+  });
+}
+
+// Where the desktop lets the program see keys only over some windows, the Keystrokes tab says so.
+function startKeystrokesLimit() {
+  if (!bridgeCanInvoke()) {
+    return;
+  }
+  window.glintdeck.invoke(EVENTS.commands.keystrokesLimit, {}).then(
+    function (limit) {
+      if (typeof limit !== 'string' || !limit) {
+        return;
+      }
+      var note = document.getElementById('keysLimit');
+      note.textContent = asSentence(limit);
+      note.hidden = false;
     },
     function () {}
   );
@@ -211,3 +250,4 @@ bind('clicksAsKeys', null, null, 'clicksAsKeys', true);
 startLoginItem();
 startAllDisplays();
 startOverlayNotice();
+startKeystrokesLimit();

@@ -35,10 +35,13 @@ void answer(CommandCall& call, const std::string& action, const std::string& key
                      (key ? jsonString(keyCombinationText(*key)) : std::string("null")) + "}");
 }
 
-// null when the overlay may be shown, else {reason, remedy}.
+// null when the overlay may be shown, else {reason, remedy} and, where the desktop can be asked to
+// lift it, the action's label.
 std::string withheldJson(const std::optional<OverlayWithheld>& withheld) {
     if (!withheld) return "null";
-    return "{\"reason\":" + jsonString(withheld->reason) + ",\"remedy\":" + jsonString(withheld->remedy) + "}";
+    std::string json = "{\"reason\":" + jsonString(withheld->reason) + ",\"remedy\":" + jsonString(withheld->remedy);
+    if (!withheld->action.empty() && withheld->act) json += ",\"action\":" + jsonString(withheld->action);
+    return json + "}";
 }
 
 } // namespace
@@ -75,6 +78,16 @@ CommandHandler makeCommandHandler(AppContext& context) {
             if (action && key) answer(call, *action, *key, context.shortcuts);
         } else if (name == "overlay_withheld") {
             call.resolveJson(withheldAnswer);
+        } else if (name == "overlay_withheld_act") {
+            if (!context.withheld || !context.withheld->act) {
+                call.reject("the desktop offers nothing to do here");
+            } else if (Result<std::string> done = context.withheld->act(); done) {
+                call.resolveJson(jsonString(done.value()));
+            } else {
+                call.reject(done.error());
+            }
+        } else if (name == "keystrokes_limit") {
+            call.resolveJson(context.keystrokesLimit.empty() ? "null" : jsonString(context.keystrokesLimit));
         } else {
             return false;
         }

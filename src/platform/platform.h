@@ -10,6 +10,7 @@
 #include "base/status.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ namespace glintdeck {
 struct OverlayWithheld {
     std::string reason;  // what showing it would do there
     std::string remedy;  // what the user can do to have it
+    // Where the program can ask the desktop to lift it, a button's label for that (empty: none)
+    // and the request, whose answer (or failure) is said to the user as it is.
+    std::string action = {};
+    std::function<Result<std::string>()> act = {};
 };
 
 // Everything the program asks of the operating system and its window system. Each platform
@@ -72,6 +77,10 @@ public:
     // Gives the keyboard to the overlay's shown window as of this moment, ahead of every focus
     // change a window manager asks for with an earlier timestamp.
     virtual Status focusOverlayWindow(std::uintptr_t window) = 0;
+
+    // Where keys typed can be seen only over some windows, which, in the user's words (a clause
+    // without a final stop); empty where the keyboard source sees every key.
+    virtual std::string keystrokesLimit() { return {}; }
 };
 
 // The platform the build chose.

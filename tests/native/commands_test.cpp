@@ -147,6 +147,67 @@ TEST_F(CommandsTest, OverlayWithheldAnswersNullOrThePlatformsReasonAndRemedy) {
     EXPECT_TRUE(loginItem.ops.empty());
 }
 
+// Where the desktop can be asked to lift what keeps the overlay off, overlay_withheld names the
+// button and overlay_withheld_act asks, once per call, answering with the desktop's own words.
+TEST_F(CommandsTest, OverlayWithheldActAsksTheDesktopOnlyWhereItOffersAnAction) {
+    expectRejected(call("overlay_withheld_act"), "the desktop offers nothing to do here", "a desktop that permits the overlay");
+
+    struct Case {
+        Result<std::string> outcome;
+        bool ok;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {Result<std::string>::value("enabled; restart the program"), true, "\"enabled; restart the program\""},
+        {Result<std::string>::failure("the Shell refused"), false, "the Shell refused"},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        OverlayWithheld withheld{"no extension", "enable it", "Enable it", [&asked, &c] {
+                                     ++asked;
+                                     return c.outcome;
+                                 }};
+        AppContext here(folder.path(), loginItem, opener, {}, {}, withheld);
+        CommandHandler handler = makeCommandHandler(here);
+        auto run = [&handler](const char* name) {
+            Outcome o;
+            CommandCall call(name, commandArgs(QJsonObject()), "settings", [&o](bool ok, const std::string& payload) {
+                ++o.answers;
+                o.ok = ok;
+                o.payload = payload;
+            });
+            o.handled = handler(call);
+            return o;
+        };
+        const Outcome shown = run("overlay_withheld");
+        EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(shown.payload)).object(),
+                  (QJsonObject{{"reason", "no extension"}, {"remedy", "enable it"}, {"action", "Enable it"}}));
+        EXPECT_EQ(asked, 0) << "showing the notice asks nothing";
+        const Outcome acted = run("overlay_withheld_act");
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(acted.answers, 1);
+        EXPECT_EQ(acted.ok, c.ok);
+        EXPECT_EQ(acted.payload, c.payload);
+    }
+}
+
+// The Keystrokes tab learns from keystrokes_limit where keys cannot be seen: null where they can.
+TEST_F(CommandsTest, KeystrokesLimitAnswersNullOrThePlatformsWords) {
+    expectResolved(call("keystrokes_limit"), "null", "a keyboard source that sees every key");
+    AppContext here(folder.path(), loginItem, opener, {}, {});
+    here.keystrokesLimit = "keys show only over \"X11\" windows";
+    CommandHandler handler = makeCommandHandler(here);
+    Outcome o;
+    CommandCall c("keystrokes_limit", commandArgs(QJsonObject()), "settings", [&o](bool ok, const std::string& payload) {
+        ++o.answers;
+        o.ok = ok;
+        o.payload = payload;
+    });
+    o.handled = handler(c);
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.payload, "\"keys show only over \\\"X11\\\" windows\"");
+}
+
 TEST_F(CommandsTest, OpenExternalUrlHandsOverWebAddressesUnchangedAndNothingElse) {
     struct Case {
         std::string url;

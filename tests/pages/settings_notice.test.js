@@ -88,7 +88,10 @@ for (const [name, plan, shown, text] of CASES) {
 
 // The page never scrolls: with the notice above the tabs, every panel still fits the window.
 test('with the notice shown every panel still fits the settings window', async () => {
-  const { context, page } = await openSettings({ overlay_withheld: { resolve: WAYLAND } });
+  const { context, page } = await openSettings({
+    overlay_withheld: { resolve: { ...WAYLAND, action: 'Enable the GNOME Shell extension' } },
+    keystrokes_limit: { resolve: 'keys typed show only while a window of the X11 kind has the keyboard' },
+  });
   assert.equal((await noticeSeen(page)).shown, true);
   for (const tab of ['spotlight', 'clicks', 'keys', 'misc']) {
     await page.click(`.tabs .tab[data-tab="${tab}"]`);
@@ -100,3 +103,57 @@ test('with the notice shown every panel still fits the settings window', async (
   }
   await context.close();
 });
+
+// Where the desktop can lift what keeps the overlay off (GNOME: the program's Shell extension), the
+// notice offers a button; a press asks overlay_withheld_act once and shows its answer, or its
+// rejection, in the desktop's own words.
+const GNOME = {
+  reason: 'the GNOME Shell extension that lets clicks through the overlay is not enabled',
+  remedy: 'enable it, then start the program again',
+  action: 'Enable the GNOME Shell extension',
+};
+for (const [name, answer, shown] of [
+  ['the desktop agreeing', { resolve: 'enabled; start the program again to show the overlay' },
+    'Enabled; start the program again to show the overlay.'],
+  ['the desktop refusing', { reject: 'the Shell did not enable it' }, 'The Shell did not enable it.'],
+]) {
+  test(`the notice's button with ${name}`, async () => {
+    const { context, page, errors } = await openSettings({ overlay_withheld: { resolve: GNOME }, overlay_withheld_act: answer });
+    const seen = await noticeSeen(page);
+    assert.equal(seen.text, `${TITLE} The GNOME Shell extension that lets clicks through the overlay is not enabled. `
+      + 'Enable it, then start the program again. Enable the GNOME Shell extension');
+    assert.equal(await page.isVisible('#overlayNoticeResult'), false);
+    assert.deepEqual((await bridgeCalls(page)).filter((c) => c.command === 'overlay_withheld_act'), [], 'nothing asked before the press');
+    await page.click('#overlayNoticeAction');
+    await page.waitForSelector('#overlayNoticeResult:not([hidden])');
+    assert.equal(await page.textContent('#overlayNoticeResult'), shown);
+    assert.deepEqual((await bridgeCalls(page)).filter((c) => c.command === 'overlay_withheld_act'),
+      [{ op: 'invoke', command: 'overlay_withheld_act', args: {} }]);
+    assert.equal(await page.isEnabled('#overlayNoticeAction'), true, 'pressable again');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+// The Keystrokes tab tells where keys cannot be seen (keystrokes_limit); nothing where they can.
+for (const [name, answer, text] of [
+  ['a limit', { resolve: 'keys typed show only while a window of the X11 kind has the keyboard' },
+    'Keys typed show only while a window of the X11 kind has the keyboard.'],
+  ['null: every key is seen', { resolve: null }, null],
+  ['a shell without the command', undefined, null],
+]) {
+  test(`the Keystrokes tab with ${name}`, async () => {
+    const { context, page, errors } = await openSettings(answer ? { keystrokes_limit: answer } : {});
+    await page.click('.tabs .tab[data-tab="keys"]');
+    if (text) {
+      await page.waitForSelector('#keysLimit:not([hidden])');
+      assert.equal(await page.textContent('#keysLimit'), text);
+    } else {
+      await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === 'keystrokes_limit'));
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+      assert.equal(await page.isVisible('#keysLimit'), false);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}

@@ -43,12 +43,25 @@ export function buttonsOf(mask) {
     return (mask & 0x100 ? 1 : 0) | (mask & 0x200 ? 2 : 0) | (mask & 0x400 ? 4 : 0);
 }
 
+// The Shell hands the pointer to the surface actors inside a window's actor (the window actor
+// itself takes none); a surface actor that is not reactive lets the pointer through to the window
+// below, and the Shell then gives it the keyboard on a click, as to any window.
+function setTakesInput(actor, takes) {
+    for (const child of actor.get_children()) {
+        child.reactive = takes;
+        setTakesInput(child, takes);
+    }
+}
+
 export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
+    // The program marks its overlays as desktop windows; its menus and tooltips, which are
+    // unmanaged too, carry types of their own and keep the pointer.
+    const OVERLAY_TYPES = [Meta.WindowType.DESKTOP, Meta.WindowType.OVERRIDE_OTHER];
     const isOverlay = (window) =>
         window.get_client_type() === Meta.WindowClientType.X11 &&
         window.get_wm_class() === PROGRAM_CLASS &&
         window.is_override_redirect() &&
-        window.get_window_type() === Meta.WindowType.OVERRIDE_OTHER;
+        OVERLAY_TYPES.includes(window.get_window_type());
 
     // Everything that lives while the program is on the bus.
     class Session {
@@ -62,6 +75,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._buttons = -1;
             this._active = null;
             this._signals = [];
+            this._watched = new Map(); // overlay actor → its signal ids
             this._focusWindow = null;
             this._focusSignals = [];
 
@@ -99,6 +113,8 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             // The overlays are the program's windows and go with it; any left keep the Shell's default.
             this._takesInput = true;
             this._applyToOverlays();
+            for (const [actor, ids] of this._watched) ids.forEach((id) => actor.disconnect(id));
+            this._watched.clear();
         }
 
         _connect(object, signal, handler) {
@@ -140,7 +156,8 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             if (!isOverlay(window)) return;
             const actor = window.get_compositor_private();
             if (actor) {
-                actor.reactive = this._takesInput;
+                this._watchSurfaces(actor);
+                setTakesInput(actor, this._takesInput);
                 return;
             }
             // Window actors of X11 windows come a moment after the window.
@@ -150,6 +167,21 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             });
         }
 
+        // XWayland attaches a window's surface a moment after the window actor exists, and again
+        // whenever it changes.
+        _watchSurfaces(actor) {
+            if (this._watched.has(actor)) return;
+            const apply = () => setTakesInput(actor, this._takesInput);
+            let added;
+            try {
+                added = actor.connect('child-added', apply); // Clutter of GNOME 46 and later
+            } catch (e) {
+                added = actor.connect('actor-added', apply); // the container signal before that
+            }
+            const destroyed = actor.connect('destroy', () => this._watched.delete(actor));
+            this._watched.set(actor, [added, destroyed]);
+        }
+
         _setTakesInput(takes) {
             this._takesInput = Boolean(takes);
             this._applyToOverlays();
@@ -157,7 +189,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
 
         _applyToOverlays() {
             for (const actor of global.get_window_actors()) {
-                if (isOverlay(actor.meta_window)) actor.reactive = this._takesInput;
+                if (isOverlay(actor.meta_window)) setTakesInput(actor, this._takesInput);
             }
         }
 

@@ -78,6 +78,10 @@ public:
     // change a window manager asks for with an earlier timestamp.
     virtual Status focusOverlayWindow(std::uintptr_t window) = 0;
 
+    // Told whenever the overlays start or stop taking the pointer (a drawing key held), on the main
+    // thread, where the desktop's own code must let input through them or not.
+    virtual void overlayTakesInput(bool /*takes*/) {}
+
     // Where keys typed can be seen only over some windows, which, in the user's words (a clause
     // without a final stop); empty where the keyboard source sees every key.
     virtual std::string keystrokesLimit() { return {}; }

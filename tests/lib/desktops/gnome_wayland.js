@@ -131,7 +131,8 @@ class GnomeDesktop extends Desktop {
       const w = a.meta_window;
       const r = w.get_frame_rect();
       return { title: w.get_title(), wmClass: w.get_wm_class(), x11: w.get_client_type() === 1,
-        rect: { x: r.x, y: r.y, width: r.width, height: r.height }, reactive: a.reactive, visible: a.visible,
+        rect: { x: r.x, y: r.y, width: r.width, height: r.height }, visible: a.visible,
+        takesPointer: a.get_children().some((c) => c.reactive),
         above: w.is_above(), sticky: w.is_on_all_workspaces(), skipTaskbar: w.is_skip_taskbar(),
         focused: w.has_focus(), hidden: w.is_hidden(), layer: w.get_layer() };
     })`);
@@ -232,16 +233,20 @@ class GnomeDesktop extends Desktop {
   // filling the work area (the monitor below the top bar).
   async maximize(title) {
     const find = `global.get_window_actors().map((a) => a.meta_window).find((w) => w.get_title() === ${JSON.stringify(title)})`;
-    await this.shellEval(`${find}.maximize(imports.gi.Meta.MaximizeFlags.BOTH)`);
+    // A window just shown may not take the request yet: it is asked again until it does.
     return waitFor(`${title} to fill the work area`, async () => {
       const [frame, area] = await this.shellEval(`(() => {
         const w = ${find};
         const r = w.get_frame_rect();
         const a = w.get_work_area_current_monitor();
+        const fills = r.x === a.x && r.y === a.y && r.width === a.width && r.height === a.height;
+        // Maximized too early, a window can keep its first size: it is asked afresh.
+        if (!w.get_maximized()) w.maximize(imports.gi.Meta.MaximizeFlags.BOTH);
+        else if (!fills) w.unmaximize(imports.gi.Meta.MaximizeFlags.BOTH);
         return [[r.x, r.y, r.width, r.height], [a.x, a.y, a.width, a.height]];
       })()`);
       return frame.every((v, i) => v === area[i]) && { x: frame[0], y: frame[1], width: frame[2], height: frame[3] };
-    });
+    }, { timeout: 20000, interval: 200 });
   }
 
   // The monitor as the Shell composes it, native and X11 windows together.

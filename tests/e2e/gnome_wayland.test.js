@@ -1,0 +1,86 @@
+'use strict';
+// The program on GNOME Shell 43 (Wayland, headless) with its Shell extension enabled: the overlay is
+// an XWayland window the extension makes click-through, over a native Wayland window (the input
+// witness) that fills the screen. Input comes through Mutter's remote-desktop interface, pixels
+// through the Shell's own screenshots.
+const { test, before, after, afterEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { waitFor } = require('../lib/processes');
+const { startGnome, PROGRAM_EXTENSION } = require('../lib/desktops/gnome_wayland');
+
+const WHITE = 255;
+const DIM = WHITE * 0.45; // the white witness under the default dimming of 0.55
+const near = (value, expected, tolerance = 6) => Math.abs(value - expected) <= tolerance;
+const pink = ([r, g]) => r - g > 120; // the left-click colour #ff3da7
+const CONNECTED = /^\[oxlen-glintdeck\] the GNOME Shell extension is connected$/m;
+const KEYSYM = { a: 0x61, F1: 0xffbe, F2: 0xffbf, F5: 0xffc2 };
+// Mutter's layer of the windows no window manager manages, the overlay's, above every managed one.
+const OVERRIDE_REDIRECT_LAYER = 7;
+
+let desktop;
+let witness;
+let area;
+
+before(async () => {
+  desktop = await startGnome();
+  witness = await desktop.startWitness();
+  area = witness.area;
+});
+
+afterEach(async () => {
+  await desktop?.stopApps();
+});
+
+after(async () => {
+  await witness?.stop();
+  await desktop?.stop();
+});
+
+const overlays = async () => (await desktop.windows()).filter((w) => w.wmClass === 'Oxlen Glintdeck' && w.layer === OVERRIDE_REDIRECT_LAYER);
+const keyPresses = (from) => witness.since(from).filter((e) => e.kind === 'key-press').map((e) => e.keysym);
+
+// The program with the pointer at `pointer`, once its overlay dims the witness far from it and
+// the extension talks to it.
+async function startProgram(pointer = [1100, 700]) {
+  await desktop.pointer(...pointer);
+  const app = desktop.launchApp({ onboarded: true });
+  await app.waitForStderr(CONNECTED, 30000);
+  await waitFor('the overlay to dim the witness', async () => {
+    const shot = await desktop.screenshot();
+    return near(shot.mean(300, 300), DIM) && near(shot.mean(...pointer), WHITE);
+  }, { timeout: 30000, interval: 200 });
+  return app;
+}
+
+// Types `name` into the focused witness and waits for its release there.
+async function typeIntoWitness(name) {
+  const from = witness.events.length;
+  await desktop.tap(name);
+  await witness.waitForEvent(`the release of ${name}`, (e) => e.kind === 'key-release' && e.keysym === KEYSYM[name], { from });
+}
+
+test('the overlay dims the native window and its hole follows the pointer, while that window gets hover, clicks and keys', async () => {
+  const app = await startProgram();
+  assert.match(app.stderr, /^\[oxlen-glintdeck\] GNOME on Wayland: the overlay runs through XWayland/m);
+  assert.doesNotMatch(app.stderr, /overlay stays hidden/);
+  const [overlay] = await overlays();
+  assert.ok(overlay && overlay.x11 && overlay.visible && !overlay.takesPointer, JSON.stringify(overlay));
+
+  await desktop.pointer(400, 500);
+  await waitFor('the hole to follow the pointer', async () => {
+    const shot = await desktop.screenshot();
+    return near(shot.mean(400, 500), WHITE) && near(shot.mean(1100, 700), DIM);
+  }, { timeout: 10000, interval: 100 });
+
+  let from = witness.events.length;
+  await desktop.pointer(420, 520);
+  await witness.waitForEvent('hover', (e) => e.kind === 'move' && e.x === 420 - area.x && e.y === 520 - area.y, { from });
+  from = witness.events.length;
+  await desktop.click(420, 520);
+  await witness.waitForEvent('the click', (e) => e.kind === 'release' && e.button === 'left' && e.x === 420 - area.x, { from });
+  from = witness.events.length;
+  await typeIntoWitness('a');
+  assert.deepEqual(keyPresses(from), [KEYSYM.a]);
+  assert.ok(app.running);
+  assert.deepEqual(desktop.shellErrors(), []);
+});

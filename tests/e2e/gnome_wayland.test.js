@@ -6,7 +6,7 @@
 const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { waitFor } = require('../lib/processes');
-const { startGnome, PROGRAM_EXTENSION } = require('../lib/desktops/gnome_wayland');
+const { startGnome, PROGRAM_EXTENSION, WITNESS_TITLE } = require('../lib/desktops/gnome_wayland');
 
 const WHITE = 255;
 const DIM = WHITE * 0.45; // the white witness under the default dimming of 0.55
@@ -82,5 +82,73 @@ test('the overlay dims the native window and its hole follows the pointer, while
   await typeIntoWitness('a');
   assert.deepEqual(keyPresses(from), [KEYSYM.a]);
   assert.ok(app.running);
+  assert.deepEqual(desktop.shellErrors(), []);
+});
+
+test('F1 switches the dimming off and on, F5 hides and shows the overlay, and the native window never gets those keys', async () => {
+  await startProgram();
+  await desktop.focus(WITNESS_TITLE);
+  const from = witness.events.length;
+  const dimmedAt = async () => (await desktop.screenshot()).mean(300, 300);
+  await desktop.tap('F1');
+  await waitFor('the dimming to go', async () => near(await dimmedAt(), WHITE), { timeout: 10000, interval: 100 });
+  await desktop.tap('F1');
+  await waitFor('the dimming to return', async () => near(await dimmedAt(), DIM), { timeout: 10000, interval: 100 });
+  await desktop.tap('F5');
+  await waitFor('the overlay to hide', async () => (await overlays()).length === 0 && near(await dimmedAt(), WHITE),
+    { timeout: 10000, interval: 100 });
+  await desktop.tap('F5');
+  await waitFor('the overlay to return', async () => near(await dimmedAt(), DIM), { timeout: 10000, interval: 100 });
+  // Shown again, it lets input through again.
+  await waitFor('the overlay back, click-through', async () => {
+    const [overlay] = await overlays();
+    return overlay && !overlay.takesPointer;
+  });
+  await typeIntoWitness('a');
+  assert.deepEqual(keyPresses(from), [KEYSYM.a], 'the witness got a, and none of F1 and F5');
+  const seen = witness.events.length;
+  await desktop.click(600, 600);
+  await witness.waitForEvent('the click after F5', (e) => e.kind === 'release' && e.button === 'left', { from: seen });
+});
+
+test('a click on the native window pulses where it happened', async () => {
+  await startProgram([500, 400]);
+  // Tinted towards the left-click colour #ff3da7: red kept, green taken.
+  const tint = async () => {
+    const [r, g] = (await desktop.screenshot()).pixel(500, 400);
+    return r - g;
+  };
+  const seen = witness.events.length;
+  await desktop.click(500, 400);
+  await waitFor('the pulse at the click', async () => (await tint()) > 12, { timeout: 5000, interval: 0 });
+  await witness.waitForEvent('the click itself', (e) => e.kind === 'release' && e.button === 'left', { from: seen });
+  await waitFor('the pulse to go', async () => Math.abs(await tint()) <= 3, { timeout: 5000, interval: 100 });
+});
+
+test('holding F2 and dragging draws an arrow; the native window gets neither the drag nor F2, and its input comes back after', async () => {
+  await startProgram([1300, 800]);
+  await desktop.focus(WITNESS_TITLE);
+  const seen = witness.events.length;
+  await desktop.pointer(300, 300);
+  await desktop.key('F2', true);
+  await waitFor('the overlay to take the pointer', async () => (await overlays())[0]?.takesPointer);
+  await desktop.button('left', true);
+  for (let x = 320; x <= 700; x += 20) await desktop.pointer(x, 300);
+  await desktop.button('left', false);
+  await desktop.key('F2', false);
+  await waitFor('the overlay to let the pointer through again', async () => !(await overlays())[0]?.takesPointer);
+  await desktop.pointer(1300, 800);
+  // The arrow bends below its chord: pink 40 px under the middle of the drag, not on the chord.
+  await waitFor('the arrow', async () => {
+    const shot = await desktop.screenshot();
+    return pink(shot.pixel(500, 340)) && !pink(shot.pixel(500, 300));
+  }, { timeout: 10000, interval: 100 });
+  const during = witness.since(seen);
+  assert.deepEqual(during.filter((e) => ['press', 'release', 'key-press', 'key-release'].includes(e.kind)), [],
+    'the witness got no press, release or key while F2 was held');
+  await typeIntoWitness('a');
+  const after = witness.events.length;
+  await desktop.click(1300, 800);
+  await witness.waitForEvent('a click after the drawing', (e) => e.kind === 'press' && e.button === 'left', { from: after });
   assert.deepEqual(desktop.shellErrors(), []);
 });

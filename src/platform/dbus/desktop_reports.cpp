@@ -7,6 +7,14 @@ std::optional<ReportedPointer> DesktopReports::pointer() const {
     return pointer_;
 }
 
+std::optional<ReportedPointer> DesktopReports::takePointer() {
+    std::lock_guard lock(mutex_);
+    std::optional<ReportedPointer> taken = pointer_;
+    if (taken && taken->held) taken->held = *taken->held | pressedSinceTaken_;
+    pressedSinceTaken_ = 0;
+    return taken;
+}
+
 ReportedWindow DesktopReports::activeWindow() const {
     std::lock_guard lock(mutex_);
     return window_;
@@ -26,6 +34,7 @@ void DesktopReports::reportButtons(unsigned held) {
     // Buttons change without a move; where they are is where the pointer was last seen.
     ReportedPointer next = pointer_.value_or(ReportedPointer{});
     next.held = held & (ReportedLeft | ReportedRight | ReportedMiddle);
+    pressedSinceTaken_ |= *next.held;
     ++next.serial;
     pointer_ = next;
 }

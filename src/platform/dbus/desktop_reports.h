@@ -37,6 +37,10 @@ public:
     using HelloListener = std::function<void(const std::string& who)>;
 
     std::optional<ReportedPointer> pointer() const;
+    // The pointer as pointer() gives it, but with every button pressed since the previous call
+    // counted held, so that a click shorter than a reader's pass still shows once (its release
+    // shows at the next call). For one reader: the sampler that polls.
+    std::optional<ReportedPointer> takePointer();
     ReportedWindow activeWindow() const;
 
     void reportPointer(double x, double y);
@@ -55,6 +59,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::optional<ReportedPointer> pointer_;
+    unsigned pressedSinceTaken_ = 0;
     ReportedWindow window_;
     ShortcutListener shortcut_;
     KeyListener refused_;

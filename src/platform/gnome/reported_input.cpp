@@ -12,7 +12,7 @@ public:
 
     std::optional<PointerReading> read() override {
         PointerReading reading;
-        const std::optional<ReportedPointer> pointer = reports_->pointer();
+        const std::optional<ReportedPointer> pointer = reports_->takePointer();
         if (!pointer) return reading;
         reading.x = pointer->x;
         reading.y = pointer->y;

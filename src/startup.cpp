@@ -5,6 +5,7 @@
 #include "input/key_sampler.h"
 #include "input/mouse_sampler.h"
 #include "overlays/overlay_keeper.h"
+#include "controls/actions.h"
 #include "controls/tray.h"
 
 namespace glintdeck {
@@ -26,6 +27,9 @@ Status setupStep(Shell& shell, AppContext& context, GlobalShortcuts& shortcuts) 
     if (Status s = context.shortcuts.start(shortcuts, context.appDir); !s) return s;
 
     showOnboardingIfNeeded(shell, context.appDir);
+    // Where the desktop can be asked to lift what keeps the overlay off, the settings window shows
+    // the way at once: the hotkeys and the tray may need that very thing to work.
+    if (context.withheld && context.withheld->act) openSettings(shell);
 
     if (Status s = buildTray(shell, context); !s) return s;
 

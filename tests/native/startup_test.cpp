@@ -44,6 +44,7 @@ struct StartupRun {
     std::unique_ptr<Platform> platform = createNullPlatform();
     std::string said;  // standard error during the step
     std::unique_ptr<TestContext> app;  // made by run(), once the environment names the folder
+    std::optional<OverlayWithheld> withheld;  // what the platform would say at start
 
     StartupRun() {
         qputenv("HOME", home.path().toUtf8());
@@ -63,6 +64,7 @@ struct StartupRun {
                 ++sources;
                 return platform->keyboardSource();
             });
+        app->context.withheld = withheld;
         testing::internal::CaptureStderr();
         Status s = setupStep(shell, app->context, shortcuts);
         said = testing::internal::GetCapturedStderr();
@@ -162,5 +164,36 @@ TEST(SetupStep, WithTheFlagPresentNoFirstRunWindowAndWithoutMainNothingRuns) {
         EXPECT_FALSE(s.run().ok());
         EXPECT_EQ(s.records(), std::vector<std::string>{});
         EXPECT_TRUE(QDir(QString::fromStdString(s.folder())).exists()) << "the data folder is made first";
+    }
+}
+
+// Where the desktop can be asked to lift what keeps the overlay off (GNOME without the program's
+// extension, whose hotkeys and tray may not work yet), the settings window opens at start with the
+// way to do it; a desktop that offers nothing to do leaves it closed.
+TEST(SetupStep, TheSettingsWindowOpensAtStartOnlyWhereTheDesktopOffersAWayToShowTheOverlay) {
+    struct Case {
+        const char* name;
+        std::optional<OverlayWithheld> withheld;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"nothing withheld", std::nullopt, false},
+        {"withheld, nothing to do", OverlayWithheld{"no way", "log in to X11"}, false},
+        {"withheld, an action", OverlayWithheld{"not enabled", "enable it", "Enable it", [] {
+                                                    return Result<std::string>::value("done");
+                                                }},
+         true},
+    };
+    for (const Case& c : cases) {
+        StartupRun s;
+        s.withheld = c.withheld;
+        ASSERT_TRUE(s.run().ok()) << c.name;
+        const auto r = s.records();
+        EXPECT_EQ(has(r, "settings.show()"), c.opens) << c.name;
+        EXPECT_EQ(has(r, "settings.focus()"), c.opens) << c.name;
+        if (c.opens) {
+            EXPECT_GT(std::find(r.begin(), r.end(), "settings.show()"), std::find(r.begin(), r.end(), "onboarding.show()"))
+                << "above the first-run window";
+        }
     }
 }

@@ -49,6 +49,24 @@ endforeach()
 install(FILES ${_gen}/${GLINTDECK_EXECUTABLE}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_gen}/copyright ${_gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${GLINTDECK_EXECUTABLE})
 
+# The GNOME Shell extension of the program's GNOME (Wayland) path, where every user's Shell finds
+# it. Its entry file differs between Shell 43–44 and 45+, so it is put together for one version:
+# the installed Shell's, else 43, Debian 12's.
+set(_shell_major 43)
+execute_process(COMMAND gnome-shell --version OUTPUT_VARIABLE _shell_version ERROR_QUIET)
+if(_shell_version MATCHES "GNOME Shell ([0-9]+)")
+  set(_shell_major ${CMAKE_MATCH_1})
+endif()
+set(GLINTDECK_GNOME_SHELL_MAJOR ${_shell_major} CACHE STRING "GNOME Shell major version the extension is put together for")
+file(GLOB _extension_sources CONFIGURE_DEPENDS gnome-shell-extension/*.js gnome-shell-extension/*.json
+     gnome-shell-extension/legacy/*.js gnome-shell-extension/assemble)
+set(GLINTDECK_GNOME_EXTENSION_UUID glintdeck@oxlen.com)
+set(_extension_dir ${_gen}/${GLINTDECK_GNOME_EXTENSION_UUID})
+file(REMOVE_RECURSE ${_extension_dir})
+execute_process(COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gnome-shell-extension/assemble ${_extension_dir}
+                        ${GLINTDECK_GNOME_SHELL_MAJOR} COMMAND_ERROR_IS_FATAL ANY)
+install(DIRECTORY ${_extension_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions)
+
 # The Debian package. Depends = what dpkg-shlibdeps finds for the binary's libraries, plus
 # fonts-dejavu-core: the pages ask for generic families only, and the key chips draw the command
 # sign, the erase sign and the arrows, which DejaVu Sans has and the other fonts fontconfig accepts

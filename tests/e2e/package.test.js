@@ -163,6 +163,11 @@ test('installed with only its Depends, the program starts from /usr/bin and star
   assert.doesNotMatch(validated.stdout + validated.stderr, /error|warning/i);
   assert.match(fs.readFileSync(entry, 'utf8'), /^Exec=oxlen-glintdeck$/m);
   await run('appstreamcli', ['validate', '--no-net', root.path(`/usr/share/metainfo/${ID}.metainfo.xml`)]);
+  // The GNOME Shell extension where every user's Shell finds it, put together for Debian 12's Shell.
+  const extension = root.path('/usr/share/gnome-shell/extensions/glintdeck@oxlen.com');
+  assert.equal(JSON.parse(fs.readFileSync(`${extension}/metadata.json`, 'utf8')).uuid, 'glintdeck@oxlen.com');
+  assert.match(fs.readFileSync(`${extension}/extension.js`, 'utf8'), /^function init\(\) \{$/m);
+  assert.match(fs.readFileSync(`${extension}/glintdeck.js`, 'utf8'), /^export function createCompanion\(/m);
 
   await desktop.xdotool('mousemove', '100', '100');
   const app = startProgram();

@@ -65,6 +65,10 @@ test('the overlay dims the native window and its hole follows the pointer, while
   assert.doesNotMatch(app.stderr, /overlay stays hidden/);
   const [overlay] = await overlays();
   assert.ok(overlay && overlay.x11 && overlay.visible && !overlay.takesPointer, JSON.stringify(overlay));
+  // Above every window the Shell manages, on every workspace, in no window list.
+  assert.ok(overlay.sticky && overlay.skipTaskbar, JSON.stringify(overlay));
+  const switcher = await desktop.shellEval('global.display.get_tab_list(imports.gi.Meta.TabList.NORMAL_ALL, null).map((w) => w.get_title())');
+  assert.ok(switcher.includes(WITNESS_TITLE) && !switcher.includes('Oxlen Glintdeck'), JSON.stringify(switcher));
 
   await desktop.pointer(400, 500);
   await waitFor('the hole to follow the pointer', async () => {
@@ -82,6 +86,19 @@ test('the overlay dims the native window and its hole follows the pointer, while
   await typeIntoWitness('a');
   assert.deepEqual(keyPresses(from), [KEYSYM.a]);
   assert.ok(app.running);
+
+  // The overview shows windows as thumbnails of its own: the overlay is none of them and is not drawn there.
+  const overlayShownInOverview = `(() => {
+    const a = global.get_window_actors().find((w) => w.meta_window.get_wm_class() === 'Oxlen Glintdeck');
+    return a.is_mapped();
+  })()`;
+  await desktop.shellEval('Main.overview.show()');
+  await waitFor('the overview', async () => (await desktop.shellEval('Main.overview.visible')) === true);
+  assert.equal(await desktop.shellEval(overlayShownInOverview), false);
+  await waitFor('the overview to close', async () => {
+    await desktop.shellEval('Main.overview.hide()');
+    return (await desktop.shellEval(`!Main.overview.visible && ${overlayShownInOverview}`)) === true;
+  });
   assert.deepEqual(desktop.shellErrors(), []);
 });
 

@@ -343,9 +343,10 @@ function chownTree(dir, uid, gid) {
   }
 }
 
-// Starts the Shell. `programExtension`: 'enabled' (installed and enabled at start), 'installed'
+// Starts the Shell with one virtual monitor of `size`, or one per entry of `monitors` (side by side,
+// the first primary). `programExtension`: 'enabled' (installed and enabled at start), 'installed'
 // (installed, not enabled) or 'absent'.
-async function startGnome({ size = [1440, 900], programExtension = 'enabled' } = {}) {
+async function startGnome({ size = [1440, 900], monitors = [size], programExtension = 'enabled' } = {}) {
   const ids = ensureUser();
   const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-gnome-'));
   fs.chmodSync(runtimeDir, 0o700);
@@ -375,7 +376,7 @@ gsettings set org.gnome.shell enabled-extensions "${gvariantList}"
 gsettings set org.gnome.desktop.interface enable-animations false
 gsettings set org.gnome.desktop.session idle-delay 0
 gsettings set org.gnome.desktop.screensaver lock-enabled false
-exec gnome-shell --headless --wayland --virtual-monitor ${size[0]}x${size[1]} --wayland-display wayland-gnome
+exec gnome-shell --headless --wayland ${monitors.map(([w, h]) => `--virtual-monitor ${w}x${h}`).join(' ')} --wayland-display wayland-gnome
 `, { mode: 0o755 });
   chownTree(runtimeDir, ids.uid, ids.gid);
 

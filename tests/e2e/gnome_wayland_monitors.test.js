@@ -1,0 +1,74 @@
+'use strict';
+// The program on GNOME Shell 43 (Wayland, headless) with two monitors side by side and the overlay
+// on every monitor: both overlays are click-through, and the spotlight's hole follows the pointer
+// from one monitor to the other.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { waitFor } = require('../lib/processes');
+const { startGnome, WITNESS_TITLE } = require('../lib/desktops/gnome_wayland');
+
+const MONITORS = [[1440, 900], [1024, 768]];
+const CONNECTED = /^\[oxlen-glintdeck\] the GNOME Shell extension is connected$/m;
+// Dimmed to 0.45 of what is below (the default dimming of 0.55), within a step of rounding.
+const dimmedOver = (shown, below) => shown.every((c, i) => Math.abs(c - below[i] * 0.45) <= 3);
+const same = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 3);
+
+let desktop;
+let witness;
+let home;
+
+before(async () => {
+  desktop = await startGnome({ monitors: MONITORS });
+  witness = await desktop.startWitness();
+});
+
+after(async () => {
+  await desktop?.stopApps();
+  await witness?.stop();
+  await desktop?.stop();
+  if (home) fs.rmSync(home, { recursive: true, force: true });
+});
+
+test('an overlay on each monitor, both letting clicks through, and the hole following the pointer across them', async () => {
+  const monitors = await desktop.shellEval('Main.layoutManager.monitors.map((m) => [m.x, m.y, m.width, m.height])');
+  assert.deepEqual(monitors, [[0, 0, 1440, 900], [1440, 0, 1024, 768]]);
+  // The Shell's background on the second monitor, before anything covers it.
+  const background = (await desktop.screenshot()).pixel(2200, 600);
+
+  home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+  const dataDir = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
+  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(dataDir, 'all-displays'), 'on\n');
+  await desktop.pointer(1700, 400);
+  const app = desktop.launchApp({ home, onboarded: true });
+  await app.waitForStderr(CONNECTED, 30000);
+
+  await waitFor('both overlays, click-through', async () => {
+    const overlays = (await desktop.windows()).filter((w) => w.wmClass === 'Oxlen Glintdeck');
+    return overlays.length === 2 && overlays.every((w) => !w.takesPointer) &&
+      JSON.stringify(overlays.map((w) => w.rect).sort((a, b) => a.x - b.x)) ===
+        JSON.stringify(monitors.map(([x, y, width, height]) => ({ x, y, width, height })));
+  }, { timeout: 30000, interval: 200 });
+  await waitFor('the hole on the second monitor, the rest dimmed', async () => {
+    const shot = await desktop.screenshot();
+    return same(shot.pixel(1700, 400), background) && dimmedOver(shot.pixel(2200, 600), background) &&
+      dimmedOver(shot.pixel(300, 300), [255, 255, 255]);
+  }, { timeout: 30000, interval: 200 });
+
+  await desktop.pointer(400, 500);
+  await waitFor('the hole to follow onto the first monitor', async () => {
+    const shot = await desktop.screenshot();
+    return same(shot.pixel(400, 500), [255, 255, 255]) && dimmedOver(shot.pixel(1700, 400), background);
+  }, { timeout: 10000, interval: 100 });
+
+  // A click on the witness under the first monitor's overlay reaches it.
+  await desktop.focus(WITNESS_TITLE);
+  const from = witness.events.length;
+  await desktop.click(420, 520);
+  await witness.waitForEvent('the click', (e) => e.kind === 'release' && e.button === 'left', { from });
+  assert.ok(app.running);
+  assert.deepEqual(desktop.shellErrors(), []);
+});

@@ -1,13 +1,13 @@
 'use strict';
 // The program on GNOME Shell 43 (Wayland, headless) with two monitors side by side and the overlay
 // on every monitor: both overlays are click-through, and the spotlight's hole follows the pointer
-// from one monitor to the other.
+// from one monitor to the other; and on one monitor at scale 2.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { waitFor } = require('../lib/processes');
+const { waitFor, run } = require('../lib/processes');
 const { startGnome, WITNESS_TITLE } = require('../lib/desktops/gnome_wayland');
 
 const MONITORS = [[1440, 900], [1024, 768]];
@@ -71,4 +71,36 @@ test('an overlay on each monitor, both letting clicks through, and the hole foll
   await witness.waitForEvent('the click', (e) => e.kind === 'release' && e.button === 'left', { from });
   assert.ok(app.running);
   assert.deepEqual(desktop.shellErrors(), []);
+});
+
+// GNOME's settings daemon gives X11 programs on a scale-2 monitor Xft.dpi 192; the program then
+// draws at scale 2 and still puts the hole where the Shell has the pointer.
+test('at scale 2 the hole lies under the pointer', async () => {
+  const hidpi = await startGnome({ size: [2880, 1800] });
+  try {
+    await hidpi.setScale(2);
+    await run('xrdb', ['-nocpp', '-merge'], hidpi.env, { input: 'Xft.dpi: 192\n' });
+    await hidpi.pointer(1400, 1000);
+    // The Shell's background as it is before anything covers it, point by point.
+    const bare = await hidpi.screenshot();
+    const clearAt = (shot, x, y) => same(shot.pixel(x, y), bare.pixel(x, y));
+    const dimAt = (shot, x, y) => dimmedOver(shot.pixel(x, y), bare.pixel(x, y));
+    const app = hidpi.launchApp({ onboarded: true });
+    await app.waitForStderr(CONNECTED, 30000);
+    assert.match(app.stderr, /mouse thread up, scale=2/);
+    // The hole's radius is 130 CSS pixels, 260 device pixels: clear within 0.7 of it, dimmed beyond it.
+    await waitFor('the hole at the pointer, the rest dimmed', async () => {
+      const shot = await hidpi.screenshot();
+      return clearAt(shot, 1400, 1000) && clearAt(shot, 1400 + 160, 1000) && dimAt(shot, 1400 + 280, 1000) &&
+        dimAt(shot, 300, 300);
+    }, { timeout: 30000, interval: 200 });
+    await hidpi.pointer(2400, 400);
+    await waitFor('the hole to follow', async () => {
+      const shot = await hidpi.screenshot();
+      return clearAt(shot, 2400, 400) && clearAt(shot, 2400, 400 + 160) && dimAt(shot, 1400, 1000);
+    }, { timeout: 10000, interval: 200 });
+    assert.deepEqual(hidpi.shellErrors(), []);
+  } finally {
+    await hidpi.stop();
+  }
 });

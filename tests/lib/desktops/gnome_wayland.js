@@ -176,12 +176,24 @@ class GnomeDesktop extends Desktop {
 
   // Moves the pointer to x, y of the whole desktop, one axis at a time (a diagonal motion out of a
   // screen edge loses an axis), and waits until the Shell has it there.
+  // A relative motion moves the pointer by its size times the monitor's scale where the Shell lays
+  // monitors out in device pixels: the factor is learnt from the first move that shows it.
   async pointer(x, y) {
+    this.motionScale ??= 1;
+    const move = async (dx, dy, before) => {
+      await this.sessionCall('NotifyPointerMotionRelative', '(dd)', [dx / this.motionScale, dy / this.motionScale]);
+      const after = await this.pointerPosition();
+      const moved = dx ? after.x - before.x : after.y - before.y;
+      const asked = dx || dy;
+      if (moved && Math.abs(asked) > 4 && Math.round(moved / (asked / this.motionScale)) > 1)
+        this.motionScale = Math.round(moved / (asked / this.motionScale));
+      return after;
+    };
     await waitFor(`the pointer at ${x},${y}`, async () => {
-      const at = await this.pointerPosition();
+      let at = await this.pointerPosition();
       if (at.x === x && at.y === y) return true;
-      if (at.x !== x) await this.sessionCall('NotifyPointerMotionRelative', '(dd)', [x - at.x, 0]);
-      if (at.y !== y) await this.sessionCall('NotifyPointerMotionRelative', '(dd)', [0, y - at.y]);
+      if (at.x !== x) at = await move(x - at.x, 0, at);
+      if (at.y !== y) await move(0, y - at.y, at);
       return false;
     }, { timeout: 10000, interval: 20 });
   }
@@ -227,6 +239,17 @@ class GnomeDesktop extends Desktop {
     witness.area = await this.maximize(WITNESS_TITLE);
     await this.focus(WITNESS_TITLE);
     return witness;
+  }
+
+  // Sets the scale of the one monitor, as the display settings would (the Shell lays monitors out
+  // in device pixels here, so the desktop keeps its size in pixels).
+  async setScale(scale) {
+    const dc = ['org.gnome.Mutter.DisplayConfig', '/org/gnome/Mutter/DisplayConfig', 'org.gnome.Mutter.DisplayConfig'];
+    const [serial, [[[connector], [[mode]]]]] = await this.bus.call(...dc, 'GetCurrentState');
+    await this.bus.call(...dc, 'ApplyMonitorsConfig', '(uua(iiduba(ssa{sv}))a{sv})',
+      [serial, 1, [[0, 0, scale, 0, true, [[connector, mode, {}]]]], {}]);
+    await waitFor(`the monitor at scale ${scale}`, async () =>
+      (await this.shellEval('Main.layoutManager.monitors[0].geometry_scale')) === scale);
   }
 
   // Maximizes the first window whose title matches and returns its frame once the Shell has it

@@ -68,9 +68,10 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         constructor(connection, owner) {
             this._connection = connection;
             this._owner = owner;
+            this._ended = false;
             this._takesInput = false;
             this._grabs = new Map(); // action → key
-            this._held = null; // { key, keysyms, catcher, releaseId }
+            this._held = null; // { key, catcher, releaseId, focus }: a hotkey down now
             this._pointer = null;
             this._buttons = -1;
             this._active = null;
@@ -102,6 +103,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         }
 
         end() {
+            this._ended = true;
             this._release(false);
             this._ungrabAll();
             this._idleMonitor.remove_watch(this._activityWatch);
@@ -140,7 +142,8 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
                     } catch (e) {
                         return;
                     }
-                    if (this._connection) then(value);
+                    // An answer that arrives after the program left changes nothing.
+                    if (!this._ended) then(value);
                 });
         }
 

@@ -5,13 +5,18 @@
 // through the Shell's own screenshots.
 const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const path = require('node:path');
 const { waitFor } = require('../lib/processes');
-const { startGnome, PROGRAM_EXTENSION, WITNESS_TITLE } = require('../lib/desktops/gnome_wayland');
+const { startGnome, WITNESS_TITLE } = require('../lib/desktops/gnome_wayland');
 
 const WHITE = 255;
 const DIM = WHITE * 0.45; // the white witness under the default dimming of 0.55
 const near = (value, expected, tolerance = 6) => Math.abs(value - expected) <= tolerance;
 const pink = ([r, g]) => r - g > 120; // the left-click colour #ff3da7
+const TEST_WINDOW = path.join(__dirname, '..', '..', 'build', 'glintdeck_test_window');
+// The chips' row lies 160 px above the bottom edge; its text, dark, a little above that.
+const CHIP_ROW = 900 - 160 - 14;
 const CONNECTED = /^\[oxlen-glintdeck\] the GNOME Shell extension is connected$/m;
 const KEYSYM = { a: 0x61, F1: 0xffbe, F2: 0xffbf, F5: 0xffc2 };
 // Mutter's layer of the windows no window manager manages, the overlay's, above every managed one.
@@ -168,4 +173,38 @@ test('holding F2 and dragging draws an arrow; the native window gets neither the
   await desktop.click(1300, 800);
   await witness.waitForEvent('a click after the drawing', (e) => e.kind === 'press' && e.button === 'left', { from: after });
   assert.deepEqual(desktop.shellErrors(), []);
+});
+
+// GNOME lets no program see keys typed into native windows; XWayland sees those typed into its own.
+test('keys typed into an X11 window show as chips, keys typed into the native window do not', async () => {
+  await startProgram([1300, 800]);
+  const terminal = spawn(TEST_WINDOW, ['--class', 'xterm,XTerm', '--net-name', 'terminal', '--geometry', '500x300+100+100'],
+    { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  try {
+    let out = '';
+    terminal.stdout.on('data', (d) => (out += d.toString()));
+    await waitFor('the X11 window', () => /ready/.test(out), { timeout: 20000 });
+    // A chip is dark and translucent: over the dimmed white witness (115) it reads about 50.
+    const chipsShown = async () => {
+      const shot = await desktop.screenshot();
+      let dark = 0;
+      for (let x = 0; x < shot.width; x++) if (shot.pixel(x, CHIP_ROW)[0] < 80) dark++;
+      return dark >= 20;
+    };
+
+    await desktop.focus(WITNESS_TITLE);
+    const from = witness.events.length;
+    await desktop.key('b', true);
+    await witness.waitForEvent('b held', (e) => e.kind === 'key-press' && e.keysym === 0x62, { from });
+    const overNative = await chipsShown();
+    await desktop.key('b', false);
+    assert.equal(overNative, false, 'no chip for a key typed into the native window');
+
+    await desktop.focus('terminal');
+    await desktop.key('a', true);
+    await waitFor('the chip of a', chipsShown, { timeout: 10000, interval: 100 });
+    await desktop.key('a', false);
+  } finally {
+    terminal.kill();
+  }
 });

@@ -81,6 +81,13 @@ test('with the extension not enabled the overlay stays unmapped, the program say
   const done = await waitFor('the answer under the button', async () => (await noticeOf(settings)).result, { timeout: 20000 });
   assert.equal(done, 'The extension is enabled: start the program again to show the overlay.');
   assert.equal((await desktop.extensionInfo(PROGRAM_EXTENSION)).state, 1, 'the Shell runs the extension now');
+  // The Keystrokes tab tells where keys show on this desktop.
+  const limit = await settings.evaluate(() => {
+    const note = document.getElementById('keysLimit');
+    return note.hidden ? null : note.textContent;
+  });
+  assert.equal(limit, 'On GNOME (Wayland) keys typed show only while a window of the X11 kind (XWayland) has the '
+    + 'keyboard: GNOME Shell lets no program see keys typed into other windows.');
   assert.ok(app.running);
   await app.stop();
   assert.deepEqual(desktop.shellErrors(), []);

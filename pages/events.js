@@ -35,6 +35,7 @@ var EVENTS = Object.freeze({
     keystrokesLimit: 'keystrokes_limit',
     shortcutsGet: 'shortcuts_get',
     shortcutsSet: 'shortcuts_set',
+    shortcutsRecord: 'shortcuts_record',
     openExternalUrl: 'open_external_url',
     completeOnboarding: 'complete_onboarding',
   }),

@@ -60,6 +60,8 @@ endif()
 set(GLINTDECK_GNOME_SHELL_MAJOR ${_shell_major} CACHE STRING "GNOME Shell major version the extension is put together for")
 file(GLOB _extension_sources CONFIGURE_DEPENDS gnome-shell-extension/*.js gnome-shell-extension/*.json
      gnome-shell-extension/legacy/*.js gnome-shell-extension/assemble)
+# An edit of any of them puts the folder together again at the next build.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_extension_sources})
 set(GLINTDECK_GNOME_EXTENSION_UUID glintdeck@oxlen.com)
 set(_extension_dir ${_gen}/${GLINTDECK_GNOME_EXTENSION_UUID})
 file(REMOVE_RECURSE ${_extension_dir})

@@ -21,6 +21,7 @@ const TEST_EXTENSION = 'glintdeck-tests@oxlen.com';
 const PROGRAM_EXTENSION_DIR = path.join(ROOT, 'gnome-shell-extension');
 const PROGRAM_EXTENSION = 'glintdeck@oxlen.com';
 const WITNESS_TITLE = 'Glintdeck input witness';
+const X11_SOCKETS = '/tmp/.X11-unix';
 
 // evdev codes of the keys and buttons tests press (the remote-desktop interface takes evdev codes).
 const KEYCODES = {
@@ -371,6 +372,10 @@ function chownTree(dir, uid, gid) {
 // (installed, not enabled) or 'absent'.
 async function startGnome({ size = [1440, 900], monitors = [size], programExtension = 'enabled' } = {}) {
   const ids = ensureUser();
+  // XWayland's sockets go there, and the Shell's user cannot make the folder: on a machine where
+  // no X server has run yet (a fresh root), it is made as X servers make it.
+  fs.mkdirSync(X11_SOCKETS, { recursive: true });
+  fs.chmodSync(X11_SOCKETS, 0o1777);
   const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-gnome-'));
   fs.chmodSync(runtimeDir, 0o700);
   const home = path.join(runtimeDir, 'home');

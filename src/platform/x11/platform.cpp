@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/x11/platform.h"
 
 #include "platform/x11/compositor_watch.h"
 #include "platform/x11/global_shortcuts.h"
@@ -66,6 +66,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Platform> createPlatform() { return std::make_unique<X11Platform>(); }
+std::unique_ptr<Platform> createX11Platform() { return std::make_unique<X11Platform>(); }
 
 } // namespace glintdeck

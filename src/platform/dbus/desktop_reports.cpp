@@ -1,0 +1,81 @@
+#include "platform/dbus/desktop_reports.h"
+
+namespace glintdeck {
+
+std::optional<ReportedPointer> DesktopReports::pointer() const {
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+ReportedWindow DesktopReports::activeWindow() const {
+    std::lock_guard lock(mutex_);
+    return window_;
+}
+
+void DesktopReports::reportPointer(double x, double y) {
+    std::lock_guard lock(mutex_);
+    ReportedPointer next = pointer_.value_or(ReportedPointer{});
+    next.x = x;
+    next.y = y;
+    ++next.serial;
+    pointer_ = next;
+}
+
+void DesktopReports::reportButtons(unsigned held) {
+    std::lock_guard lock(mutex_);
+    // Buttons change without a move; where they are is where the pointer was last seen.
+    ReportedPointer next = pointer_.value_or(ReportedPointer{});
+    next.held = held & (ReportedLeft | ReportedRight | ReportedMiddle);
+    ++next.serial;
+    pointer_ = next;
+}
+
+void DesktopReports::reportActiveWindow(std::string windowClass, std::string caption) {
+    std::lock_guard lock(mutex_);
+    window_ = {std::move(windowClass), std::move(caption)};
+}
+
+void DesktopReports::onShortcut(ShortcutListener listener) {
+    std::lock_guard lock(mutex_);
+    shortcut_ = std::move(listener);
+}
+
+void DesktopReports::onShortcutRefused(KeyListener listener) {
+    std::lock_guard lock(mutex_);
+    refused_ = std::move(listener);
+}
+
+void DesktopReports::onHello(HelloListener listener) {
+    std::lock_guard lock(mutex_);
+    hello_ = std::move(listener);
+}
+
+// The listener is copied out and called unlocked: it may read the reports itself.
+void DesktopReports::reportShortcut(const std::string& key, bool pressed) const {
+    ShortcutListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = shortcut_;
+    }
+    if (listener) listener(key, pressed);
+}
+
+void DesktopReports::reportShortcutRefused(const std::string& key) const {
+    KeyListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = refused_;
+    }
+    if (listener) listener(key);
+}
+
+void DesktopReports::reportHello(const std::string& who) const {
+    HelloListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = hello_;
+    }
+    if (listener) listener(who);
+}
+
+} // namespace glintdeck

@@ -1,0 +1,71 @@
+#include "platform/dbus/desktop_service.h"
+
+#include <QDBusConnectionInterface>
+
+namespace glintdeck {
+
+DesktopService::DesktopService(std::shared_ptr<DesktopReports> reports, QDBusConnection bus, QString busName)
+    : reports_(std::move(reports)), bus_(std::move(bus)), busName_(std::move(busName)) {}
+
+DesktopService::~DesktopService() {
+    if (!registered_) return;
+    bus_.unregisterObject(QString::fromLatin1(kDesktopServicePath));
+    bus_.unregisterService(busName_);
+}
+
+Status DesktopService::start() {
+    if (!bus_.isConnected()) {
+        return Status::failure("no session bus to reach the desktop on: " + bus_.lastError().message().toStdString());
+    }
+    // Not queued behind another holder: a second program answering the desktop's reports would
+    // split them between two overlays.
+    if (!bus_.registerService(busName_)) {
+        return Status::failure("the bus name " + busName_.toStdString() + " is held by another program");
+    }
+    if (!bus_.registerObject(QString::fromLatin1(kDesktopServicePath), this,
+                             QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
+        bus_.unregisterService(busName_);
+        return Status::failure("the desktop service could not be put on the bus");
+    }
+    registered_ = true;
+    return Status::success();
+}
+
+void DesktopService::setShortcuts(const std::vector<std::string>& keys) {
+    QStringList next;
+    for (const std::string& key : keys) next << QString::fromStdString(key);
+    if (next == shortcuts_) return;
+    shortcuts_ = next;
+    Q_EMIT ShortcutsChanged(shortcuts_);
+}
+
+void DesktopService::setOverlayTakesInput(bool takes) {
+    if (takes == takesInput_) return;
+    takesInput_ = takes;
+    Q_EMIT OverlayTakesInputChanged(takes);
+}
+
+void DesktopService::Pointer(double x, double y) { reports_->reportPointer(x, y); }
+
+void DesktopService::Buttons(uint held) { reports_->reportButtons(held); }
+
+void DesktopService::ActiveWindow(const QString& windowClass, const QString& caption) {
+    reports_->reportActiveWindow(windowClass.toStdString(), caption.toStdString());
+}
+
+// Only keys the program asked for: a stale or stray report must not fire an action.
+void DesktopService::ShortcutEvent(const QString& key, bool pressed) {
+    if (shortcuts_.contains(key)) reports_->reportShortcut(key.toStdString(), pressed);
+}
+
+void DesktopService::ShortcutRefused(const QString& key) {
+    if (shortcuts_.contains(key)) reports_->reportShortcutRefused(key.toStdString());
+}
+
+void DesktopService::Hello(const QString& who) { reports_->reportHello(who.toStdString()); }
+
+QStringList DesktopService::Shortcuts() const { return shortcuts_; }
+
+bool DesktopService::OverlayTakesInput() const { return takesInput_; }
+
+} // namespace glintdeck

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "base/status.h"
+#include "platform/dbus/desktop_reports.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glintdeck {
+
+// The bus name, object and interface the desktop's own code (a compositor script, a shell
+// extension) reaches the program at, on the session bus.
+inline constexpr const char* kDesktopServicePath = "/com/oxlen/glintdeck";
+inline constexpr const char* kDesktopServiceInterface = "com.oxlen.glintdeck.Desktop";
+
+// The program's own D-Bus service on the Wayland desktops, where only the desktop's own code can
+// see the pointer, the focused window and global keys: that code reports them here, and asks here
+// which keys to hold and whether the overlay takes input. Lives on the main thread; the reports
+// it keeps are read from any thread.
+class DesktopService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.oxlen.glintdeck.Desktop")
+
+public:
+    DesktopService(std::shared_ptr<DesktopReports> reports, QDBusConnection bus, QString busName);
+    ~DesktopService() override;
+
+    // Takes the bus name and puts the object on the bus. Fails, with a line for the log, when there
+    // is no bus or another program holds the name; the service then stays off the bus.
+    Status start();
+
+    const std::shared_ptr<DesktopReports>& reports() const { return reports_; }
+
+    // The keys the program wants the desktop to hold, written as keyCombinationText() writes them
+    // ("F1", "Ctrl+Alt+S"); announced when they change.
+    void setShortcuts(const std::vector<std::string>& keys);
+    // Whether the overlay takes the pointer (a drawing key is held); announced when it changes.
+    void setOverlayTakesInput(bool takes);
+
+public Q_SLOTS:
+    // Called over the bus by the desktop's code; each returns at once.
+    Q_SCRIPTABLE void Pointer(double x, double y);
+    Q_SCRIPTABLE void Buttons(uint held);
+    Q_SCRIPTABLE void ActiveWindow(const QString& windowClass, const QString& caption);
+    Q_SCRIPTABLE void ShortcutEvent(const QString& key, bool pressed);
+    Q_SCRIPTABLE void ShortcutRefused(const QString& key);
+    Q_SCRIPTABLE void Hello(const QString& who);
+    Q_SCRIPTABLE QStringList Shortcuts() const;
+    Q_SCRIPTABLE bool OverlayTakesInput() const;
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void ShortcutsChanged(const QStringList& keys);
+    Q_SCRIPTABLE void OverlayTakesInputChanged(bool takes);
+
+private:
+    std::shared_ptr<DesktopReports> reports_;
+    QDBusConnection bus_;
+    QString busName_;
+    bool registered_ = false;
+    QStringList shortcuts_;
+    bool takesInput_ = false;
+};
+
+} // namespace glintdeck

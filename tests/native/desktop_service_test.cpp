@@ -1,0 +1,136 @@
+#include "platform/dbus/desktop_service.h"
+#include "session_bus.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace glintdeck {
+namespace {
+
+const QString kName = QStringLiteral("com.oxlen.glintdeck");
+
+bool settle(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The program's service on a private bus, and a second connection that plays the desktop's code.
+class DesktopServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+        const QString address = QString::fromStdString(bus.address());
+        programBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "program"));
+        desktopBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "desktop"));
+        service = std::make_unique<DesktopService>(reports, *programBus, kName);
+    }
+    void TearDown() override {
+        service.reset();
+        QDBusConnection::disconnectFromBus("program");
+        QDBusConnection::disconnectFromBus("desktop");
+    }
+    // Calls the way the desktop's code does, without waiting: the service answers on this same
+    // thread, so a blocking call (or a proxy that introspects first) would wait for itself.
+    QDBusPendingCall call(const QString& method, const QVariantList& args = {}) const {
+        QDBusMessage m = QDBusMessage::createMethodCall(kName, kDesktopServicePath, kDesktopServiceInterface, method);
+        m.setArguments(args);
+        return desktopBus->asyncCall(m);
+    }
+    template <typename T>
+    T answer(const QString& method) const {
+        QDBusPendingReply<T> reply = call(method);
+        settle([&] { return reply.isFinished(); });
+        EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+        return reply.value();
+    }
+
+    test::SessionBus bus;
+    std::shared_ptr<DesktopReports> reports = std::make_shared<DesktopReports>();
+    std::unique_ptr<QDBusConnection> programBus;
+    std::unique_ptr<QDBusConnection> desktopBus;
+    std::unique_ptr<DesktopService> service;
+};
+
+TEST_F(DesktopServiceTest, KeepsTheLatestPointerButtonsAndWindowTheDesktopReported) {
+    ASSERT_TRUE(service->start().ok());
+    EXPECT_FALSE(reports->pointer().has_value());
+    call("Pointer", {10.5, 20.0});
+    call("Pointer", {700.25, 450.0});
+    ASSERT_TRUE(settle([&] { return reports->pointer() && reports->pointer()->serial == 2; }));
+    EXPECT_DOUBLE_EQ(reports->pointer()->x, 700.25);
+    EXPECT_DOUBLE_EQ(reports->pointer()->y, 450.0);
+    // A desktop that never reports buttons leaves them unknown, not "none held".
+    EXPECT_FALSE(reports->pointer()->held.has_value());
+
+    // Bits beyond the three buttons are the desktop's own business.
+    call("Buttons", {uint(ReportedLeft | ReportedMiddle | 0x100)});
+    ASSERT_TRUE(settle([&] { return reports->pointer()->serial == 3; }));
+    EXPECT_EQ(reports->pointer()->held, std::optional<unsigned>(ReportedLeft | ReportedMiddle));
+    EXPECT_DOUBLE_EQ(reports->pointer()->x, 700.25) << "a button change keeps the place";
+
+    call("ActiveWindow", {QString("Pinentry-gtk"), QString("Passphrase")});
+    ASSERT_TRUE(settle([&] { return reports->activeWindow().windowClass == "Pinentry-gtk"; }));
+    EXPECT_EQ(reports->activeWindow().caption, "Passphrase");
+}
+
+TEST_F(DesktopServiceTest, PassesOnlyTheKeysItAskedForAndAnnouncesChanges) {
+    std::vector<std::pair<std::string, bool>> heard;
+    std::vector<std::string> refused;
+    std::vector<std::string> hello;
+    reports->onShortcut([&](const std::string& key, bool pressed) { heard.emplace_back(key, pressed); });
+    reports->onShortcutRefused([&](const std::string& key) { refused.push_back(key); });
+    reports->onHello([&](const std::string& who) { hello.push_back(who); });
+    ASSERT_TRUE(service->start().ok());
+    int changes = 0;
+    QObject::connect(service.get(), &DesktopService::ShortcutsChanged, [&] { ++changes; });
+    service->setShortcuts({"F1", "Ctrl+Alt+S"});
+    service->setShortcuts({"F1", "Ctrl+Alt+S"});
+    EXPECT_EQ(changes, 1) << "an unchanged list is not announced again";
+
+    EXPECT_EQ(answer<QStringList>("Shortcuts"), QStringList({"F1", "Ctrl+Alt+S"}));
+
+    call("Hello", {QString("kwin-script")});
+    call("ShortcutEvent", {QString("Ctrl+Alt+S"), true});
+    call("ShortcutEvent", {QString("F5"), true});  // not asked for: ignored
+    call("ShortcutRefused", {QString("F1")});
+    call("ShortcutEvent", {QString("Ctrl+Alt+S"), false});
+    ASSERT_TRUE(settle([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{{"Ctrl+Alt+S", true}, {"Ctrl+Alt+S", false}}));
+    EXPECT_EQ(refused, std::vector<std::string>{"F1"});
+    EXPECT_EQ(hello, std::vector<std::string>{"kwin-script"});
+
+    int takes = 0;
+    QObject::connect(service.get(), &DesktopService::OverlayTakesInputChanged, [&] { ++takes; });
+    service->setOverlayTakesInput(true);
+    service->setOverlayTakesInput(true);
+    EXPECT_TRUE(answer<bool>("OverlayTakesInput"));
+    EXPECT_EQ(takes, 1);
+}
+
+TEST_F(DesktopServiceTest, RefusesANameAnotherProgramHolds) {
+    ASSERT_TRUE(desktopBus->registerService(kName));
+    const Status started = service->start();
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), "the bus name com.oxlen.glintdeck is held by another program");
+}
+
+TEST(DesktopServiceWithoutBus, SaysThereIsNoBus) {
+    DesktopService service(std::make_shared<DesktopReports>(),
+                           QDBusConnection::connectToBus(QString("unix:path=/nonexistent/bus"), "nowhere"),
+                           kName);
+    const Status started = service.start();
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error().rfind("no session bus to reach the desktop on: ", 0), 0u) << started.error();
+    QDBusConnection::disconnectFromBus("nowhere");
+}
+
+} // namespace
+} // namespace glintdeck

@@ -155,7 +155,9 @@ void WebWindow::setUpMapping(bool shown) {
     }
     mapping_ = std::make_unique<OverlayMapping>(
         shown, shell_.compositorPresent(), shell_.overlayPermitted(), [this](bool mapped) { mapView(mapped); },
-        [] { logLine("no compositing manager: the overlay needs one and will appear when one starts"); });
+        [this] {
+            if (!shell_.compositorAbsentNotice().empty()) logLine(shell_.compositorAbsentNotice());
+        });
     if (mapping_->mapped()) mapView(true);
 }
 
@@ -176,7 +178,10 @@ void WebWindow::mapView(bool mapped) {
     view_->raise();
     view_->setAttribute(Qt::WA_ShowWithoutActivating, wasSet);
     // A click-through window lets clicks through from its first map on.
-    if (QWindow* handle = view_->windowHandle()) qt_internals::renewInputTransparency(*handle);
+    if (QWindow* handle = view_->windowHandle()) {
+        qt_internals::renewInputTransparency(*handle);
+        qt_internals::setWaylandInputPassThrough(*handle, handle->flags().testFlag(Qt::WindowTransparentForInput));
+    }
 }
 
 WebWindow::~WebWindow() { delete view_.data(); }
@@ -313,6 +318,7 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
         // keyboard too (Escape and Backspace reach its page).
         keepsKeyboard_ = isOverlay() && !ignore;
         qt_internals::setWindowFlagLive(*view_, Qt::WindowTransparentForInput, ignore);
+        if (QWindow* handle = view_->windowHandle()) qt_internals::setWaylandInputPassThrough(*handle, ignore);
         return Status::success();
     });
 }

@@ -4,11 +4,22 @@
 // screen through spectacle, so what is asserted is what a user at that desktop would see and do.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { waitFor } = require('../lib/processes');
 const { startKwinWayland } = require('../lib/desktops/kwin_wayland');
 const { startWaylandWitness } = require('../lib/input_witness');
 
+const KDE_NOTE = /^\[oxlen-glintdeck\] KDE Plasma \(Wayland\): the overlay is a native window that KWin keeps above, clicks passing through$/m;
+// The witness is white; the spotlight's dimming (0.55 black) leaves 45 % of it.
+const WHITE = 250;
+const DIMMED = [100, 130];
+const dimmed = (v) => v >= DIMMED[0] && v <= DIMMED[1];
+
 let desktop;
 let witness;
+let app;
 
 before(async () => {
   desktop = await startKwinWayland();
@@ -16,25 +27,46 @@ before(async () => {
 });
 
 after(async () => {
+  await app?.stop();
   await witness?.stop();
   await desktop?.stop();
 });
 
-// Points well inside the witness, in the desktop's logical pixels. KWin places a new window in the
-// middle of the output; the witness reports its own size when shown.
-function witnessSpots() {
+// The witness's place on the desktop (KWin puts a new window in the middle of the output) and two
+// points of it far enough apart that the spotlight's hole around one leaves the other dimmed.
+function witnessPlace() {
   const shown = witness.events.find((e) => e.kind === 'shown');
   const left = Math.round((desktop.width - shown.width) / 2);
   const top = Math.round((desktop.height - shown.height) / 2);
   return {
     left, top,
-    spots: [[0.25, 0.25], [0.75, 0.75]].map(([fx, fy]) =>
-      [left + Math.round(shown.width * fx), top + Math.round(shown.height * fy)]),
+    near: [left + 100, top + 100],
+    far: [left + shown.width - 100, top + shown.height - 100],
   };
 }
 
+// Screenshots until `check` accepts one (the compositor shows a change a frame or two later).
+async function screenUntil(what, check, timeout = 15000) {
+  let last;
+  try {
+    return await waitFor(what, async () => {
+      last = await desktop.screenshot();
+      return check(last) ? last : null;
+    }, { timeout, interval: 100 });
+  } catch (err) {
+    if (last && process.env.GLINTDECK_KEEP_SHOTS) last.save(path.join(process.env.GLINTDECK_KEEP_SHOTS, `failed-${Date.now()}.png`));
+    throw err;
+  }
+}
+
+async function startApp(options = {}) {
+  await app?.stop();
+  app = desktop.launchApp({ onboarded: true, ...options });
+  return app;
+}
+
 test('the rig: fake input reaches a native window and spectacle sees it', async () => {
-  const { left, top, spots: [[x1, y1], [x2, y2]] } = witnessSpots();
+  const { left, top, near: [x1, y1], far: [x2, y2] } = witnessPlace();
   let from = witness.events.length;
   await desktop.pointer(x1, y1);
   await desktop.pointer(x2, y2);
@@ -46,5 +78,77 @@ test('the rig: fake input reaches a native window and spectacle sees it', async 
   await witness.waitForEvent('the key a', (e) => e.kind === 'key-press' && e.text === 'a', { from });
   const shot = await desktop.screenshot();
   assert.deepEqual([shot.width, shot.height], [desktop.width, desktop.height]);
-  assert.ok(shot.mean(x1, y1) > 250, `the white witness at ${x1},${y1} reads ${shot.mean(x1, y1)}`);
+  assert.ok(shot.mean(x1, y1) > WHITE, `the white witness at ${x1},${y1} reads ${shot.mean(x1, y1)}`);
+});
+
+test('the overlay lies above the native window and its spotlight\'s hole follows the pointer', async () => {
+  const { near, far } = witnessPlace();
+  await desktop.pointer(...near);
+  await startApp();
+  await screenUntil('the witness dimmed but under the pointer',
+    (s) => s.mean(...near) > WHITE && dimmed(s.mean(...far)));
+  assert.match(app.stderr, KDE_NOTE);
+  assert.doesNotMatch(app.stderr, /overlay stays hidden|no compositing manager/);
+
+  await desktop.pointer(...far);
+  await screenUntil('the hole to follow the pointer', (s) => s.mean(...far) > WHITE && dimmed(s.mean(...near)));
+});
+
+test('the native window under the overlay gets hover, clicks and keys while the program runs', async () => {
+  assert.ok(app?.running, 'the program runs');
+  const { left, top, near: [x1, y1], far: [x2, y2] } = witnessPlace();
+  let from = witness.events.length;
+  await desktop.pointer(x1, y1);
+  await desktop.pointer(x2, y2);
+  await witness.waitForEvent('hover under the overlay', (e) => e.kind === 'move' && e.x === x2 - left && e.y === y2 - top, { from });
+  from = witness.events.length;
+  await desktop.click(x1, y1);
+  const press = await witness.waitForEvent('a left press', (e) => e.kind === 'press', { from });
+  assert.deepEqual([press.button, press.x, press.y], ['left', x1 - left, y1 - top]);
+  await witness.waitForEvent('the release', (e) => e.kind === 'release' && e.button === 'left', { from });
+  await desktop.tap('a');
+  await witness.waitForEvent('the key a', (e) => e.kind === 'key-press' && e.text === 'a', { from });
+});
+
+test('F1 turns the spotlight off and on, F5 hides the overlay, and the witness gets neither key', async () => {
+  assert.ok(app?.running, 'the program runs');
+  const { near, far } = witnessPlace();
+  await desktop.pointer(...near);
+  await screenUntil('the spotlight on', (s) => dimmed(s.mean(...far)));
+  const from = witness.events.length;
+  await desktop.tap('F1');
+  await screenUntil('the spotlight off on F1', (s) => s.mean(...far) > WHITE);
+  await desktop.tap('F1');
+  await screenUntil('the spotlight on again', (s) => dimmed(s.mean(...far)));
+  await desktop.tap('F5');
+  await screenUntil('the overlay hidden on F5', (s) => s.mean(...far) > WHITE);
+  await desktop.tap('F5');
+  await screenUntil('the overlay shown again on F5', (s) => dimmed(s.mean(...far)));
+  const pressed = witness.since(from).filter((e) => e.kind === 'key-press');
+  assert.deepEqual(pressed, [], 'KGlobalAccel keeps the hotkeys\' presses from the focused window');
+});
+
+test('a KWin script that cannot be loaded leaves the overlay hidden with one line, and the desktop usable', async () => {
+  // KWin reads the script as the session's user, who cannot enter a folder of root's alone.
+  const closed = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-closed-'));
+  fs.chmodSync(closed, 0o700);
+  try {
+    const { left, top, near, far } = witnessPlace();
+    await desktop.pointer(...near);
+    await startApp({ env: { TMPDIR: closed } });
+    await app.waitForStderr(/the overlay stays hidden/);
+    const lines = app.stderr.split('\n').filter((l) => /overlay stays hidden|no compositing manager/.test(l));
+    assert.equal(lines.length, 1, app.stderr);
+    assert.match(lines[0], /^\[oxlen-glintdeck\] the overlay stays hidden: the KWin script did not start, so nothing would keep it above the other windows$/);
+    await app.waitForStderr(/mouse thread up/);
+    const shot = await desktop.screenshot();
+    assert.ok(shot.mean(...far) > WHITE, `no dimming at ${far}: ${shot.mean(...far)}`);
+    const from = witness.events.length;
+    await desktop.click(...far);
+    await witness.waitForEvent('a click', (e) => e.kind === 'press' && e.x === far[0] - left && e.y === far[1] - top, { from });
+    assert.ok(app.running, 'the program keeps running');
+  } finally {
+    await app.stop();
+    fs.rmSync(closed, { recursive: true, force: true });
+  }
 });

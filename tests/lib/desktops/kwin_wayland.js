@@ -154,6 +154,7 @@ class KwinDesktop extends Desktop {
     await this.asUser('spectacle', ['-b', '-n', '-f', '-o', file], { QT_QPA_PLATFORM: 'wayland' });
     await waitFor('spectacle to write its screenshot', () => fs.existsSync(file) && fs.statSync(file).size > 0);
     const png = PNG.sync.read(fs.readFileSync(file));
+    if (process.env.GLINTDECK_KEEP_SHOTS) fs.copyFileSync(file, path.join(process.env.GLINTDECK_KEEP_SHOTS, path.basename(file)));
     fs.rmSync(file, { force: true });
     return new Screenshot({
       width: png.width,
@@ -239,6 +240,8 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
     XDG_SESSION_TYPE: 'wayland',
     KDE_FULL_SESSION: 'true',
     LANG: 'C.UTF-8',
+    // The scripts' own messages and errors in the rig's log (kwin.log in the runtime folder).
+    QT_LOGGING_RULES: 'kwin_scripting.debug=true;js.debug=true',
   };
   const kwinArgs = ['--virtual', '--xwayland', '--width', String(size[0]), '--height', String(size[1]),
     '--socket', socket, '--no-lockscreen', '--exit-with-session', sessionScript];

@@ -152,3 +152,40 @@ test('a KWin script that cannot be loaded leaves the overlay hidden with one lin
     fs.rmSync(closed, { recursive: true, force: true });
   }
 });
+
+test('holding F2 and dragging draws an arrow, and the witness gets neither the drag nor F2', async () => {
+  const { near, far } = witnessPlace();
+  await desktop.pointer(...near);
+  await startApp();
+  await screenUntil('the spotlight on', (s) => dimmed(s.mean(...far)));
+  await desktop.tap('F1');
+  await screenUntil('the spotlight off', (s) => s.mean(...far) > WHITE);
+  const from = witness.events.length;
+  await desktop.key('F2', true);
+  // The overlay takes the pointer while F2 is down: its page hears the press.
+  await desktop.pointer(near[0] + 1, near[1]);
+  await desktop.button('left', true);
+  for (let i = 1; i <= 10; i++)
+    await desktop.pointer(near[0] + ((far[0] - near[0]) * i) / 10, near[1] + ((far[1] - near[1]) * i) / 10);
+  await desktop.button('left', false);
+  await desktop.key('F2', false);
+  // The arrow bends, so it is looked for in the box the drag spans: pixels of its colour there.
+  const inkIn = (s) => {
+    let n = 0;
+    for (let y = near[1]; y <= far[1]; y += 2)
+      for (let x = near[0]; x <= far[0]; x += 2) {
+        const [r, g] = s.pixel(x, y);
+        if (r > 180 && g < 120) n++;
+      }
+    return n;
+  };
+  const shot = await screenUntil('an arrow along the drag', (s) => inkIn(s) > 50);
+  assert.ok(shot.mean(near[0], far[1]) > WHITE, 'the witness keeps its white off the arrow');
+  const during = witness.since(from);
+  // Given back at F2's release: the witness gets the next click.
+  const afterDrag = witness.events.length;
+  await desktop.click(near[0], far[1]);
+  await witness.waitForEvent('the click after F2', (e) => e.kind === 'press', { from: afterDrag });
+  assert.deepEqual(during.filter((e) => /press|release|move/.test(e.kind)), [],
+    'no press, release, move or key of the drag or of F2 reached the witness');
+});

@@ -189,3 +189,18 @@ test('holding F2 and dragging draws an arrow, and the witness gets neither the d
   assert.deepEqual(during.filter((e) => /press|release|move/.test(e.kind)), [],
     'no press, release, move or key of the drag or of F2 reached the witness');
 });
+
+test('at exit the program takes its KWin script and its hotkeys out again', async () => {
+  await startApp();
+  const { far } = witnessPlace();
+  await screenUntil('the overlay up', (s) => dimmed(s.mean(...far)));
+  const loaded = () => desktop.dbus('org.kde.KWin', '/Scripting', 'org.kde.kwin.Scripting.isScriptLoaded', 'com.oxlen.glintdeck');
+  assert.equal((await loaded()).trim(), '(true,)');
+  await app.stop();
+  assert.equal((await loaded()).trim(), '(false,)');
+  // F1 is nobody's hotkey any more: the focused window gets it.
+  await desktop.click(...far);
+  const from = witness.events.length;
+  await desktop.tap('F1');
+  await witness.waitForEvent('F1 itself', (e) => e.kind === 'key-press' && e.keysym === 0xffbe, { from });
+});

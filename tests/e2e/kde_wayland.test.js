@@ -10,6 +10,7 @@ const path = require('node:path');
 const { waitFor } = require('../lib/processes');
 const { startKwinWayland } = require('../lib/desktops/kwin_wayland');
 const { startWaylandWitness } = require('../lib/input_witness');
+const { freePort, openPage } = require('../lib/cdp');
 
 const KDE_NOTE = /^\[oxlen-glintdeck\] KDE Plasma \(Wayland\): the overlay is a native window that KWin keeps above, clicks passing through$/m;
 // The witness is white; the spotlight's dimming (0.55 black) leaves 45 % of it.
@@ -203,4 +204,41 @@ test('at exit the program takes its KWin script and its hotkeys out again', asyn
   const from = witness.events.length;
   await desktop.tap('F1');
   await witness.waitForEvent('F1 itself', (e) => e.kind === 'key-press' && e.keysym === 0xffbe, { from });
+});
+
+test('keys typed into the native window show as chips only while KWin lets XWayland hear them all', async () => {
+  const { near } = witnessPlace();
+  for (const eavesdrops of ['All', 'None']) {
+    await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', eavesdrops);
+    const port = await freePort();
+    // The program reads KWin's settings where the session's user keeps them, as it does when it
+    // runs as that user.
+    await startApp({ env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, XDG_CONFIG_HOME: path.join(desktop.home, '.config') } });
+    await app.waitForStderr(/mouse thread up/);
+    const overlay = await openPage(port, 'index.html');
+    try {
+      await overlay.evaluate(() => {
+        window.__heard = [];
+        window.glintdeck.listen('keys-pressed', (payload) => window.__heard.push(...payload.keys));
+      });
+      await desktop.click(...near);
+      const from = witness.events.length;
+      for (const key of ['a', 's', 'd']) await desktop.tap(key);
+      await witness.waitForEvent('the keys typed', (e) => e.kind === 'key-release' && e.text === 'd', { from });
+      if (eavesdrops === 'All') {
+        await waitFor('chips of the keys typed', async () =>
+          (await overlay.evaluate(() => window.__heard.join(' '))) === 'A S D');
+        const chips = await overlay.evaluate(() => state.keyChips.map((c) => c.label));
+        assert.ok(['A', 'S', 'D'].every((k) => chips.includes(k)), `chips: ${chips.join(' ')}`);
+        assert.match(app.stderr, /keyboard thread up/);
+      } else {
+        // Nothing can be heard: no keyboard source runs at all, so no chip can be drawn.
+        assert.doesNotMatch(app.stderr, /keyboard thread up/);
+        assert.deepEqual(await overlay.evaluate(() => [window.__heard, state.keyChips.length]), [[], 0]);
+      }
+    } finally {
+      overlay.close();
+      await app.stop();
+    }
+  }
 });

@@ -242,3 +242,36 @@ test('keys typed into the native window show as chips only while KWin lets XWayl
     }
   }
 });
+
+test('keys typed into a native window that asks for a password never show, as KWin reports it active', async () => {
+  await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', 'All');
+  const port = await freePort();
+  await startApp({ env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, XDG_CONFIG_HOME: path.join(desktop.home, '.config') } });
+  await app.waitForStderr(/keyboard thread up/);
+  const overlay = await openPage(port, 'index.html');
+  const prompt = await startWaylandWitness(desktop.env, { title: 'Enter your password' });
+  try {
+    await overlay.evaluate(() => {
+      window.__heard = [];
+      window.glintdeck.listen('keys-pressed', (payload) => window.__heard.push(...payload.keys));
+    });
+    const { near } = witnessPlace();
+    await desktop.click(...near);
+    for (const key of ['s', 'd']) await desktop.tap(key);
+    await prompt.waitForEvent('the secret typed', (e) => e.kind === 'key-release' && e.text === 'd');
+    await prompt.stop();
+    // The same keys in the witness again, once the prompt is gone, do show: the keys before were
+    // heard and kept back.
+    await desktop.click(...near);
+    const from = witness.events.length;
+    await desktop.tap('a');
+    await witness.waitForEvent('a key in the witness', (e) => e.kind === 'key-release' && e.text === 'a', { from });
+    await waitFor('the chip of that key', async () => (await overlay.evaluate(() => window.__heard)).includes('A'));
+    assert.deepEqual(await overlay.evaluate(() => window.__heard), ['A'], 'only the key typed outside the prompt');
+  } finally {
+    await prompt.stop();
+    overlay.close();
+    await app.stop();
+    await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', 'None');
+  }
+});

@@ -275,3 +275,20 @@ test('keys typed into a native window that asks for a password never show, as KW
     await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', 'None');
   }
 });
+
+test('a hotkey another KGlobalAccel component holds is taken: the program says so as on X11', async () => {
+  const accel = (method, ...args) => desktop.dbus('org.kde.kglobalaccel', '/kglobalaccel', `org.kde.KGlobalAccel.${method}`, ...args);
+  const other = "['other-program', 'toggle', 'Other program', 'Toggle']";
+  await accel('doRegister', other);
+  // Qt::Key_F1 in KGlobalAccel's key sequence (four key codes); set now and kept from later loading.
+  const given = await accel('setShortcutKeys', other, '[([16777264, 0, 0, 0],)]', 'uint32 6');
+  assert.match(given, /16777264/, 'the other component holds F1');
+  try {
+    await startApp();
+    const { code } = await app.waitForExit(30000);
+    assert.notEqual(code, 0);
+    assert.match(app.stderr, /^Failed to setup app: F1 is already taken by another program$/m);
+  } finally {
+    await accel('unregister', 'other-program', 'toggle');
+  }
+});

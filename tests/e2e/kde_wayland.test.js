@@ -35,10 +35,10 @@ after(async () => {
 
 // The witness's place on the desktop (KWin puts a new window in the middle of the output) and two
 // points of it far enough apart that the spotlight's hole around one leaves the other dimmed.
-function witnessPlace() {
-  const shown = witness.events.find((e) => e.kind === 'shown');
-  const left = Math.round((desktop.width - shown.width) / 2);
-  const top = Math.round((desktop.height - shown.height) / 2);
+function witnessPlace(on = desktop, seen = witness) {
+  const shown = seen.events.find((e) => e.kind === 'shown');
+  const left = Math.round((on.width - shown.width) / 2);
+  const top = Math.round((on.height - shown.height) / 2);
   return {
     left, top,
     near: [left + 100, top + 100],
@@ -47,11 +47,11 @@ function witnessPlace() {
 }
 
 // Screenshots until `check` accepts one (the compositor shows a change a frame or two later).
-async function screenUntil(what, check, timeout = 15000) {
+async function screenUntil(what, check, timeout = 15000, on = desktop) {
   let last;
   try {
     return await waitFor(what, async () => {
-      last = await desktop.screenshot();
+      last = await on.screenshot();
       return check(last) ? last : null;
     }, { timeout, interval: 100 });
   } catch (err) {
@@ -290,5 +290,29 @@ test('a hotkey another KGlobalAccel component holds is taken: the program says s
     assert.match(app.stderr, /^Failed to setup app: F1 is already taken by another program$/m);
   } finally {
     await accel('unregister', 'other-program', 'toggle');
+  }
+});
+
+test('at scale 2 the hole stays under the pointer', async () => {
+  const hidpi = await startKwinWayland({ scale: 2 });
+  let seen;
+  let program;
+  try {
+    seen = await startWaylandWitness(hidpi.env);
+    const { near, far } = witnessPlace(hidpi, seen);
+    await hidpi.pointer(...near);
+    program = hidpi.launchApp({ onboarded: true });
+    // Screenshots count device pixels: twice the logical ones.
+    const device = ([x, y]) => [x * 2, y * 2];
+    await screenUntil('the hole under the pointer at scale 2',
+      (s) => s.width === 2880 && s.mean(...device(near)) > WHITE && dimmed(s.mean(...device(far))), 20000, hidpi);
+    assert.match(program.stderr, /mouse thread up, scale=2$/m);
+    await hidpi.pointer(...far);
+    await screenUntil('the hole to follow at scale 2',
+      (s) => s.mean(...device(far)) > WHITE && dimmed(s.mean(...device(near))), 15000, hidpi);
+  } finally {
+    await program?.stop();
+    await seen?.stop();
+    await hidpi.stop();
   }
 });

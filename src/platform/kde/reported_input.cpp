@@ -12,6 +12,7 @@ public:
 
     std::optional<PointerReading> read() override {
         PointerReading reading;
+        reading.logical = true;
         if (const std::optional<ReportedPointer> p = reports_->pointer()) {
             reading.x = p->x;
             reading.y = p->y;

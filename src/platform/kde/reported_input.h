@@ -8,9 +8,8 @@
 
 namespace glintdeck {
 
-// The pointer as KWin's script last reported it, in the same pass and reading as on X11. KWin
-// reports positions in its logical pixels; with no output scaled they are the device pixels the
-// reading carries. Buttons count as up: a KWin script cannot see them.
+// The pointer as KWin's script last reported it, in the same pass and reading as on X11, in KWin's
+// logical pixels. Buttons count as up: a KWin script cannot see them.
 std::unique_ptr<PointerSource> createReportedPointerSource(std::shared_ptr<const DesktopReports> reports);
 
 // Keys from `keys` (the X11 source over XWayland, which hears keys typed into native windows only

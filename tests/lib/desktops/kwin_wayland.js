@@ -167,7 +167,7 @@ class KwinDesktop extends Desktop {
   }
 }
 
-// Starts KWin with `outputs` virtual outputs of `size` each (logical pixels × scale), XWayland,
+// Starts KWin with `outputs` virtual outputs of `size` logical pixels each at `scale`, XWayland,
 // the fake-input hand ready. `kwinrc` entries ({ group: { key: value } }) are in place before start.
 async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kwinrc = {} } = {}) {
   if (!fs.existsSync(FAKE_INPUT)) throw new Error(`${FAKE_INPUT} is missing: build with the tests (make build after make deps-test)`);
@@ -282,6 +282,8 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
   delete env.QT_QPA_PLATFORM;
   const desktop = new KwinDesktop({
     display: recorded.DISPLAY, env, runtimeDir, home, sessionEnv, owner,
+    // The desktop in its logical pixels, as input and window places count them (KWin's virtual
+    // outputs take their size in them); screenshots are in device pixels, `scale` times as many.
     width: size[0] * outputs, height: size[1], scale,
   });
   desktop.children.push(session);

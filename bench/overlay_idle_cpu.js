@@ -5,8 +5,11 @@
 // what the animation-frame loop costs by itself:
 //   blank page:        the same viewport showing an empty document, no frame loop;
 //   empty frame loop:  a page whose animation-frame callback only requests the next frame.
-// Conditions for the overlay: at rest (nothing changes), and the cursor moving in circles (a
-// mouse-update every 16 ms from a timer in the page, as the native sampler sends them).
+// Conditions for the overlay: at rest (nothing changes), at rest again once a stroke drawn with
+// "Drawings fade after" set to 1 s has faded away, and the cursor moving in circles (a
+// mouse-update every 16 ms from a timer in the page, as the native sampler sends them). Each row
+// also counts the animation frames the page asked for while it was measured: none means the frame
+// loop rests.
 // Each figure is CPU seconds per 10 s of wall time, summed over the browser's process tree, read from
 // /proc (Linux only). Headless Chromium composites differently from the program's web engine,
 // so these are the page's share, not the whole program's.
@@ -17,6 +20,7 @@ const os = require('node:os');
 const { startStaticServer } = require('../tests/lib/static_server');
 const { launchBrowser } = require('../tests/lib/browser');
 const { FakeBridge } = require('../tests/lib/fake_bridge');
+const { postOnChannel } = require('../tests/pages/lib/channel');
 
 const SECONDS = Number(process.argv[2]) || 10;
 const TICKS_PER_SECOND = 100;
@@ -77,6 +81,35 @@ function startMoving() {
   }, 16);
 }
 
+// Runs in the page before its scripts: counts the animation frames it asks for.
+function countFrames() {
+  const request = window.requestAnimationFrame.bind(window);
+  window.__framesAsked = 0;
+  window.requestAnimationFrame = (callback) => {
+    window.__framesAsked++;
+    return request(callback);
+  };
+}
+
+// Runs in the page: one stroke dragged across it while the paint key is held, then released.
+function paintStroke() {
+  window.__fakeBridge.emit('paint-mode', true);
+  const fire = (type, x) => window.dispatchEvent(new MouseEvent(type, { clientX: x, clientY: 450, button: 0, bubbles: true }));
+  fire('mousedown', 400);
+  for (let x = 420; x <= 1000; x += 20) fire('mousemove', x);
+  fire('mouseup', 1000);
+  window.__fakeBridge.emit('paint-mode', false);
+  return state.paintStrokes.length;
+}
+
+// A stroke that fades 1 s after its release and is gone 0.5 s later; the settling time starts once
+// it is gone.
+async function fadedStroke(page) {
+  await postOnChannel(page, 'halocast-settings', [{ key: 'drawingsFade', value: '1' }]);
+  if ((await page.evaluate(paintStroke)) !== 1) throw new Error('the stroke was not drawn');
+  await page.waitForFunction(() => state.paintStrokes.length === 0, null, { timeout: 30000 });
+}
+
 async function main() {
   const server = await startStaticServer();
   const browser = await launchBrowser();
@@ -87,6 +120,7 @@ async function main() {
     ['empty frame loop', `${server.origin}/empty-loop.html`, EMPTY_LOOP, false],
     ['overlay optimised, at rest', `${server.origin}/index.html`, null, false],
     ['overlay reference, at rest', `${server.origin}/index.html?reference`, null, false],
+    ['overlay optimised, ink faded', `${server.origin}/index.html`, null, fadedStroke],
     ['overlay optimised, cursor moving', `${server.origin}/index.html`, null, true],
     ['overlay reference, cursor moving', `${server.origin}/index.html?reference`, null, true],
   ];
@@ -98,20 +132,24 @@ async function main() {
       const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
       const page = await context.newPage();
       await FakeBridge.install(page);
+      await page.addInitScript(countFrames);
       if (body) await page.route(address, (route) => route.fulfill({ contentType: 'text/html', body }));
       await page.goto(address);
-      if (moving) await page.evaluate(startMoving);
+      if (moving === true) await page.evaluate(startMoving);
+      else if (moving) await moving(page);
       await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+      const framesBefore = await page.evaluate(() => window.__framesAsked);
       const before = treeTicks(root);
       const t0 = Date.now();
       await new Promise((resolve) => setTimeout(resolve, SECONDS * 1000));
       const after = treeTicks(root);
       const wall = Date.now() - t0;
+      const frames = (await page.evaluate(() => window.__framesAsked)) - framesBefore;
       const per10 = (kind) => (((after[kind] || 0) - (before[kind] || 0)) / TICKS_PER_SECOND) * 10000 / wall;
       figures[name] = per10('total');
       const kinds = Object.keys(after).filter((k) => k !== 'total' && per10(k) >= 0.005)
         .map((k) => `${k} ${per10(k).toFixed(2)}`).join(', ');
-      console.log(`${name.padEnd(36)} ${figures[name].toFixed(2).padStart(6)} s  (${(figures[name] * 10).toFixed(1).padStart(5)} % of one core)  ${kinds}`);
+      console.log(`${name.padEnd(36)} ${figures[name].toFixed(2).padStart(6)} s  (${(figures[name] * 10).toFixed(1).padStart(5)} % of one core)  ${String(frames).padStart(4)} frames  ${kinds}`);
       await context.close();
     }
     const ratio = (a, b) => (figures[a] / figures[b]).toFixed(3);

@@ -33,6 +33,7 @@ var EVENTS = Object.freeze({
     overlayWithheld: 'overlay_withheld',
     shortcutsGet: 'shortcuts_get',
     shortcutsSet: 'shortcuts_set',
+    shortcutsRecord: 'shortcuts_record',
     openExternalUrl: 'open_external_url',
     completeOnboarding: 'complete_onboarding',
   }),

@@ -5,6 +5,8 @@
 var SHORTCUT_NO_KEY = '—';
 var SHORTCUT_PROMPT = 'Press a key…';
 var SHORTCUT_NOT_TAKEN = 'taken by another program';
+// A field left recording gives up by itself, before the native side takes its keys back on its own.
+var SHORTCUT_RECORDING_LIMIT_MS = 10000;
 
 // Modifiers in the order the native side writes them.
 var SHORTCUT_MODIFIERS = [['ctrlKey', 'Ctrl'], ['altKey', 'Alt'], ['shiftKey', 'Shift'], ['metaKey', 'Super']];
@@ -48,16 +50,30 @@ function startShortcuts() {
   var bridge = window.glintdeck;
   var fields = {};  // action → { field, note, key, fallback }
   var recording = null;
+  var recordingLimit = null;
 
+  // While a field records, the native side lends every key the program holds to the page, so
+  // that F1–F6 and the keys already chosen reach the field instead of their actions.
+  function lendKeys(on) {
+    bridge.invoke(EVENTS.commands.shortcutsRecord, { recording: on }).catch(function (error) {
+      console.warn(EVENTS.commands.shortcutsRecord, error);
+    });
+  }
   function show(entry) {
     entry.field.textContent = entry.key || SHORTCUT_NO_KEY;
   }
   function stopRecording() {
     if (!recording) return;
+    clearTimeout(recordingLimit);
     recording.field.classList.remove('recording');
     show(recording);
     recording = null;
+    lendKeys(false);
   }
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') stopRecording();
+  });
+  window.addEventListener('pagehide', stopRecording);
   function apply(entry, key) {
     stopRecording();
     return bridge.invoke(EVENTS.commands.shortcutsSet, { action: entry.action, key: key || '' }).then(
@@ -131,10 +147,13 @@ function startShortcuts() {
       };
       if (notTaken.indexOf(action) >= 0) note.textContent = entry.key + ': ' + SHORTCUT_NOT_TAKEN;
       field.addEventListener('click', function () {
+        if (recording === entry) return;
         stopRecording();
         recording = entry;
         field.classList.add('recording');
         field.textContent = SHORTCUT_PROMPT;
+        lendKeys(true);
+        recordingLimit = setTimeout(stopRecording, SHORTCUT_RECORDING_LIMIT_MS);
       });
       show(entry);
       fields[action] = entry;

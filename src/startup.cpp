@@ -24,6 +24,8 @@ Status setupStep(Shell& shell, AppContext& context, GlobalShortcuts& shortcuts) 
     if (Status s = overlay->setIgnoreCursorEvents(true); !s) return s;
 
     if (Status s = context.shortcuts.start(shortcuts, context.appDir); !s) return s;
+    context.shortcuts.scheduleWith(
+        [&shell](std::chrono::milliseconds delay, std::function<void()> task) { shell.runLater(delay, std::move(task)); });
 
     showOnboardingIfNeeded(shell, context.appDir);
 

@@ -73,6 +73,11 @@ CommandHandler makeCommandHandler(AppContext& context) {
             const std::optional<std::string> action = call.stringArg("action");
             const std::optional<std::string> key = action ? call.stringArg("key") : std::nullopt;
             if (action && key) answer(call, *action, *key, context.shortcuts);
+        } else if (name == "shortcuts_record") {
+            if (std::optional<bool> on = call.boolArg("recording")) {
+                context.shortcuts.record(*on);
+                call.resolveNull();
+            }
         } else if (name == "overlay_withheld") {
             call.resolveJson(withheldAnswer);
         } else {

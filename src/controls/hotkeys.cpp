@@ -33,6 +33,15 @@ void onWindowEvent(Shell& shell, Window& window, WindowEvent& event) {
         shell.emit(events::kClearAnnotations.name, "null");
 }
 
+WindowEventHook windowEventHook(AppContext& context) {
+    return [&context](Shell& shell, Window& window, WindowEvent& event) {
+        onWindowEvent(shell, window, event);
+        // Its key fields record no more once the settings window is closed or gone.
+        const bool closing = event.kind == WindowEvent::Kind::CloseRequested || event.kind == WindowEvent::Kind::Destroyed;
+        if (closing && window.label() == config::kSettingsLabel) context.shortcuts.record(false);
+    };
+}
+
 void settingsCloseGuard(Window& window, WindowEvent& event) {
     if (window.label() != config::kSettingsLabel || event.kind != WindowEvent::Kind::CloseRequested) return;
     // Hidden, not destroyed: Open settings brings back the same window with its page as it was.

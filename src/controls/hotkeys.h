@@ -19,5 +19,7 @@ void settingsCloseGuard(Window& window, WindowEvent& event);
 // The program's window-event hook: the guard above, and Escape in a drawing mode clearing the
 // drawings of every overlay when there are several.
 void onWindowEvent(Shell& shell, Window& window, WindowEvent& event);
+// onWindowEvent, and the settings window's key fields ending their recording when it closes.
+WindowEventHook windowEventHook(AppContext& context);
 
 } // namespace glintdeck

@@ -96,7 +96,36 @@ const ShortcutBindings::Binding* ShortcutBindings::binding(const std::string& ac
     return nullptr;
 }
 
+void ShortcutBindings::record(bool on) {
+    ++recordingTerm_;
+    if (on) {
+        if (!recording_ && service_) {
+            for (const Binding& b : bindings_)
+                if (b.key && b.taken) service_->unregisterShortcut(*b.key);
+            recording_ = true;
+        }
+        if (recording_ && later_)
+            later_(kRecordingLimit, [this, term = recordingTerm_] {
+                if (term == recordingTerm_) record(false);
+            });
+        return;
+    }
+    if (!recording_) return;
+    recording_ = false;
+    bool lost = false;
+    for (Binding& b : bindings_) {
+        if (!b.key || !b.taken) continue;
+        if (const Status s = service_->registerShortcut(*b.key); !s) {
+            logLine("the key of " + b.action + " is left unbound: " + s.error());
+            b.taken = false;
+            lost = true;
+        }
+    }
+    if (lost && changed_) changed_();
+}
+
 Status ShortcutBindings::set(const std::string& action, const std::optional<Shortcut>& key) {
+    record(false);
     const auto target = std::find_if(bindings_.begin(), bindings_.end(), [&](const Binding& b) { return b.action == action; });
     if (!service_ || target == bindings_.end()) return Status::failure("no action " + action + " has a key");
     for (const Binding& other : bindings_) {

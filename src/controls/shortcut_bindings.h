@@ -3,6 +3,8 @@
 #include "base/status.h"
 #include "platform/global_shortcuts.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +52,17 @@ public:
     // Called after every change, to relabel what shows the keys.
     void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
+    // While a key field of the settings page records, every key is given back to the window
+    // system, so that the field hears even the keys the program holds. The keys are taken again
+    // at record(false), at any change of a key, and at the latest kRecordingLimit after the last
+    // record(true), so a page that reloads or goes away mid-recording never leaves the program
+    // without its keys. A key another program took meanwhile is left unbound, as at start-up.
+    using Scheduler = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
+    static constexpr std::chrono::milliseconds kRecordingLimit{12000};
+    void scheduleWith(Scheduler later) { later_ = std::move(later); }
+    void record(bool on);
+    bool recording() const { return recording_; }
+
     // {"keys":{action:"Key" or null,…},"defaults":{…},"titles":{…},"notTaken":[action,…]}, in the
     // action table's order.
     std::string json() const;
@@ -59,6 +72,9 @@ private:
     std::string appDir_;
     std::vector<Binding> bindings_;
     std::function<void()> changed_;
+    Scheduler later_;
+    bool recording_ = false;
+    uint64_t recordingTerm_ = 0;  // which record(true) the pending limit belongs to
     std::vector<std::pair<std::string, std::string>> held_;  // key text → action, press not yet released
 };
 

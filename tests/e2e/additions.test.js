@@ -319,3 +319,45 @@ test('wheel turns show a chevron with their count beside the pointer once "Show 
     await sleep(600);
   }
 });
+
+// ---- clicks shown with their modifiers ----
+
+// The white text pixels in the label's place beside a pulse at (x, y): the label's chip has its
+// top left corner 18 px right of and below the click, is 30 px high, and "Ctrl+Click" in it is
+// some 75 px wide. Over the black window only the label's text is light, whatever part of its
+// half-second fade the capture caught.
+function labelText(shot, [x, y]) {
+  let count = 0;
+  let left = Infinity;
+  let right = -Infinity;
+  for (let py = y + 18; py < y + 48; py++) {
+    for (let px = x + 18; px < x + 140; px++) {
+      if (Math.min(...shot.pixel(px, py)) < 120) continue;
+      count++;
+      left = Math.min(left, px);
+      right = Math.max(right, px);
+    }
+  }
+  return { count, width: count ? right - left + 1 : 0 };
+}
+
+test('a click made with Ctrl held shows "Ctrl+Click" beside its pulse once "Show modifiers at clicks" is ticked, a plain click no label', async () => {
+  const { port } = await startReachable();
+  await startBlackWindow();
+  const P = [500, 400];
+  const pulsed = (shot) => shot.pixel(...P)[0] - shot.pixel(...P)[1] > 12;
+  // The key sampler hears Ctrl go down before the button does.
+  const ctrlClick = () => desktop.xdotool('mousemove', ...P.map(String), 'keydown', 'ctrl', 'sleep', '0.12',
+    'mousedown', '1', 'sleep', '0.06', 'mouseup', '1', 'sleep', '0.06', 'keyup', 'ctrl');
+  const noLabel = (shot) => assert.equal(labelText(shot, P).count, 0, 'no label beside the pulse');
+
+  await whileRepeating('pulses of Ctrl+clicks while the option is off', ctrlClick, { proof: pulsed, check: noLabel, times: 3 });
+
+  await tick(port, ['clickModifiers']);
+  await whileRepeating('pulses of plain clicks', () => desktop.click(...P, 1, 60), { proof: pulsed, check: noLabel, times: 3 });
+  const shot = await whileRepeating('a label beside the pulse of a Ctrl+click', ctrlClick, {
+    proof: (s) => labelText(s, P).count > 60,
+  });
+  const { width } = labelText(shot, P);
+  assert.ok(width > 55 && width < 100, `the label is as wide as "Ctrl+Click": ${width} px of text`);
+});

@@ -285,6 +285,134 @@ TEST(ShortcutBindings, HotkeysFollowTheKeysInForceAndAHoldEndsAtItsOwnRelease) {
     EXPECT_EQ(emitted(), Lines{"emit paint-mode false"});
 }
 
+// ---- recording: every key lent to the settings page while one of its fields records ----
+
+// The program's context with its keys taken, the tray built, and the later tasks on the shell's
+// fake clock, as the setup step leaves them.
+struct Recorder {
+    FakeShell shell;
+    TestContext app;
+    TempDir dir;
+    FakeService service;
+    ShortcutBindings& bindings = app.context.shortcuts;
+    WindowEventHook hook = windowEventHook(app.context);
+
+    Recorder(const std::string& file = "") {
+        if (!file.empty()) writeFile(dir / kShortcutsFile, file);
+        EXPECT_TRUE(bindings.start(service, dir.path()).ok());
+        bindings.scheduleWith([this](std::chrono::milliseconds d, std::function<void()> t) { shell.runLater(d, std::move(t)); });
+        EXPECT_TRUE(buildTray(shell, app.context).ok());
+        service.steps.clear();
+    }
+    Lines steps() {
+        Lines out = service.steps;
+        service.steps.clear();
+        return out;
+    }
+    void windowEvent(const std::string& label, WindowEvent::Kind kind) {
+        FakeWindow window(shell, label);
+        WindowEvent event{kind};
+        hook(shell, window, event);
+    }
+};
+
+const Lines kGiven = {"-Ctrl+Alt+S", "-F2", "-F3", "-F5", "-F6"};
+const Lines kTaken = {"+Ctrl+Alt+S", "+F2", "+F3", "+F5", "+F6"};
+const std::string kChosen = "spotlight=Ctrl+Alt+S\nclear=\n";
+
+TEST(ShortcutRecording, EveryKeyIsGivenBackWhileAFieldRecordsAndTakenAgainHoweverTheRecordingEnds) {
+    using Kind = WindowEvent::Kind;
+    const auto limit = ShortcutBindings::kRecordingLimit;
+    struct Case {
+        const char* what;
+        std::function<void(Recorder&)> end;
+        Lines steps;  // what the ending does to the grabs
+    };
+    const Case cases[] = {
+        {"the page ends it", [](Recorder& r) { r.bindings.record(false); }, kTaken},
+        {"a key chosen meanwhile", [](Recorder& r) { EXPECT_TRUE(r.bindings.set("clear", parseKeyCombination("F4")).ok()); },
+         [] { Lines l = kTaken; l.push_back("+F4"); return l; }()},
+        {"a key refused meanwhile", [](Recorder& r) { EXPECT_FALSE(r.bindings.set("clear", parseKeyCombination("F2")).ok()); },
+         kTaken},
+        {"the settings window closed", [](Recorder& r) { r.windowEvent("settings", Kind::CloseRequested); },
+         kTaken},
+        {"the settings window gone", [](Recorder& r) { r.windowEvent("settings", Kind::Destroyed); }, kTaken},
+        {"the limit after the page last asked",
+         [&](Recorder& r) {
+             r.shell.advance(limit - std::chrono::milliseconds(1));
+             EXPECT_EQ(r.steps(), Lines{}) << "not before the limit";
+             r.bindings.record(true);  // asked again: the limit starts over, nothing given twice
+             r.shell.advance(limit - std::chrono::milliseconds(1));
+             EXPECT_EQ(r.steps(), Lines{}) << "not before the renewed limit";
+             r.shell.advance(std::chrono::milliseconds(1));
+         },
+         kTaken},
+    };
+    for (const Case& c : cases) {
+        Recorder r(kChosen);
+        r.bindings.record(true);
+        EXPECT_EQ(r.steps(), kGiven) << c.what;
+        EXPECT_TRUE(r.bindings.recording()) << c.what;
+        c.end(r);
+        EXPECT_EQ(r.steps(), c.steps) << c.what;
+        EXPECT_FALSE(r.bindings.recording()) << c.what;
+        // Nothing left to fire later, and a second end changes nothing.
+        r.shell.advance(limit * 2);
+        r.bindings.record(false);
+        EXPECT_EQ(r.steps(), Lines{}) << c.what;
+        EXPECT_EQ(r.bindings.actionOf(*parseKeyCombination("F5")), "toggle") << c.what;
+    }
+
+    // Other windows closing end nothing.
+    Recorder r(kChosen);
+    r.bindings.record(true);
+    r.steps();
+    r.windowEvent("onboarding", Kind::CloseRequested);
+    r.windowEvent("main", Kind::Destroyed);
+    EXPECT_TRUE(r.bindings.recording());
+    EXPECT_EQ(r.steps(), Lines{});
+}
+
+TEST(ShortcutRecording, AKeyAnotherProgramTookWhileItWasLentIsLeftUnboundAndShownSo) {
+    Recorder r(kChosen);
+    r.bindings.record(true);
+    EXPECT_EQ(r.steps(), kGiven);
+    r.service.held = {"F5"};
+    testing::internal::CaptureStderr();
+    r.bindings.record(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[oxlen-glintdeck] the key of toggle is left unbound: F5 is already taken by another program\n");
+    EXPECT_EQ(r.steps(), kTaken) << "the others are taken again";
+    EXPECT_EQ(r.bindings.actionOf(*parseKeyCombination("F5")), "");
+    EXPECT_NE(r.bindings.json().find(R"("notTaken":["toggle"])"), std::string::npos) << r.bindings.json();
+    EXPECT_EQ(r.shell.tray->menu[2].label, "Hiện / Ẩn overlay") << "the tray names no key it does not hold";
+    // Lent again later, the key it no longer holds is not given back a second time.
+    r.bindings.record(true);
+    EXPECT_EQ(r.steps(), (Lines{"-Ctrl+Alt+S", "-F2", "-F3", "-F6"}));
+}
+
+TEST(ShortcutRecording, TheCommandLendsAndTakesBackAndOnlyTheSettingsPageMayCallIt) {
+    Recorder r;
+    CommandHandler handler = makeCommandHandler(r.app.context);
+    const auto call = [&](const char* args) {
+        std::pair<bool, std::string> out{false, "unanswered"};
+        CommandCall c("shortcuts_record", commandArgs(QJsonDocument::fromJson(QByteArray(args)).object()), "settings",
+                      [&out](bool ok, const std::string& payload) { out = {ok, payload}; });
+        EXPECT_TRUE(handler(c));
+        return out;
+    };
+    using Answer = std::pair<bool, std::string>;
+    EXPECT_EQ(call(R"({"recording":true})"), (Answer{true, "null"}));
+    EXPECT_TRUE(r.bindings.recording());
+    EXPECT_FALSE(call(R"({"recording":"yes"})").first);
+    EXPECT_TRUE(r.bindings.recording()) << "a mistyped call changes nothing";
+    EXPECT_EQ(call(R"({"recording":false})"), (Answer{true, "null"}));
+    EXPECT_FALSE(r.bindings.recording());
+
+    for (const config::WindowConfig& w : config::kWindows)
+        EXPECT_EQ(commandListed(w.commands, "shortcuts_record"), std::string(w.label) == config::kSettingsLabel) << w.label;
+}
+
 // ---- the commands ----
 
 TEST(ShortcutCommands, GetAndSetAnswerWithTheMapTheBindingOrTheReason) {

@@ -151,6 +151,76 @@ describe('drawings that fade', () => {
     assert.equal(await alphaAt(page, OFF_LINE), 0);
   }));
 
+  // ---- the laser pointer: a stroke held down for seconds, its tail fading as it is drawn ----
+
+  // In the page: the paint key and the button held at (100, 200), then a move 20 px right every
+  // 100 ms, to (500, 200) after 2 s, a frame after each. The point at x was drawn 5 * (x - 100)
+  // ms after the press.
+  async function holdStroke(page, clock) {
+    const fire = (type, x) => page.evaluate(([t, px]) =>
+      window.dispatchEvent(new MouseEvent(t, { clientX: px, clientY: 200, button: 0, bubbles: true })), [type, x]);
+    await page.evaluate(() => window.__fakeBridge.emit('paint-mode', true));
+    await fire('mousedown', 100);
+    for (let x = 120; x <= 500; x += 20) {
+      await clock.advance(100);
+      await fire('mousemove', x);
+      await clock.tick(0);
+    }
+    return {
+      release: async () => {
+        await fire('mouseup', 500);
+        await page.evaluate(() => window.__fakeBridge.emit('paint-mode', false));
+      },
+    };
+  }
+  const alphas = async (page, xs) => (await readPixels(page, xs.map((x) => [x, 200]))).map((p) => p.a);
+
+  test('set to 1 s with the paint key held: the part of the stroke drawn over 1 s ago fades while the stroke is still drawn, the rest after the release', fresh([{ key: 'drawingsFade', value: '1' }], async ({ page, clock, state }) => {
+    const stroke = await holdStroke(page, clock);
+    // 2 s after the press: drawn over 1.5 s ago (x <= 200) gone, 1 to 1.5 s ago fading, the rest whole.
+    // Read at points of the stroke, where one piece alone is drawn (pieces overlap at their joints).
+    // The piece at x = 220 began fading 0.4 s ago.
+    let [gone, fading, whole] = await alphas(page, [160, 220, 400]);
+    assert.equal(gone, 0, 'the oldest part is gone while the button is still down');
+    assert.ok(whole > 200, `the newest part is whole: ${whole}`);
+    assert.ok(fading > 0 && fading < whole * 0.5, `the part between fades: ${fading} of ${whole}`);
+
+    // The pointer at rest, the button still down: the trail goes on fading (x = 360 began 0.3 s ago).
+    await clock.tick(600);
+    [gone, fading, whole] = await alphas(page, [260, 360, 480]);
+    assert.equal(gone, 0);
+    assert.ok(fading > 0 && fading < whole * 0.75, `fading at rest: ${fading} of ${whole}`);
+    assert.ok(whole > 200);
+
+    // Released 2.6 s after the press: what was fading goes on its own time (x = 380 began at 2.4 s),
+    // what was whole waits 1 s from the release, then fades with the stroke.
+    await stroke.release();
+    await clock.tick(0);
+    const early = (await alphas(page, [380]))[0];
+    await clock.tick(200);
+    const [earlier, kept] = await alphas(page, [380, 460]);
+    assert.ok(earlier < early, `the piece fading at the release goes on fading: ${early}, then ${earlier}`);
+    assert.ok(kept > 200);
+    await clock.tick(600);
+    assert.deepEqual((await alphas(page, [380, 460])).map((a) => a > 200), [false, true], 'the rest whole until 1 s after the release');
+    assert.equal((await alphas(page, [380]))[0], 0);
+    await clock.tick(450);
+    const half = (await alphas(page, [460]))[0];
+    assert.ok(half > 0 && half < kept, `then fading: ${half}`);
+    await clock.tick(250);
+    assert.equal((await alphas(page, [460]))[0], 0, 'gone 1.5 s after the release');
+    assert.equal(await state(() => state.paintStrokes.length), 0);
+    assert.ok((await untilRest(clock)) <= 2, 'the loop rests once nothing is left');
+  }));
+
+  test('off, a stroke held down for seconds keeps all of it', fresh([], async ({ page, clock }) => {
+    const stroke = await holdStroke(page, clock);
+    await clock.tick(3000);
+    for (const a of await alphas(page, [160, 220, 400])) assert.ok(a > 200, `drawn at ${a}`);
+    await stroke.release();
+    assert.ok((await untilRest(clock)) <= 2);
+  }));
+
   // Whole seconds from 0 (off) to 10, as text (the settings page's list) or as a number.
   const VALUES = [['3', 3], [7, 7], ['10', 10], ['0', 0], ['11', 1], [11, 1], [2.5, 1], [true, 1], ['', 1], [null, 1], ['-1', 1]];
   test('the setting takes whole seconds 0 to 10 and ignores anything else', fresh([], async ({ state }) => {

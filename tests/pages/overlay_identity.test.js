@@ -39,7 +39,7 @@ const RUNS = [
   [2, [26, 27], 120, true, true],
   [1, [54, 52], 160, true, true, true, false],
   [2, [53], 140, true, true, true, false],
-  [1, [61, 62, 64], 140, true, true, false, true],
+  [1, [61, 63, 64], 140, true, true, false, true],
   [2, [68, 69], 120, true, true, false, true],
 ];
 
@@ -81,8 +81,9 @@ for (const [ratio, seeds, bursts, rests, additions, shapes = false, ink = false]
           }
         }
         if (ink) {
-          assert.ok(result.kinds.fade > 0, `no fade burst: ${JSON.stringify(result.kinds)}`);
-          assert.ok(result.seen.labelledPulses > 0 && result.seen.fadingDrawings > 0, JSON.stringify(result.seen));
+          for (const kind of ['fade', 'trail']) assert.ok(result.kinds[kind] > 0, `no ${kind} burst: ${JSON.stringify(result.kinds)}`);
+          assert.ok(result.seen.labelledPulses > 0 && result.seen.fadingDrawings > 0 && result.seen.fadingTrails > 0,
+            JSON.stringify(result.seen));
         }
         assert.equal(result.rest.stayedAsleep, 0, JSON.stringify(result.rest));
         // Nothing in a random scene needs the reference frame in the default page...

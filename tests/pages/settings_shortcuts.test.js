@@ -115,3 +115,62 @@ test('Restore defaults puts F1–F6 back, even over keys swapped between actions
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// While a field records, the page borrows every key the program holds (F1–F6 and the chosen ones
+// are not the page's to hear otherwise) and gives them back however the recording ends, before
+// any change is asked for. [what, steps after clicking the spotlight's field, calls made]
+const record = (on) => ({ command: 'shortcuts_record', args: { recording: on } });
+const LENDING = [
+  ['a key recorded', async (page) => page.keyboard.press('F5'),
+    [record(true), record(false), { command: 'shortcuts_set', args: { action: 'spotlight', key: 'F5' } }]],
+  ['Escape', async (page) => page.keyboard.press('Escape'), [record(true), record(false)]],
+  ['Backspace', async (page) => page.keyboard.press('Backspace'),
+    [record(true), record(false), { command: 'shortcuts_set', args: { action: 'spotlight', key: '' } }]],
+  ['the same field clicked again, then Escape', async (page) => {
+    await page.click(field('spotlight'));
+    await page.keyboard.press('Escape');
+  }, [record(true), record(false)]],
+  ['another field clicked, then Escape', async (page) => {
+    await page.click(field('paint'));
+    await page.keyboard.press('Escape');
+  }, [record(true), record(false), record(true), record(false)]],
+  ['Restore defaults clicked', async (page) => page.click('#shortcutsRestore'), [record(true), record(false)]],
+  ['the page hidden', async (page) => page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }), [record(true), record(false)]],
+  ['nothing pressed for ten seconds', async (page) => {
+    // The clock stops, so that only the time the test lets pass counts.
+    await page.keyboard.press('Escape');
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    await page.click(field('spotlight'));
+    await page.clock.runFor(9900);
+    assert.equal(await page.textContent(field('spotlight')), 'Press a key…', 'still recording before the limit');
+    await page.clock.runFor(200);
+  }, [record(true), record(false), record(true), record(false)]],
+];
+
+for (const [what, steps, calls] of LENDING) {
+  test(`a recording field borrows the program's keys and gives them back: ${what}`, async () => {
+    const context = await pages.browser.newContext({ viewport: { width: 560, height: 620 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.clock.install();
+    await addFakeBridge(page, { shortcuts_record: { resolve: null } });
+    await page.addInitScript(fakeShortcuts, {
+      keys: DEFAULTS, defaults: DEFAULTS, titles: TITLES, notTaken: [], heldElsewhere: [],
+    });
+    await page.goto(`${pages.server.origin}/settings.html`);
+    await page.click('.tabs .tab[data-tab="shortcuts"]');
+    await page.waitForSelector('#shortcutRows .row');
+    await page.click(field('spotlight'));
+    await steps(page);
+    const made = (await bridgeCalls(page)).filter((c) => /^shortcuts_(record|set)$/.test(c.command))
+      .map(({ command, args }) => ({ command, args }));
+    assert.deepEqual(made, calls);
+    assert.notEqual(await page.textContent(field('spotlight')), 'Press a key…', 'the field records no more');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}

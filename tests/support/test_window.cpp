@@ -11,6 +11,9 @@
 //   --grab-keyboard          grabs the keyboard on its window, as prompts and lockers do
 //   --announce-active ID     sets the root's _NET_ACTIVE_WINDOW: a window id, "self", or "gone"
 //                            (a window made and destroyed for the purpose)
+//   --grab-key COMBINATION   grabs a key on the root window as a global shortcut, e.g. "F1" or
+//                            "ctrl+alt+s" (keysym names, modifiers ctrl, alt, shift, super); ends
+//                            with "cannot grab the key" when another client holds it
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,6 +32,35 @@ namespace {
     std::exit(2);
 }
 
+int grabError = 0;
+int noteGrabError(Display*, XErrorEvent* error) {
+    grabError = error->error_code;
+    return 0;
+}
+
+// Grabs exactly the combination asked for, with no lock modifier, as a program's global shortcut.
+void grabKey(Display* display, const std::string& combination) {
+    unsigned modifiers = 0;
+    std::string rest = combination;
+    for (size_t plus; (plus = rest.find('+')) != std::string::npos; rest = rest.substr(plus + 1)) {
+        const std::string name = rest.substr(0, plus);
+        if (name == "ctrl") modifiers |= ControlMask;
+        else if (name == "alt") modifiers |= Mod1Mask;
+        else if (name == "shift") modifiers |= ShiftMask;
+        else if (name == "super") modifiers |= Mod4Mask;
+        else fail("unknown modifier " + name);
+    }
+    const KeySym sym = XStringToKeysym(rest.c_str());
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+    if (!code) fail("unknown key " + rest);
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(noteGrabError);
+    XGrabKey(display, code, modifiers, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (grabError) fail("cannot grab the key " + combination);
+}
+
 void setActive(Display* display, Window window) {
     XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
                     32, PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
@@ -37,7 +69,7 @@ void setActive(Display* display, Window window) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string instance, windowClass, netName, wmName, announce;
+    std::string instance, windowClass, netName, wmName, announce, grabbedKey;
     bool haveNetName = false, haveWmName = false, overrideRedirect = false, focus = false, grab = false;
     unsigned width = 300, height = 120;
     int x = 40, y = 40;
@@ -66,6 +98,8 @@ int main(int argc, char** argv) {
             focus = true;
         } else if (arg == "--grab-keyboard") {
             grab = true;
+        } else if (arg == "--grab-key") {
+            grabbedKey = value();
         } else if (arg == "--announce-active") {
             announce = value();
         } else {
@@ -114,6 +148,7 @@ int main(int argc, char** argv) {
         }
         if (status != GrabSuccess) fail("cannot grab the keyboard");
     }
+    if (!grabbedKey.empty()) grabKey(display, grabbedKey);
     if (announce == "self") {
         setActive(display, window);
     } else if (announce == "gone") {

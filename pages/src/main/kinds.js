@@ -69,10 +69,13 @@ OVERLAY_LAYERS.forEach(function (kind) {
       ctx.globalAlpha = before;
     }
   };
+  // A kind whose parts fade on their own time (a paint stroke's trail) names how they stand.
+  var trailKey = kind.trailKey || function () { return ''; };
   kind.snapshot = function (item) {
-    return { item: snapshot(item), opacity: drawingOpacity(item, frameClock) };
+    return { item: snapshot(item), opacity: drawingOpacity(item, frameClock), trail: trailKey(item, frameClock) };
   };
   kind.matches = function (copy, item) {
-    return copy.opacity === drawingOpacity(item, frameClock) && matches(copy.item, item);
+    return copy.opacity === drawingOpacity(item, frameClock) && copy.trail === trailKey(item, frameClock) &&
+      matches(copy.item, item);
   };
 });

@@ -53,6 +53,43 @@ function drawPaintStroke(stroke, firstPiece, lastPiece) {
   }
 }
 
+// With fading on, paint works as a laser pointer: while a stroke is being drawn, each of its
+// pieces starts fading drawingsFadeS after the pointer passed it (or after fading was turned on),
+// so its tail goes while its head follows the hand. What is left at the release fades with the
+// stroke, drawingsFadeS later; the pieces already fading then go on fading on their own time.
+// Piece i is the curve around point i, so it takes point i's time; a lone dot takes its point's.
+// The result is runs of pieces of one opacity, those gone left out; null when the whole stroke
+// is drawn as one (nothing fades on its own).
+function trailRuns(stroke, firstPiece, lastPiece, now) {
+  var seconds = state.drawingsFadeS;
+  if (!(seconds > 0) || !isRecord(stroke) || !Array.isArray(stroke.points)) return null;
+  var release = stroke === state.paintCurrent ? Infinity : releasedAt.has(stroke) ? releasedAt.get(stroke) : -Infinity;
+  var p = stroke.points;
+  var n = p.length;
+  if (n === 0) return null;
+  var since = finiteOr(state.fadeSince, 0);
+  var alphaOf = function (point) {
+    var start = isRecord(point) && Number.isFinite(point.t) ? Math.max(point.t, since) + seconds * 1000 : Infinity;
+    if (!(start < release) || now < start) return 1;
+    return Math.max(0, 1 - (now - start) / FADE_OUT_MS);
+  };
+  if (n === 1) {
+    var dot = alphaOf(p[0]);
+    return dot === 1 ? null : dot > 0 ? [{ first: firstPiece, last: lastPiece, alpha: dot }] : [];
+  }
+  var from = firstPiece === undefined ? 1 : Math.max(1, firstPiece);
+  var to = lastPiece === undefined ? n - 1 : Math.min(n - 1, lastPiece);
+  var runs = [];
+  for (var i = from; i <= to; i++) {
+    var alpha = alphaOf(p[i]);
+    var run = runs[runs.length - 1];
+    if (run && run.alpha === alpha && run.last === i - 1) run.last = i;
+    else runs.push({ first: i, last: i, alpha: alpha });
+  }
+  if (runs.length === 1 && runs[0].alpha === 1) return null;
+  return runs.filter(function (r) { return r.alpha > 0; });
+}
+
 overlayKinds.strokes = (function () {
   var reach = overlayReach;
   var SLOW_VELOCITY = 0.05;
@@ -159,7 +196,24 @@ overlayKinds.strokes = (function () {
     DOT_GLOW_BLUR: DOT_GLOW_BLUR,
     widthFor: widthFor,
     draw: function (stroke, firstPiece, lastPiece) {
-      runStep(drawPaintStroke, stroke, firstPiece, lastPiece);
+      var runs = trailRuns(stroke, firstPiece, lastPiece, frameClock);
+      if (!runs) {
+        runStep(drawPaintStroke, stroke, firstPiece, lastPiece);
+        return;
+      }
+      var before = ctx.globalAlpha;
+      try {
+        runs.forEach(function (run) {
+          ctx.globalAlpha = before * run.alpha;
+          runStep(drawPaintStroke, stroke, run.first, run.last);
+        });
+      } finally {
+        ctx.globalAlpha = before;
+      }
+    },
+    trailKey: function (stroke, now) {
+      var runs = trailRuns(stroke, undefined, undefined, now);
+      return runs ? runs.map(function (run) { return run.first + '-' + run.last + ':' + run.alpha; }).join(',') : '';
     },
     // What the cached pixels of finished strokes depend on besides the strokes themselves.
     basis: function (s) {

@@ -158,7 +158,7 @@
     };
     let framesCompared = 0;
     // Frames that showed what only the added options draw.
-    const seen = { wheelMarks: 0, chordChips: 0, middlePulses: 0, labelledPulses: 0, fadingDrawings: 0 };
+    const seen = { wheelMarks: 0, chordChips: 0, middlePulses: 0, labelledPulses: 0, fadingDrawings: 0, fadingTrails: 0 };
     let worst = { max: 0 };
     let cursor = { x: Math.round(width / 2), y: Math.round(height / 2) };
     let buttons = { left: false, right: false, middle: false };
@@ -262,6 +262,8 @@
       if (s.clicks.some((pulse) => typeof pulse.label === 'string')) seen.labelledPulses++;
       const t = opt.performance.now();
       if (s.arrows.concat(s.paintStrokes).some((item) => { const o = opt.drawingOpacity(item, t); return o > 0 && o < 1; })) seen.fadingDrawings++;
+      // A stroke some of whose pieces fade on their own time (null: drawn as one).
+      if (s.paintStrokes.concat(s.paintCurrent || []).some((item) => opt.trailRuns(item, undefined, undefined, t) !== null)) seen.fadingTrails++;
       if (result.max > worst.max) {
         worst = { ...result, frame: framesCompared, recent: log.slice() };
         // The state at the worst frame, to replay a failure by hand.
@@ -676,6 +678,34 @@
         }
         return true;
       }],
+      // The paint key and the button held while the pointer wanders, or rests, for longer than
+      // the fade delay, a frame every 100 ms or so: the stroke's tail fades while it is drawn.
+      // Then it is released and time passes through what is left.
+      [2, 'trail', async () => {
+        const wait = wins[1].state.drawingsFadeS * 1000;
+        emit('paint-mode', true);
+        let x = px();
+        let y = py();
+        pointer('mousedown', x, y, 0);
+        for (let held = 0, until = wait + between(200, 900); held < until;) {
+          const step = Math.floor(between(60, 160));
+          held += step;
+          advance(step);
+          if (random() < 0.8) {
+            x += Math.round(between(-25, 25));
+            y += Math.round(between(-25, 25));
+            pointer('mousemove', x, y, 0);
+          }
+          if (!(await frame())) return false;
+        }
+        pointer('mouseup', x, y, 0);
+        emit('paint-mode', false);
+        for (let i = 0, n = 3 + Math.floor(random() * 6); i < n; i++) {
+          advance(between(40, 200));
+          if (!(await frame())) return false;
+        }
+        return true;
+      }],
       // Rare, slow: the surface changes size.
       [0.3, 'resize', async () => {
         view = { width: Math.round(between(0.6, 1) * width), height: Math.round(between(0.6, 1) * height) };
@@ -688,7 +718,7 @@
     if (!rests) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === 'rest'), 1);
     if (!additions) for (const name of ['wheel', 'chord', 'undo']) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === name), 1);
     if (!shapes) for (const name of ['shape', 'shapeState']) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === name), 1);
-    if (!ink) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === 'fade'), 1);
+    if (!ink) for (const name of ['fade', 'trail']) BURSTS.splice(BURSTS.findIndex((entry) => entry[1] === name), 1);
     const total = BURSTS.reduce((sum, [weight]) => sum + weight, 0);
     const kinds = {};
     for (let b = 0; b < bursts; b++) {

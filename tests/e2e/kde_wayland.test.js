@@ -217,9 +217,10 @@ test('keys typed into the native window show as chips only while KWin lets XWayl
     await app.waitForStderr(/mouse thread up/);
     const overlay = await openPage(port, 'index.html');
     try {
+      await waitFor('the overlay page\'s bridge', () => overlay.evaluate(() => !!window.glintdeck));
       await overlay.evaluate(() => {
         window.__heard = [];
-        window.glintdeck.listen('keys-pressed', (payload) => window.__heard.push(...payload.keys));
+        return window.glintdeck.listen('keys-pressed', (payload) => window.__heard.push(...payload.keys)).then(() => true);
       });
       await desktop.click(...near);
       const from = witness.events.length;
@@ -251,9 +252,10 @@ test('keys typed into a native window that asks for a password never show, as KW
   const overlay = await openPage(port, 'index.html');
   const prompt = await startWaylandWitness(desktop.env, { title: 'Enter your password' });
   try {
+    await waitFor('the overlay page\'s bridge', () => overlay.evaluate(() => !!window.glintdeck));
     await overlay.evaluate(() => {
       window.__heard = [];
-      window.glintdeck.listen('keys-pressed', (payload) => window.__heard.push(...payload.keys));
+      return window.glintdeck.listen('keys-pressed', (payload) => window.__heard.push(...payload.keys)).then(() => true);
     });
     const { near } = witnessPlace();
     await desktop.click(...near);

@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { PNG } = require('pngjs');
-const { Desktop, Screenshot, startGroup, endGroup, run, waitFor } = require('../desktop');
+const { Desktop, Screenshot, startGroup, endGroup, run, waitFor, sleep } = require('../desktop');
 
 const USER = 'glintdeck-kde';
 const ROOT = path.join(__dirname, '..', '..', '..');
@@ -136,8 +136,11 @@ class KwinDesktop extends Desktop {
     this.input.send(`key ${code} ${down ? 1 : 0}`);
     await this.input.sync();
   }
-  async tap(name) {
+  // Held as long as a hand holds a key: sources that poll the keyboard's state (XWayland's) would
+  // miss a press and release sent back to back.
+  async tap(name, ms = 80) {
     await this.key(name, true);
+    await sleep(ms);
     await this.key(name, false);
   }
 

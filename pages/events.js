@@ -31,6 +31,7 @@ var EVENTS = Object.freeze({
     allDisplaysIsEnabled: 'all_displays_is_enabled',
     allDisplaysSet: 'all_displays_set',
     overlayWithheld: 'overlay_withheld',
+    keystrokesUnseen: 'keystrokes_unseen',
     shortcutsGet: 'shortcuts_get',
     shortcutsSet: 'shortcuts_set',
     shortcutsRecord: 'shortcuts_record',

@@ -160,12 +160,13 @@ function asSentence(clause) {
 
 // Where the desktop keeps the overlay off the screen, the native side says why and what the user
 // can do; the notice above the tabs shows it. Without a bridge, or with a shell that does not
-// know the command, there is nothing to tell and the notice stays hidden.
-function startOverlayNotice() {
+// know the command, there is nothing to tell and the notice stays hidden. Where the desktop keeps
+// the keys from the program, the Keystrokes tab's notice says so the same way.
+function startNotice(command, boxId, reasonId) {
   if (!bridgeCanInvoke()) {
     return;
   }
-  window.glintdeck.invoke(EVENTS.commands.overlayWithheld, {}).then(
+  window.glintdeck.invoke(command, {}).then(
     function (withheld) {
       if (withheld === null || typeof withheld !== 'object' || typeof withheld.reason !== 'string') {
         return;
@@ -174,11 +175,19 @@ function startOverlayNotice() {
       if (typeof withheld.remedy === 'string') {
         sentences.push(asSentence(withheld.remedy));
       }
-      document.getElementById('overlayNoticeReason').textContent = sentences.filter(Boolean).join(' ');
-      document.getElementById('overlayNotice').hidden = false;
+      document.getElementById(reasonId).textContent = sentences.filter(Boolean).join(' ');
+      document.getElementById(boxId).hidden = false;
     },
     function () {}
   );
+}
+
+function startOverlayNotice() {
+  startNotice(EVENTS.commands.overlayWithheld, 'overlayNotice', 'overlayNoticeReason');
+}
+
+function startKeysNotice() {
+  startNotice(EVENTS.commands.keystrokesUnseen, 'keysNotice', 'keysNoticeReason');
 }
 
 // An overlay that joins the others later (a monitor plugged in) asks for the values it missed.
@@ -211,3 +220,4 @@ bind('clicksAsKeys', null, null, 'clicksAsKeys', true);
 startLoginItem();
 startAllDisplays();
 startOverlayNotice();
+startKeysNotice();

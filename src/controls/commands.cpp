@@ -80,6 +80,8 @@ CommandHandler makeCommandHandler(AppContext& context) {
             }
         } else if (name == "overlay_withheld") {
             call.resolveJson(withheldAnswer);
+        } else if (name == "keystrokes_unseen") {
+            call.resolveJson(withheldJson(context.keystrokesUnseen));
         } else {
             return false;
         }

@@ -48,6 +48,11 @@ public:
     // after chooseWindowSystem.
     virtual std::optional<OverlayWithheld> overlayWithheld() = 0;
 
+    // Why keystroke chips cannot be drawn here, and what turns them on: a desktop that keeps the
+    // keys typed into its own windows from other programs unless the user lets them through.
+    // Nothing where keys can be read (or cannot be for want of a display, which shows otherwise).
+    virtual std::optional<OverlayWithheld> keystrokesUnseen() { return std::nullopt; }
+
     // Fails when the window system cannot be asked; the caller then assumes a compositor runs.
     virtual Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) = 0;
     // Fails where the platform leaves the monitors to the toolkit (or cannot ask the window system).

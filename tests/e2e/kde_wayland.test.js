@@ -236,6 +236,18 @@ test('keys typed into the native window show as chips only while KWin lets XWayl
         // Nothing can be heard: no keyboard source runs at all, so no chip can be drawn.
         assert.doesNotMatch(app.stderr, /keyboard thread up/);
         assert.deepEqual(await overlay.evaluate(() => [window.__heard, state.keyChips.length]), [[], 0]);
+        // The Keystrokes tab of the settings window says why and what to turn on.
+        await desktop.tap('F6');
+        const settings = await waitFor('the settings page', () => openPage(port, 'settings.html').catch(() => null));
+        try {
+          const notice = await waitFor('the Keystrokes tab\'s notice', () => settings.evaluate(() => {
+            const box = document.getElementById('keysNotice');
+            return box && !box.hidden && box.innerText.replace(/\s+/g, ' ').trim();
+          }));
+          assert.match(notice, /^Keystroke chips need a setting of this desktop\. KDE Plasma keeps the keys typed into its own windows from other programs, so no keystroke chips can be drawn\. To show them, let legacy X11 apps read all keys \(System Settings, Legacy X11 App Support, then start the program again\)\.$/);
+        } finally {
+          settings.close();
+        }
       }
     } finally {
       overlay.close();

@@ -147,6 +147,28 @@ TEST_F(CommandsTest, OverlayWithheldAnswersNullOrThePlatformsReasonAndRemedy) {
     EXPECT_TRUE(loginItem.ops.empty());
 }
 
+// The Keystrokes tab learns from keystrokes_unseen whether the desktop keeps the keys from the
+// program, as the platform said it when the program started.
+TEST_F(CommandsTest, KeystrokesUnseenAnswersNullOrThePlatformsReasonAndRemedy) {
+    expectResolved(call("keystrokes_unseen"), "null", "a desktop whose keys can be read");
+
+    AppContext unseenHere(folder.path(), loginItem, opener, {}, {}, std::nullopt);
+    unseenHere.keystrokesUnseen = OverlayWithheld{"the desktop keeps \"its\" keys", "let them through"};
+    CommandHandler unseen = makeCommandHandler(unseenHere);
+    Outcome o;
+    CommandCall c("keystrokes_unseen", commandArgs(QJsonObject()), "settings", [&o](bool ok, const std::string& payload) {
+        ++o.answers;
+        o.ok = ok;
+        o.payload = payload;
+    });
+    EXPECT_TRUE(unseen(c));
+    EXPECT_EQ(o.answers, 1);
+    EXPECT_TRUE(o.ok) << o.payload;
+    const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(o.payload)).object();
+    EXPECT_EQ(answer, (QJsonObject{{"reason", "the desktop keeps \"its\" keys"}, {"remedy", "let them through"}}))
+        << o.payload;
+}
+
 TEST_F(CommandsTest, OpenExternalUrlHandsOverWebAddressesUnchangedAndNothingElse) {
     struct Case {
         std::string url;

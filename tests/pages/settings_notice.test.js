@@ -100,3 +100,49 @@ test('with the notice shown every panel still fits the settings window', async (
   }
   await context.close();
 });
+
+// The Keystrokes tab's notice: where the desktop keeps the keys from the program, the native side
+// says why and what turns them on (keystrokes_unseen), and the tab shows it above its controls.
+const KDE_KEYS = {
+  reason: 'KDE Plasma keeps the keys typed into its own windows from other programs, so no keystroke chips can be drawn',
+  remedy: 'to show them, let legacy X11 apps read all keys (System Settings, Legacy X11 App Support, then start the program again)',
+};
+const KEYS_CASES = [
+  ['a reason and a remedy', { keystrokes_unseen: { resolve: KDE_KEYS } }, true],
+  ['null: keys can be read', { keystrokes_unseen: { resolve: null } }, false],
+  ['a shell without the command', {}, false],
+];
+
+for (const [name, plan, shown] of KEYS_CASES) {
+  test(`the Keystrokes tab's notice with ${name}`, async () => {
+    const { context, page, errors, logged } = await openSettings(plan);
+    await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === 'keystrokes_unseen'));
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+    await page.click('.tabs .tab[data-tab="keys"]');
+    const seen = await page.evaluate(() => {
+      const box = document.getElementById('keysNotice');
+      const r = box.getBoundingClientRect();
+      const panel = document.querySelector('.panel.active');
+      return {
+        shown: !box.hidden && r.height > 0,
+        text: box.innerText.replace(/\s+/g, ' ').trim(),
+        first: panel.firstElementChild === box,
+        bottom: Math.max(...[...panel.children].map((c) => c.getBoundingClientRect().bottom)),
+      };
+    });
+    assert.equal(seen.shown, shown, JSON.stringify(seen));
+    if (shown) {
+      assert.equal(seen.text, 'Keystroke chips need a setting of this desktop. KDE Plasma keeps the keys typed into '
+        + 'its own windows from other programs, so no keystroke chips can be drawn. To show them, let legacy X11 apps '
+        + 'read all keys (System Settings, Legacy X11 App Support, then start the program again).');
+      assert.ok(seen.first, 'above the tab\'s controls');
+    }
+    assert.ok(seen.bottom <= 620, `the tab's last line ends at ${seen.bottom} px, below the window's 620`);
+    assert.equal(await page.isVisible('#keysCombine'), true);
+    const overlayShown = await page.evaluate(() => !document.getElementById('overlayNotice').hidden);
+    assert.equal(overlayShown, false, 'the overlay notice is another matter');
+    assert.deepEqual(errors, []);
+    assert.deepEqual(logged, []);
+    await context.close();
+  });
+}

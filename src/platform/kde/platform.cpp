@@ -141,6 +141,14 @@ public:
         return createReportedPrivacyKeyboardSource(x11_->keyboardSource(), reports_);
     }
 
+    std::optional<OverlayWithheld> keystrokesUnseen() override {
+        if (kwinLetsXwaylandHearAllKeys(readKwinrc())) return std::nullopt;
+        return OverlayWithheld{"KDE Plasma keeps the keys typed into its own windows from other programs, so no "
+                               "keystroke chips can be drawn",
+                               "to show them, let legacy X11 apps read all keys (System Settings, Legacy X11 App "
+                               "Support, then start the program again)"};
+    }
+
     std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) override {
         return x11_->loginItem(settings);
     }

@@ -51,9 +51,9 @@ function watch(w) {
     if (!isOverlay(w) || watched.indexOf(w) >= 0) return;
     watched.push(w);
     var again = function () { keep(w); };
-    w.frameGeometryChanged.connect(again);
-    w.keepAboveChanged.connect(again);
-    w.desktopChanged.connect(again);
+    // Signals by either version's name (Plasma 6: desktopsChanged, outputChanged).
+    ['frameGeometryChanged', 'keepAboveChanged', 'desktopChanged', 'desktopsChanged', 'screenChanged', 'outputChanged']
+        .forEach(function (name) { if (w[name]) w[name].connect(again); });
     if (w.closed) w.closed.connect(function () { watched.splice(watched.indexOf(w), 1); });
     keep(w);
 }

@@ -174,7 +174,12 @@ void WebWindow::mapView(bool mapped) {
     // Shown in front without making the program the active application.
     const bool wasSet = view_->testAttribute(Qt::WA_ShowWithoutActivating);
     view_->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    view_->show();
+    // A Wayland client cannot place its windows; asked full-screen, the compositor puts the
+    // overlay over the output of the screen it was placed on.
+    if (isOverlay() && qt_internals::isWaylandPlatform())
+        view_->showFullScreen();
+    else
+        view_->show();
     view_->raise();
     view_->setAttribute(Qt::WA_ShowWithoutActivating, wasSet);
     // A click-through window lets clicks through from its first map on.

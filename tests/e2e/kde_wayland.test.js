@@ -330,3 +330,35 @@ test('at scale 2 the hole stays under the pointer', async () => {
     await hidpi.stop();
   }
 });
+
+test('with Show on all displays a second output gets its own overlay, the hole where the pointer is', async () => {
+  const two = await startKwinWayland({ outputs: 2 });
+  let seen;
+  let program;
+  try {
+    // KWin opens a window on the output under the pointer: the witness goes to the second one.
+    await two.pointer(1440 + 720, 450);
+    seen = await startWaylandWitness(two.env);
+    const shown = seen.events.find((e) => e.kind === 'shown');
+    const left = 1440 + (1440 - shown.width) / 2;
+    const top = (900 - shown.height) / 2;
+    const near = [left + 100, top + 100];
+    const far = [left + shown.width - 100, top + shown.height - 100];
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+    const data = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
+    fs.mkdirSync(data, { recursive: true, mode: 0o700 });
+    fs.writeFileSync(path.join(data, 'all-displays'), 'on');
+    await two.pointer(...near);
+    program = two.launchApp({ onboarded: true, home });
+    await screenUntil('the second output\'s overlay, its hole under the pointer',
+      (s) => s.width === 2880 && s.mean(...near) > WHITE && dimmed(s.mean(...far)), 20000, two);
+    // On the first output the pointer leaves the whole second output dimmed.
+    await two.pointer(300, 300);
+    await screenUntil('the second output dimmed whole', (s) => dimmed(s.mean(...near)) && dimmed(s.mean(...far)), 15000, two);
+    fs.rmSync(home, { recursive: true, force: true });
+  } finally {
+    await program?.stop();
+    await seen?.stop();
+    await two.stop();
+  }
+});

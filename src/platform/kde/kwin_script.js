@@ -16,6 +16,10 @@ var windowList = plasma6 ? function () { return workspace.windowList(); } : func
 var windowAdded = plasma6 ? workspace.windowAdded : workspace.clientAdded;
 var windowActivated = plasma6 ? workspace.windowActivated : workspace.clientActivated;
 var activeWindow = function () { return plasma6 ? workspace.activeWindow : workspace.activeClient; };
+var activate = function (w) {
+    if (plasma6) workspace.activeWindow = w;
+    else workspace.activeClient = w;
+};
 
 function tell(method) {
     var args = [SERVICE, OBJECT, INTERFACE, method];
@@ -79,8 +83,20 @@ function reportPointer() {
     tell('Pointer', p.x, p.y);
 }
 
+// The overlay never keeps the keyboard: KWin activates a window when it appears, and the keys
+// typed next belong to the window the user was typing into, which gets it back.
+var lastOther = null;
+function onActivated(w) {
+    if (isOverlay(w)) {
+        if (lastOther && windowList().indexOf(lastOther) >= 0) activate(lastOther);
+        return;
+    }
+    if (w) lastOther = w;
+    reportActive(w);
+}
+
 windowAdded.connect(watch);
-windowActivated.connect(reportActive);
+windowActivated.connect(onActivated);
 workspace.cursorPosChanged.connect(reportPointer);
 if (workspace.screensChanged) workspace.screensChanged.connect(keepAll);
 if (workspace.virtualScreenGeometryChanged) workspace.virtualScreenGeometryChanged.connect(keepAll);
@@ -89,5 +105,6 @@ if (workspace.currentDesktopChanged) workspace.currentDesktopChanged.connect(kee
 var existing = windowList();
 for (var i = 0; i < existing.length; ++i) watch(existing[i]);
 tell('Hello', 'kwin-script');
-reportActive(activeWindow());
+if (!isOverlay(activeWindow())) lastOther = activeWindow() || null;
+reportActive(isOverlay(activeWindow()) ? null : activeWindow());
 reportPointer();

@@ -198,6 +198,17 @@ test('at exit the program takes its KWin script and its hotkeys out again', asyn
   await screenUntil('the overlay up', (s) => dimmed(s.mean(...far)));
   const loaded = () => desktop.dbus('org.kde.KWin', '/Scripting', 'org.kde.kwin.Scripting.isScriptLoaded', 'com.oxlen.glintdeck');
   assert.equal((await loaded()).trim(), '(true,)');
+  // The settings window open and left for the witness: windows that go at exit while another had
+  // the keyboard are what the script must not hand it to.
+  // A strip of the witness beside the settings window, which opens in the middle of the output.
+  const { left, top } = witnessPlace();
+  const beside = [left + 15, top + 240];
+  await desktop.click(...beside);
+  const opened = witness.events.length;
+  await desktop.tap('F6');
+  await witness.waitForEvent('the settings window to take the keyboard', (e) => e.kind === 'focus-out', { from: opened, timeout: 20000 });
+  await desktop.click(...beside);
+  await witness.waitForEvent('the keyboard back', (e) => e.kind === 'focus-in', { from: opened });
   await app.stop();
   assert.equal((await loaded()).trim(), '(false,)');
   // F1 is nobody's hotkey any more: the focused window gets it.

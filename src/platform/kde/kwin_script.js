@@ -15,6 +15,7 @@ var plasma6 = typeof workspace.windowList === 'function';
 var windowList = plasma6 ? function () { return workspace.windowList(); } : function () { return workspace.clientList(); };
 var windowAdded = plasma6 ? workspace.windowAdded : workspace.clientAdded;
 var windowActivated = plasma6 ? workspace.windowActivated : workspace.clientActivated;
+var windowRemoved = plasma6 ? workspace.windowRemoved : workspace.clientRemoved;
 var activeWindow = function () { return plasma6 ? workspace.activeWindow : workspace.activeClient; };
 var activate = function (w) {
     if (plasma6) workspace.activeWindow = w;
@@ -58,7 +59,6 @@ function watch(w) {
     // Signals by either version's name (Plasma 6: desktopsChanged, outputChanged).
     ['frameGeometryChanged', 'keepAboveChanged', 'desktopChanged', 'desktopsChanged', 'screenChanged', 'outputChanged']
         .forEach(function (name) { if (w[name]) w[name].connect(again); });
-    if (w.closed) w.closed.connect(function () { watched.splice(watched.indexOf(w), 1); });
     keep(w);
 }
 
@@ -88,15 +88,28 @@ function reportPointer() {
 var lastOther = null;
 function onActivated(w) {
     if (isOverlay(w)) {
-        if (lastOther && windowList().indexOf(lastOther) >= 0) activate(lastOther);
+        // Handed back after a round trip to the program, not from inside KWin's own activation:
+        // the window being left may be on its way out, and by then is known to be gone.
+        callDBus(SERVICE, OBJECT, INTERFACE, 'OverlayTakesInput', function (takes) {
+            if (!takes && lastOther && isOverlay(activeWindow())) activate(lastOther);
+        });
         return;
     }
     if (w) lastOther = w;
     reportActive(w);
 }
 
+// A window on its way out is never handed the keyboard, nor reported.
+function onRemoved(w) {
+    if (w === lastOther) lastOther = null;
+    if (w === reportedWindow) reportActive(null);
+    var at = watched.indexOf(w);
+    if (at >= 0) watched.splice(at, 1);
+}
+
 windowAdded.connect(watch);
 windowActivated.connect(onActivated);
+windowRemoved.connect(onRemoved);
 workspace.cursorPosChanged.connect(reportPointer);
 if (workspace.screensChanged) workspace.screensChanged.connect(keepAll);
 if (workspace.virtualScreenGeometryChanged) workspace.virtualScreenGeometryChanged.connect(keepAll);

@@ -80,7 +80,9 @@ void quitOnTerminationSignals() {
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(terminationPipe[0], &byte, 1);
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close first, and a window may refuse (the settings
+        // window's close guard), which would leave the program running.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;

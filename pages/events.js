@@ -32,7 +32,7 @@ var EVENTS = Object.freeze({
     allDisplaysSet: 'all_displays_set',
     overlayWithheld: 'overlay_withheld',
     overlayWithheldAct: 'overlay_withheld_act',
-    keystrokesLimit: 'keystrokes_limit',
+    keystrokesUnseen: 'keystrokes_unseen',
     shortcutsGet: 'shortcuts_get',
     shortcutsSet: 'shortcuts_set',
     shortcutsRecord: 'shortcuts_record',

@@ -160,12 +160,14 @@ function asSentence(clause) {
 
 // Where the desktop keeps the overlay off the screen, the native side says why and what the user
 // can do; the notice above the tabs shows it. Without a bridge, or with a shell that does not
-// know the command, there is nothing to tell and the notice stays hidden.
-function startOverlayNotice() {
+// know the command, there is nothing to tell and the notice stays hidden. Where the desktop keeps
+// the keys from the program, the Keystrokes tab's notice says so the same way. `onShown` adds what
+// a notice has beyond its sentences.
+function startNotice(command, boxId, reasonId, onShown) {
   if (!bridgeCanInvoke()) {
     return;
   }
-  window.glintdeck.invoke(EVENTS.commands.overlayWithheld, {}).then(
+  window.glintdeck.invoke(command, {}).then(
     function (withheld) {
       if (withheld === null || typeof withheld !== 'object' || typeof withheld.reason !== 'string') {
         return;
@@ -174,11 +176,11 @@ function startOverlayNotice() {
       if (typeof withheld.remedy === 'string') {
         sentences.push(asSentence(withheld.remedy));
       }
-      document.getElementById('overlayNoticeReason').textContent = sentences.filter(Boolean).join(' ');
-      if (typeof withheld.action === 'string' && withheld.action) {
-        showWithheldAction(withheld.action);
+      document.getElementById(reasonId).textContent = sentences.filter(Boolean).join(' ');
+      if (onShown) {
+        onShown(withheld);
       }
-      document.getElementById('overlayNotice').hidden = false;
+      document.getElementById(boxId).hidden = false;
     },
     function () {}
   );
@@ -202,22 +204,16 @@ function showWithheldAction(label) {
   });
 }
 
-// Where the desktop lets the program see keys only over some windows, the Keystrokes tab says so.
-function startKeystrokesLimit() {
-  if (!bridgeCanInvoke()) {
-    return;
-  }
-  window.glintdeck.invoke(EVENTS.commands.keystrokesLimit, {}).then(
-    function (limit) {
-      if (typeof limit !== 'string' || !limit) {
-        return;
-      }
-      var note = document.getElementById('keysLimit');
-      note.textContent = asSentence(limit);
-      note.hidden = false;
-    },
-    function () {}
-  );
+function startOverlayNotice() {
+  startNotice(EVENTS.commands.overlayWithheld, 'overlayNotice', 'overlayNoticeReason', function (withheld) {
+    if (typeof withheld.action === 'string' && withheld.action) {
+      showWithheldAction(withheld.action);
+    }
+  });
+}
+
+function startKeysNotice() {
+  startNotice(EVENTS.commands.keystrokesUnseen, 'keysNotice', 'keysNoticeReason');
 }
 
 // An overlay that joins the others later (a monitor plugged in) asks for the values it missed.
@@ -250,4 +246,4 @@ bind('clicksAsKeys', null, null, 'clicksAsKeys', true);
 startLoginItem();
 startAllDisplays();
 startOverlayNotice();
-startKeystrokesLimit();
+startKeysNotice();

@@ -34,9 +34,9 @@ struct AppContext {
     // Why the platform keeps the overlay off here (overlay_withheld tells the settings page); none:
     // it may be shown.
     std::optional<OverlayWithheld> withheld;
-    // Where keystrokes can be seen only over some windows, which (keystrokes_limit tells the
-    // settings page); empty: everywhere.
-    std::string keystrokesLimit;
+    // Why keystroke chips cannot be drawn here (keystrokes_unseen tells the settings page); none:
+    // keys can be read.
+    std::optional<OverlayWithheld> keystrokesUnseen;
 
     DrawingMode drawingMode;
     // A change of the all-displays choice, from its command to the overlays that follow it. Main thread.

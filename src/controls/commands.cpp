@@ -91,8 +91,8 @@ CommandHandler makeCommandHandler(AppContext& context) {
             } else {
                 call.reject(done.error());
             }
-        } else if (name == "keystrokes_limit") {
-            call.resolveJson(context.keystrokesLimit.empty() ? "null" : jsonString(context.keystrokesLimit));
+        } else if (name == "keystrokes_unseen") {
+            call.resolveJson(withheldJson(context.keystrokesUnseen));
         } else {
             return false;
         }

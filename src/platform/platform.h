@@ -53,6 +53,12 @@ public:
     // after chooseWindowSystem.
     virtual std::optional<OverlayWithheld> overlayWithheld() = 0;
 
+    // Why keystroke chips cannot be drawn here, or only over some windows, and what turns them on
+    // (an empty remedy where nothing does): a desktop that keeps the keys typed into its own
+    // windows from other programs. Nothing where keys can be read (or cannot be for want of a
+    // display, which shows otherwise).
+    virtual std::optional<OverlayWithheld> keystrokesUnseen() { return std::nullopt; }
+
     // Fails when the window system cannot be asked; the caller then assumes a compositor runs.
     virtual Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) = 0;
     // Fails where the platform leaves the monitors to the toolkit (or cannot ask the window system).
@@ -81,10 +87,6 @@ public:
     // Told whenever the overlays start or stop taking the pointer (a drawing key held), on the main
     // thread, where the desktop's own code must let input through them or not.
     virtual void overlayTakesInput(bool /*takes*/) {}
-
-    // Where keys typed can be seen only over some windows, which, in the user's words (a clause
-    // without a final stop); empty where the keyboard source sees every key.
-    virtual std::string keystrokesLimit() { return {}; }
 };
 
 // The platform the build chose.

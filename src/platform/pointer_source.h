@@ -18,6 +18,10 @@ struct PointerReading {
     // momentary, so a source that can only poll state never sees them and leaves both at 0.
     int wheelX = 0;
     int wheelY = 0;
+    // x and y are in the desktop's logical pixels instead (a Wayland compositor's own coordinates,
+    // where each output's top-left corner is where the toolkit puts it and a scaled output spans
+    // fewer logical pixels than device pixels).
+    bool logical = false;
 };
 
 // Reads the system-wide pointer for the mouse sampler, one reading a pass. A source is made on

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QRegion>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -36,6 +37,14 @@ void renewInputTransparency(QWindow& window) {
     if (!window.flags().testFlag(Qt::WindowTransparentForInput)) return;
     window.setFlags(window.flags() & ~Qt::WindowTransparentForInput);
     window.setFlags(window.flags() | Qt::WindowTransparentForInput);
+}
+
+bool isWaylandPlatform() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+void setWaylandInputPassThrough(QWindow& window, bool through) {
+    if (!isWaylandPlatform()) return;
+    window.setMask(QRegion());
+    if (through) window.setMask(QRegion(-1, -1, 1, 1));
 }
 
 bool watchNativeWindow(QWidget& widget, QObject& filter) {

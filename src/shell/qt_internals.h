@@ -56,6 +56,15 @@ void setWindowFlagLive(QWidget& widget, Qt::WindowType flag, bool on);
 // and putting it back makes the shape hold. Nothing when the flag is off. (compositor.test.js)
 void renewInputTransparency(QWindow& window);
 
+// Qt's Wayland window does nothing with Qt::WindowTransparentForInput; it sends its mask to the
+// compositor as the surface's input region, and does not clip the picture with it. So on Qt's
+// Wayland platform input passes through a window whose mask lies wholly outside it (the region is
+// clipped to the surface, leaving nothing; an empty mask would mean the whole surface), and the
+// mask is set afresh each time, since a window shown again may have a new surface whose region
+// Qt's copy of the mask no longer matches. Nothing on other platforms. (kde_wayland.test.js)
+bool isWaylandPlatform();
+void setWaylandInputPassThrough(QWindow& window, bool through);
+
 // Watches the key and mouse events of a top-level widget's native window, which get there before
 // any widget inside (the web view's own child widget included): Qt's private QWidgetWindow hands
 // them on from there. A widget has its native window from its first show, or earlier when asked

@@ -64,6 +64,10 @@ public:
     // unmapped while none does.
     void setCompositorPresent(bool present);
     bool compositorPresent() const;
+    // What the log says while an overlay waits for the compositor (see CompositorWatch); nothing
+    // for an empty line. Before run().
+    void setCompositorAbsentNotice(std::string notice) { compositorAbsentNotice_ = std::move(notice); }
+    const std::string& compositorAbsentNotice() const { return compositorAbsentNotice_; }
     bool overlayPermitted() const;
 
     // Creates the configured windows, runs the setup step, then the event loop. Returns the exit
@@ -108,6 +112,7 @@ private:
     NavigationHandover handover_;  // main thread
     std::function<void()> displaysChanged_;
     bool compositorPresent_ = true;  // main thread
+    std::string compositorAbsentNotice_ = "no compositing manager: the overlay needs one and will appear when one starts";
     std::map<std::string, QAction*> trayItems_;  // main thread; they live as long as the process
 
     std::vector<WebWindow*> liveWindows() const;

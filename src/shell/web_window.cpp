@@ -155,7 +155,9 @@ void WebWindow::setUpMapping(bool shown) {
     }
     mapping_ = std::make_unique<OverlayMapping>(
         shown, shell_.compositorPresent(), shell_.overlayPermitted(), [this](bool mapped) { mapView(mapped); },
-        [] { logLine("no compositing manager: the overlay needs one and will appear when one starts"); });
+        [this] {
+            if (!shell_.compositorAbsentNotice().empty()) logLine(shell_.compositorAbsentNotice());
+        });
     if (mapping_->mapped()) mapView(true);
 }
 
@@ -172,11 +174,19 @@ void WebWindow::mapView(bool mapped) {
     // Shown in front without making the program the active application.
     const bool wasSet = view_->testAttribute(Qt::WA_ShowWithoutActivating);
     view_->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    view_->show();
+    // A Wayland client cannot place its windows; asked full-screen, the compositor puts the
+    // overlay over the output of the screen it was placed on.
+    if (isOverlay() && qt_internals::isWaylandPlatform())
+        view_->showFullScreen();
+    else
+        view_->show();
     view_->raise();
     view_->setAttribute(Qt::WA_ShowWithoutActivating, wasSet);
     // A click-through window lets clicks through from its first map on.
-    if (QWindow* handle = view_->windowHandle()) qt_internals::renewInputTransparency(*handle);
+    if (QWindow* handle = view_->windowHandle()) {
+        qt_internals::renewInputTransparency(*handle);
+        qt_internals::setWaylandInputPassThrough(*handle, handle->flags().testFlag(Qt::WindowTransparentForInput));
+    }
 }
 
 WebWindow::~WebWindow() { delete view_.data(); }
@@ -313,6 +323,7 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
         // keyboard too (Escape and Backspace reach its page).
         keepsKeyboard_ = isOverlay() && !ignore;
         qt_internals::setWindowFlagLive(*view_, Qt::WindowTransparentForInput, ignore);
+        if (QWindow* handle = view_->windowHandle()) qt_internals::setWaylandInputPassThrough(*handle, ignore);
         return Status::success();
     });
 }

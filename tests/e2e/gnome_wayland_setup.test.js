@@ -83,11 +83,11 @@ test('with the extension not enabled the overlay stays unmapped, the program say
   assert.equal((await desktop.extensionInfo(PROGRAM_EXTENSION)).state, 1, 'the Shell runs the extension now');
   // The Keystrokes tab tells where keys show on this desktop.
   const limit = await settings.evaluate(() => {
-    const note = document.getElementById('keysLimit');
-    return note.hidden ? null : note.textContent;
+    const box = document.getElementById('keysNotice');
+    return box.hidden ? null : box.innerText.replace(/\s+/g, ' ').trim();
   });
-  assert.equal(limit, 'On GNOME (Wayland) keys typed show only while a window of the X11 kind (XWayland) has the '
-    + 'keyboard: GNOME Shell lets no program see keys typed into other windows.');
+  assert.equal(limit, 'Keystroke chips are limited on this desktop. On GNOME (Wayland) keys typed show only while a '
+    + 'window of the X11 kind (XWayland) has the keyboard: GNOME Shell lets no program see keys typed into other windows.');
   assert.ok(app.running);
   await app.stop();
   assert.deepEqual(desktop.shellErrors(), []);

@@ -73,12 +73,13 @@ class InputWitness {
 }
 
 // Starts the witness on the Wayland display of `env` (its WAYLAND_DISPLAY, a socket path or
-// name) and waits until the compositor shows it.
-async function startWaylandWitness(env) {
+// name) and waits until the compositor shows it; `title` replaces its own.
+async function startWaylandWitness(env, { title } = {}) {
   if (!fs.existsSync(WITNESS)) throw new Error(`${WITNESS} is missing: build with the tests (make build after make deps-test)`);
   const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-witness-'));
   fs.chmodSync(runtimeDir, 0o700);
-  const child = startGroup(WITNESS, [], { ...env, QT_QPA_PLATFORM: 'wayland', XDG_RUNTIME_DIR: runtimeDir },
+  const child = startGroup(WITNESS, [], { ...env, QT_QPA_PLATFORM: 'wayland', XDG_RUNTIME_DIR: runtimeDir,
+    ...(title ? { GLINTDECK_WITNESS_TITLE: title } : {}) },
     { stdio: ['ignore', 'ignore', 'pipe'] });
   const witness = new InputWitness(child, runtimeDir);
   await witness.waitForEvent('its first frame on the screen', (e) => e.kind === 'shown', { timeout: 20000 });

@@ -393,6 +393,51 @@ TEST(AllDisplaysPlacement, WithTheChoiceOffMainTakesThePrimaryMonitorsScaleWhate
     EXPECT_TRUE(r.mainAlone()) << r.targets().size();
 }
 
+// A Wayland compositor's report: logical pixels, each output's corner where the toolkit has it.
+class LogicalReading : public PointerSource {
+public:
+    LogicalReading(double x, double y) : x_(x), y_(y) {}
+    std::optional<PointerReading> read() override {
+        PointerReading r{x_, y_, false, false, false, 0, 0};
+        r.logical = true;
+        return r;
+    }
+
+private:
+    double x_, y_;
+};
+
+TEST(AllDisplaysPointer, ALogicalPositionIsTakenOnTheOutputThatHoldsItWithThatOutputsScale) {
+    OverlayFrameCell cell;
+    // A scale-2 output of 1440 x 900 device pixels (720 x 450 logical), and beside it one at scale 1.
+    cell.publish({
+        {"main", {0, 0, 2.0}, 1440, 900},
+        {"overlay:M1", {720, 0, 1.0}, 1440, 900},
+    });
+    auto pointer = std::make_shared<PointerOverlay>();
+    const struct {
+        double x, y;
+        const char* mainUpdate;
+        const char* otherUpdate;
+        const char* over;
+    } cases[] = {
+        {300, 200, "{\"x\":300.0,\"y\":200.0", "{\"x\":-120.0,\"y\":400.0", "main"},
+        {719.5, 449, "{\"x\":719.0,\"y\":449.0", "{\"x\":719.0,\"y\":898.0", "main"},
+        {1000, 100, "{\"x\":500.0,\"y\":50.0", "{\"x\":280.0,\"y\":100.0", "overlay:M1"},
+    };
+    for (const auto& c : cases) {
+        FakeShell shell;
+        LogicalReading at(c.x, c.y);
+        ASSERT_TRUE(mousePass(shell, at, cell, *pointer));
+        ASSERT_EQ(shell.emittedTo("main", "mouse-update").size(), 1u);
+        EXPECT_EQ(shell.emittedTo("main", "mouse-update")[0].rfind(c.mainUpdate, 0), 0u)
+            << c.x << "," << c.y << ": " << shell.emittedTo("main", "mouse-update")[0];
+        EXPECT_EQ(shell.emittedTo("overlay:M1", "mouse-update")[0].rfind(c.otherUpdate, 0), 0u)
+            << c.x << "," << c.y << ": " << shell.emittedTo("overlay:M1", "mouse-update")[0];
+        EXPECT_EQ(pointer->get(), c.over) << c.x << "," << c.y;
+    }
+}
+
 TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereThePointerIs) {
     OverlayFrameCell cell;
     cell.publish({

@@ -191,21 +191,26 @@ TEST_F(CommandsTest, OverlayWithheldActAsksTheDesktopOnlyWhereItOffersAnAction) 
     }
 }
 
-// The Keystrokes tab learns from keystrokes_limit where keys cannot be seen: null where they can.
-TEST_F(CommandsTest, KeystrokesLimitAnswersNullOrThePlatformsWords) {
-    expectResolved(call("keystrokes_limit"), "null", "a keyboard source that sees every key");
-    AppContext here(folder.path(), loginItem, opener, {}, {});
-    here.keystrokesLimit = "keys show only over \"X11\" windows";
-    CommandHandler handler = makeCommandHandler(here);
+// The Keystrokes tab learns from keystrokes_unseen whether the desktop keeps the keys from the
+// program, as the platform said it when the program started.
+TEST_F(CommandsTest, KeystrokesUnseenAnswersNullOrThePlatformsReasonAndRemedy) {
+    expectResolved(call("keystrokes_unseen"), "null", "a desktop whose keys can be read");
+
+    AppContext unseenHere(folder.path(), loginItem, opener, {}, {}, std::nullopt);
+    unseenHere.keystrokesUnseen = OverlayWithheld{"the desktop keeps \"its\" keys", "let them through"};
+    CommandHandler unseen = makeCommandHandler(unseenHere);
     Outcome o;
-    CommandCall c("keystrokes_limit", commandArgs(QJsonObject()), "settings", [&o](bool ok, const std::string& payload) {
+    CommandCall c("keystrokes_unseen", commandArgs(QJsonObject()), "settings", [&o](bool ok, const std::string& payload) {
         ++o.answers;
         o.ok = ok;
         o.payload = payload;
     });
-    o.handled = handler(c);
-    EXPECT_TRUE(o.ok);
-    EXPECT_EQ(o.payload, "\"keys show only over \\\"X11\\\" windows\"");
+    EXPECT_TRUE(unseen(c));
+    EXPECT_EQ(o.answers, 1);
+    EXPECT_TRUE(o.ok) << o.payload;
+    const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(o.payload)).object();
+    EXPECT_EQ(answer, (QJsonObject{{"reason", "the desktop keeps \"its\" keys"}, {"remedy", "let them through"}}))
+        << o.payload;
 }
 
 TEST_F(CommandsTest, OpenExternalUrlHandsOverWebAddressesUnchangedAndNothingElse) {

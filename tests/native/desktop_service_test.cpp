@@ -67,12 +67,21 @@ TEST_F(DesktopServiceTest, KeepsTheLatestPointerButtonsAndWindowTheDesktopReport
     ASSERT_TRUE(settle([&] { return reports->pointer() && reports->pointer()->serial == 2; }));
     EXPECT_DOUBLE_EQ(reports->pointer()->x, 700.25);
     EXPECT_DOUBLE_EQ(reports->pointer()->y, 450.0);
+    // KWin's scripts send whole coordinates as two integers.
+    QDBusPendingCall whole = call("Pointer", {int(719), int(449)});
+    ASSERT_TRUE(settle([&] { return whole.isFinished(); }));
+    EXPECT_FALSE(whole.isError()) << whole.error().message().toStdString();
+    ASSERT_TRUE(settle([&] { return reports->pointer()->serial == 3; }));
+    EXPECT_DOUBLE_EQ(reports->pointer()->x, 719);
+    EXPECT_DOUBLE_EQ(reports->pointer()->y, 449);
+    call("Pointer", {700.25, 450.0});
+    ASSERT_TRUE(settle([&] { return reports->pointer()->serial == 4; }));
     // A desktop that never reports buttons leaves them unknown, not "none held".
     EXPECT_FALSE(reports->pointer()->held.has_value());
 
     // Bits beyond the three buttons are the desktop's own business.
     call("Buttons", {uint(ReportedLeft | ReportedMiddle | 0x100)});
-    ASSERT_TRUE(settle([&] { return reports->pointer()->serial == 3; }));
+    ASSERT_TRUE(settle([&] { return reports->pointer()->serial == 5; }));
     EXPECT_EQ(reports->pointer()->held, std::optional<unsigned>(ReportedLeft | ReportedMiddle));
     EXPECT_DOUBLE_EQ(reports->pointer()->x, 700.25) << "a button change keeps the place";
 

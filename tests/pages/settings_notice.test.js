@@ -135,25 +135,58 @@ for (const [name, answer, shown] of [
   });
 }
 
-// The Keystrokes tab tells where keys cannot be seen (keystrokes_limit); nothing where they can.
-for (const [name, answer, text] of [
-  ['a limit', { resolve: 'keys typed show only while a window of the X11 kind has the keyboard' },
-    'Keys typed show only while a window of the X11 kind has the keyboard.'],
-  ['null: every key is seen', { resolve: null }, null],
-  ['a shell without the command', undefined, null],
-]) {
-  test(`the Keystrokes tab with ${name}`, async () => {
-    const { context, page, errors } = await openSettings(answer ? { keystrokes_limit: answer } : {});
+// The Keystrokes tab's notice: where the desktop keeps the keys from the program, the native side
+// says why and what turns them on (keystrokes_unseen), and the tab shows it above its controls.
+const KDE_KEYS = {
+  reason: 'KDE Plasma keeps the keys typed into its own windows from other programs, so no keystroke chips can be drawn',
+  remedy: 'to show them, let legacy X11 apps read all keys (System Settings, Legacy X11 App Support, then start the program again)',
+};
+// GNOME: keys are seen only over some windows, and nothing the user can turn on changes that.
+const GNOME_KEYS = {
+  reason: 'on GNOME (Wayland) keys typed show only while a window of the X11 kind (XWayland) has the keyboard',
+  remedy: '',
+};
+const KEYS_CASES = [
+  ['a reason and a remedy', { keystrokes_unseen: { resolve: KDE_KEYS } },
+    'Keystroke chips are limited on this desktop. KDE Plasma keeps the keys typed into its own windows from other '
+    + 'programs, so no keystroke chips can be drawn. To show them, let legacy X11 apps read all keys (System '
+    + 'Settings, Legacy X11 App Support, then start the program again).'],
+  ['a reason and no remedy', { keystrokes_unseen: { resolve: GNOME_KEYS } },
+    'Keystroke chips are limited on this desktop. On GNOME (Wayland) keys typed show only while a window of the X11 '
+    + 'kind (XWayland) has the keyboard.'],
+  ['null: keys can be read', { keystrokes_unseen: { resolve: null } }, null],
+  ['a shell without the command', {}, null],
+];
+
+for (const [name, plan, text] of KEYS_CASES) {
+  const shown = text !== null;
+  test(`the Keystrokes tab's notice with ${name}`, async () => {
+    const { context, page, errors, logged } = await openSettings(plan);
+    await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === 'keystrokes_unseen'));
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     await page.click('.tabs .tab[data-tab="keys"]');
-    if (text) {
-      await page.waitForSelector('#keysLimit:not([hidden])');
-      assert.equal(await page.textContent('#keysLimit'), text);
-    } else {
-      await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === 'keystrokes_limit'));
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-      assert.equal(await page.isVisible('#keysLimit'), false);
+    const seen = await page.evaluate(() => {
+      const box = document.getElementById('keysNotice');
+      const r = box.getBoundingClientRect();
+      const panel = document.querySelector('.panel.active');
+      return {
+        shown: !box.hidden && r.height > 0,
+        text: box.innerText.replace(/\s+/g, ' ').trim(),
+        first: panel.firstElementChild === box,
+        bottom: Math.max(...[...panel.children].map((c) => c.getBoundingClientRect().bottom)),
+      };
+    });
+    assert.equal(seen.shown, shown, JSON.stringify(seen));
+    if (shown) {
+      assert.equal(seen.text, text);
+      assert.ok(seen.first, 'above the tab\'s controls');
     }
+    assert.ok(seen.bottom <= 620, `the tab's last line ends at ${seen.bottom} px, below the window's 620`);
+    assert.equal(await page.isVisible('#keysCombine'), true);
+    const overlayShown = await page.evaluate(() => !document.getElementById('overlayNotice').hidden);
+    assert.equal(overlayShown, false, 'the overlay notice is another matter');
     assert.deepEqual(errors, []);
+    assert.deepEqual(logged, []);
     await context.close();
   });
 }

@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
     // The Wayland app_id and the X11 class by which a test finds the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("glintdeck-witness"));
     Witness window;
-    window.setTitle(QStringLiteral("Glintdeck input witness"));
+    // A test may name it as a password prompt would be named.
+    const QString title = qEnvironmentVariable("GLINTDECK_WITNESS_TITLE");
+    window.setTitle(title.isEmpty() ? QStringLiteral("Glintdeck input witness") : title);
     window.resize(640, 480);
     window.show();
     return app.exec();

@@ -47,6 +47,8 @@ void DesktopService::setOverlayTakesInput(bool takes) {
 
 void DesktopService::Pointer(double x, double y) { reports_->reportPointer(x, y); }
 
+void DesktopService::Pointer(int x, int y) { reports_->reportPointer(x, y); }
+
 void DesktopService::Buttons(uint held) { reports_->reportButtons(held); }
 
 void DesktopService::ActiveWindow(const QString& windowClass, const QString& caption) {

@@ -45,6 +45,8 @@ public:
 public Q_SLOTS:
     // Called over the bus by the desktop's code; each returns at once.
     Q_SCRIPTABLE void Pointer(double x, double y);
+    // KWin's scripts hand whole numbers over the bus as integers, whatever the method takes.
+    Q_SCRIPTABLE void Pointer(int x, int y);
     Q_SCRIPTABLE void Buttons(uint held);
     Q_SCRIPTABLE void ActiveWindow(const QString& windowClass, const QString& caption);
     Q_SCRIPTABLE void ShortcutEvent(const QString& key, bool pressed);

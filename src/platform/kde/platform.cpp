@@ -1,10 +1,250 @@
 #include "platform/kde/platform.h"
 
+#include "app_config.h"
+#include "base/log.h"
+#include "platform/dbus/desktop_service.h"
+#include "platform/kde/kglobalaccel_shortcuts.h"
+#include "platform/kde/kwin_script.h"
+#include "platform/kde/reported_input.h"
 #include "platform/x11/platform.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace glintdeck {
 
-// Until KWin's own way is in place, the session is reached through XWayland, overlay withheld.
-std::unique_ptr<Platform> createKdeWaylandPlatform() { return createX11Platform(); }
+namespace {
+
+constexpr const char* kKWinService = "org.kde.KWin";
+
+bool given(const char* value) { return value && *value; }
+
+std::string configHome() {
+    if (const char* dir = std::getenv("XDG_CONFIG_HOME"); given(dir)) return dir;
+    if (const char* home = std::getenv("HOME"); given(home)) return std::string(home) + "/.config";
+    return {};
+}
+
+std::string readKwinrc() {
+    QFile file(QString::fromStdString(configHome() + "/kwinrc"));
+    // A settings file, never large; anything else counts as no settings.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20)) return {};
+    return file.readAll().toStdString();
+}
+
+// Whether a Wayland display answers where Qt's Wayland platform will look for it.
+Status checkWaylandDisplay() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::string path = given(name) ? name : "wayland-0";
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!given(runtime)) return Status::failure("no Wayland display: XDG_RUNTIME_DIR is not set");
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return Status::failure("no Wayland display: " + path + " is too long");
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Status::failure("no Wayland display: no socket");
+    const bool reached = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return reached ? Status::success() : Status::failure("no Wayland display answers at " + path);
+}
+
+// A termination request ends the program through its event loop, so that what it put into KWin
+// and KGlobalAccel is taken out again; the handler only writes a byte the loop then reads.
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(terminationPipe[1], &byte, 1);
+}
+
+void quitOnTerminationSignals() {
+    if (terminationPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(terminationPipe[0], &byte, 1);
+        // Not quit(): that asks every window to close first, and a window may refuse (the settings
+        // window's close guard), which would leave the program running.
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+// Whether the overlay can be shown: only while the program's KWin script runs in a live KWin,
+// since without it the overlay is an ordinary window (not above the others, not over the output).
+class ScriptWatch final : public CompositorWatch {
+public:
+    bool present() const override { return present_.load(); }
+    // The platform says why itself, once.
+    std::string absentNotice() const override { return {}; }
+    std::atomic<bool> present_{false};
+};
+
+class KdeWaylandPlatform final : public Platform {
+public:
+    KdeWaylandPlatform() : x11_(createX11Platform()), reports_(std::make_shared<DesktopReports>()) {}
+
+    std::string chooseWindowSystem() override {
+        // The overlay must be a native window: an X11 one would take every click from the
+        // desktop's own windows. A platform the user chose stays theirs.
+        if (!given(std::getenv("QT_QPA_PLATFORM"))) ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+        return "KDE Plasma (Wayland): the overlay is a native window that KWin keeps above, clicks passing through";
+    }
+    Status checkDisplay() override { return checkWaylandDisplay(); }
+    std::optional<OverlayWithheld> overlayWithheld() override { return std::nullopt; }
+
+    Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) override {
+        auto watch = std::make_unique<ScriptWatch>();
+        watch_ = watch.get();
+        handler_ = std::move(handler);
+        startDesktopSide();
+        return Result<std::unique_ptr<CompositorWatch>>::value(std::move(watch));
+    }
+
+    Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler) override {
+        return Result<std::unique_ptr<MonitorWatch>>::failure("KWin tells the toolkit of its outputs itself");
+    }
+
+    Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) override {
+        startDesktopSide();
+        auto shortcuts = createKGlobalAccelShortcuts(QDBusConnection::sessionBus(), config::kIdentifier,
+                                                     std::move(handler));
+        shortcuts_ = shortcuts.get();
+        return Result<std::unique_ptr<GlobalShortcuts>>::value(std::move(shortcuts));
+    }
+
+    std::unique_ptr<PointerSource> pointerSource() override { return createReportedPointerSource(reports_); }
+
+    std::unique_ptr<KeyboardSource> keyboardSource() override {
+        if (!kwinLetsXwaylandHearAllKeys(readKwinrc())) return nullptr;
+        return createReportedPrivacyKeyboardSource(x11_->keyboardSource(), reports_);
+    }
+
+    std::optional<OverlayWithheld> keystrokesUnseen() override {
+        if (kwinLetsXwaylandHearAllKeys(readKwinrc())) return std::nullopt;
+        return OverlayWithheld{"KDE Plasma keeps the keys typed into its own windows from other programs, so no "
+                               "keystroke chips can be drawn",
+                               "to show them, let legacy X11 apps read all keys (System Settings, Legacy X11 App "
+                               "Support, then start the program again)"};
+    }
+
+    std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) override {
+        return x11_->loginItem(settings);
+    }
+    std::unique_ptr<SystemOpener> systemOpener() override { return x11_->systemOpener(); }
+    // KWin's script gives the overlay its marks and its place; KWin alone gives the keyboard.
+    Status markOverlayWindow(std::uintptr_t) override { return Status::success(); }
+    Status focusOverlayWindow(std::uintptr_t) override { return Status::success(); }
+
+private:
+    // The service, the script and the clean-up at exit, once the application exists (the bus needs it).
+    void startDesktopSide() {
+        if (started_ || !QCoreApplication::instance()) return;
+        started_ = true;
+        quitOnTerminationSignals();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        service_ = std::make_unique<DesktopService>(reports_, bus, QString::fromUtf8(config::kIdentifier));
+        script_ = std::make_unique<KWinScript>(bus, QString::fromUtf8(config::kIdentifier));
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] {
+            script_->unload();
+            if (shortcuts_) releaseKGlobalAccelShortcuts(*shortcuts_);
+        });
+        kwinWatcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(kKWinService), bus,
+                                                             QDBusServiceWatcher::WatchForUnregistration);
+        QObject::connect(kwinWatcher_.get(), &QDBusServiceWatcher::serviceUnregistered, [this] {
+            fail("KWin left the session bus");
+        });
+        // The overlay appears once the script runs: before, nothing keeps it above or over the output.
+        reports_->onHello([this](const std::string&) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
+                if (heard_ || failed_) return;
+                heard_ = true;
+                setPresent(true);
+            });
+        });
+        if (Status s = service_->start(); !s) return fail(s.error());
+        if (Status s = script_->load(); !s) return fail(s.error());
+        // A script KWin took but could not run (a file it cannot read, an error in it, an API it
+        // lacks) never says hello.
+        QTimer::singleShot(kHelloWithin, QCoreApplication::instance(), [this] {
+            if (!heard_) fail("the KWin script did not start");
+        });
+    }
+
+    void fail(const std::string& why) {
+        if (failed_) return;
+        failed_ = true;
+        logLine("the overlay stays hidden: " + why + ", so nothing would keep it above the other windows");
+        setPresent(false);
+    }
+
+    void setPresent(bool present) {
+        if (!watch_ || watch_->present_.exchange(present) == present) return;
+        if (handler_) handler_(present);
+    }
+
+    std::unique_ptr<Platform> x11_;
+    std::shared_ptr<DesktopReports> reports_;
+    std::unique_ptr<DesktopService> service_;
+    std::unique_ptr<KWinScript> script_;
+    std::unique_ptr<QDBusServiceWatcher> kwinWatcher_;
+    ScriptWatch* watch_ = nullptr;
+    CompositorHandler handler_;
+    GlobalShortcuts* shortcuts_ = nullptr;
+    bool started_ = false;
+    bool heard_ = false;
+    bool failed_ = false;
+    static constexpr std::chrono::seconds kHelloWithin{10};
+};
+
+} // namespace
+
+bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText) {
+    std::istringstream lines(kwinrcText);
+    std::string line;
+    bool inGroup = false;
+    bool all = false;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            inGroup = line == "[Xwayland]";
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!inGroup || eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        if (key != "XwaylandEavesdrops") continue;
+        std::string value = line.substr(eq + 1);
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        all = value == "All";
+    }
+    return all;
+}
+
+std::unique_ptr<Platform> createKdeWaylandPlatform() { return std::make_unique<KdeWaylandPlatform>(); }
 
 } // namespace glintdeck

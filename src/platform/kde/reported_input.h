@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/dbus/desktop_reports.h"
+#include "platform/keyboard_source.h"
+#include "platform/pointer_source.h"
+
+#include <memory>
+
+namespace glintdeck {
+
+// The pointer as KWin's script last reported it, in the same pass and reading as on X11, in KWin's
+// logical pixels. Buttons count as up: a KWin script cannot see them.
+std::unique_ptr<PointerSource> createReportedPointerSource(std::shared_ptr<const DesktopReports> reports);
+
+// Keys from `keys` (the X11 source over XWayland, which hears keys typed into native windows only
+// while KWin lets XWayland eavesdrop on them), made private also while the window KWin reports
+// active is a password prompt by its class or title.
+std::unique_ptr<KeyboardSource> createReportedPrivacyKeyboardSource(std::unique_ptr<KeyboardSource> keys,
+                                                                     std::shared_ptr<const DesktopReports> reports);
+
+} // namespace glintdeck

@@ -1,0 +1,317 @@
+'use strict';
+// A headless KDE Plasma session: KWin 5.27 on its virtual backend with XWayland, in a session bus of
+// its own. The installed kwin_wayland carries a file capability that sandboxes refuse at exec, so a
+// copy made here (which has none) runs. KWin runs as an ordinary user made for the purpose, with a
+// private runtime folder; programs under test run as the caller and reach the Wayland socket, the X
+// display and the session bus by their addresses (the bus admits every user for that).
+//
+// Input goes through KWin's fake-input protocol (build/glintdeck_fake_input, run as the session's
+// user: KWin grants the protocol to the executable a desktop file names, found through KDE's
+// service cache). Screenshots come from spectacle in background mode, which KWin lets read the
+// screen for the same reason.
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { PNG } = require('pngjs');
+const { Desktop, Screenshot, startGroup, endGroup, run, waitFor, sleep } = require('../desktop');
+
+const USER = 'glintdeck-kde';
+const ROOT = path.join(__dirname, '..', '..', '..');
+const FAKE_INPUT = path.join(ROOT, 'build', 'glintdeck_fake_input');
+
+// Evdev codes of the keys and buttons tests press.
+const KEYS = {
+  Escape: 1, Backspace: 14, a: 30, s: 31, d: 32, LeftShift: 42, LeftCtrl: 29, LeftAlt: 56,
+  F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64,
+};
+const BUTTONS = { left: 272, right: 273, middle: 274 };
+
+function ensureUser() {
+  try {
+    execFileSync('id', ['-u', USER], { stdio: 'ignore' });
+  } catch {
+    execFileSync('useradd', ['--system', '--no-create-home', '--shell', '/usr/sbin/nologin', USER], { stdio: 'ignore' });
+  }
+  const uid = Number(execFileSync('id', ['-u', USER]).toString());
+  const gid = Number(execFileSync('id', ['-g', USER]).toString());
+  return { uid, gid };
+}
+
+// Writes a file the session's user owns, its folders made and owned alike.
+function writeOwned(file, text, { uid, gid }, mode = 0o644) {
+  const made = [];
+  for (let dir = path.dirname(file); !fs.existsSync(dir); dir = path.dirname(dir)) made.unshift(dir);
+  for (const dir of made) {
+    fs.mkdirSync(dir);
+    fs.chownSync(dir, uid, gid);
+  }
+  fs.writeFileSync(file, text, { mode });
+  fs.chownSync(file, uid, gid);
+}
+
+// The text of an INI file with one entry set, its group added at the end when missing.
+function setIniEntry(text, group, key, value) {
+  const lines = text.split('\n').filter((l, i, all) => l !== '' || i < all.length - 1);
+  const start = lines.indexOf(`[${group}]`);
+  if (start < 0) return [...lines, `[${group}]`, `${key}=${value}`, ''].join('\n');
+  let end = lines.findIndex((l, i) => i > start && l.startsWith('['));
+  if (end < 0) end = lines.length;
+  const at = lines.findIndex((l, i) => i > start && i < end && l.startsWith(`${key}=`));
+  if (at >= 0) lines[at] = `${key}=${value}`;
+  else lines.splice(start + 1, 0, `${key}=${value}`);
+  return [...lines, ''].join('\n');
+}
+
+// The fake-input client, one per session: commands on its standard input, answers on its output.
+class FakeInput {
+  constructor(child) {
+    this.child = child;
+    this.out = '';
+    this.stderr = '';
+    child.stdout.on('data', (d) => (this.out += d.toString()));
+    child.stderr.on('data', (d) => (this.stderr += d.toString()));
+  }
+  async ready() {
+    await waitFor('KWin to grant the fake-input protocol', () => {
+      if (/refused/.test(this.out)) throw new Error(`KWin refused the fake-input protocol:\n${this.stderr}`);
+      if (this.child.exitCode !== null) throw new Error(`the fake-input client ended:\n${this.stderr}`);
+      return /ready/.test(this.out);
+    }, { timeout: 20000 });
+  }
+  send(...lines) {
+    this.child.stdin.write(lines.map((l) => `${l}\n`).join(''));
+  }
+  // Resolves once KWin has handled every command sent before it.
+  async sync() {
+    const count = (this.out.match(/^ok$/gm) || []).length;
+    this.send('sync');
+    await waitFor('KWin to handle the fake input', () => (this.out.match(/^ok$/gm) || []).length > count);
+  }
+}
+
+class KwinDesktop extends Desktop {
+  constructor({ display, env, runtimeDir, home, sessionEnv, owner, width, height, scale }) {
+    super(display, env);
+    this.runtimeDir = runtimeDir;
+    this.home = home;
+    this.sessionEnv = sessionEnv;
+    this.owner = owner;
+    this.width = width;
+    this.height = height;
+    this.scale = scale;
+  }
+
+  // A program run as the session's user, in the session (its bus, its Wayland display).
+  asUser(cmd, args, extraEnv = {}) {
+    const env = { ...this.sessionEnv, ...extraEnv };
+    const assignments = Object.entries(env).map(([k, v]) => `${k}=${v}`);
+    return run('runuser', ['-u', USER, '--', 'env', '-i', ...assignments, cmd, ...args], process.env);
+  }
+
+  // A D-Bus call on the session bus, as root (the bus admits it); answers gdbus's text.
+  async dbus(dest, objectPath, method, ...args) {
+    const out = await run('gdbus', ['call', '--session', '--dest', dest, '--object-path', objectPath, '--method', method, ...args], this.env);
+    return out.toString();
+  }
+
+  // The pointer to a position of the desktop's logical coordinates, as a hand moves it.
+  async pointer(x, y) {
+    this.input.send(`move ${x} ${y}`);
+    await this.input.sync();
+  }
+  async button(name, down) {
+    this.input.send(`button ${BUTTONS[name]} ${down ? 1 : 0}`);
+    await this.input.sync();
+  }
+  async click(x, y, name = 'left') {
+    await this.pointer(x, y);
+    await this.button(name, true);
+    await this.button(name, false);
+  }
+  // A key by its name in KEYS, down or up, on whatever window KWin gives the keyboard.
+  async key(name, down) {
+    const code = KEYS[name];
+    if (code === undefined) throw new Error(`no evdev code known for ${name}`);
+    this.input.send(`key ${code} ${down ? 1 : 0}`);
+    await this.input.sync();
+  }
+  // Held as long as a hand holds a key: sources that poll the keyboard's state (XWayland's) would
+  // miss a press and release sent back to back.
+  async tap(name, ms = 80) {
+    await this.key(name, true);
+    await sleep(ms);
+    await this.key(name, false);
+  }
+
+  // Sets a kwinrc entry and has KWin read its configuration again.
+  async kwinConfig(group, key, value) {
+    const file = path.join(this.home, '.config', 'kwinrc');
+    writeOwned(file, setIniEntry(fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '', group, key, value), this.owner);
+    await this.dbus('org.kde.KWin', '/KWin', 'org.kde.KWin.reconfigure');
+  }
+
+  // Every output as KWin shows it, Wayland and X11 windows together, in device pixels.
+  async screenshot() {
+    const file = path.join(this.runtimeDir, `shot-${process.pid}-${Date.now()}.png`);
+    await this.asUser('spectacle', ['-b', '-n', '-f', '-o', file], { QT_QPA_PLATFORM: 'wayland' });
+    await waitFor('spectacle to write its screenshot', () => fs.existsSync(file) && fs.statSync(file).size > 0);
+    const png = PNG.sync.read(fs.readFileSync(file));
+    if (process.env.GLINTDECK_KEEP_SHOTS) fs.copyFileSync(file, path.join(process.env.GLINTDECK_KEEP_SHOTS, path.basename(file)));
+    fs.rmSync(file, { force: true });
+    return new Screenshot({
+      width: png.width,
+      height: png.height,
+      pixel: (x, y) => {
+        const o = (y * png.width + x) * 4;
+        return [png.data[o], png.data[o + 1], png.data[o + 2]];
+      },
+    });
+  }
+}
+
+// Starts KWin with `outputs` virtual outputs of `size` logical pixels each at `scale`, XWayland,
+// the fake-input hand ready. `kwinrc` entries ({ group: { key: value } }) are in place before start.
+async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kwinrc = {} } = {}) {
+  if (!fs.existsSync(FAKE_INPUT)) throw new Error(`${FAKE_INPUT} is missing: build with the tests (make build after make deps-test)`);
+  const owner = ensureUser();
+  const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-kwin-'));
+  fs.chmodSync(runtimeDir, 0o700);
+  fs.chownSync(runtimeDir, owner.uid, owner.gid);
+  const home = path.join(runtimeDir, 'home');
+  const bin = path.join(runtimeDir, 'bin');
+  const kwin = path.join(bin, 'kwin_wayland');
+  const hand = path.join(bin, 'glintdeck-fake-input');
+  writeOwned(kwin, '', owner, 0o755);
+  fs.copyFileSync('/usr/bin/kwin_wayland', kwin);
+  fs.copyFileSync(FAKE_INPUT, hand);
+  writeOwned(path.join(home, '.local', 'share', 'applications', 'glintdeck-fake-input.desktop'), [
+    '[Desktop Entry]',
+    'Type=Application',
+    'Name=glintdeck fake input',
+    `Exec=${hand}`,
+    'NoDisplay=true',
+    'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input',
+    '',
+  ].join('\n'), owner);
+  const rc = Object.entries(kwinrc).map(([group, entries]) =>
+    [`[${group}]`, ...Object.entries(entries).map(([k, v]) => `${k}=${v}`), ''].join('\n')).join('\n');
+  writeOwned(path.join(home, '.config', 'kwinrc'), rc, owner);
+
+  // A session bus at a known path that admits every user: the programs under test run as root.
+  const busPath = path.join(runtimeDir, 'bus');
+  const busConfig = path.join(runtimeDir, 'bus.conf');
+  writeOwned(busConfig, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=${busPath}</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`, owner);
+
+  // Runs inside the session once XWayland is up: records the addresses, admits root to the X
+  // display, builds the service cache that authorises the hand, then keeps the session alive.
+  const envFile = path.join(runtimeDir, 'session-env');
+  const sessionScript = path.join(bin, 'session');
+  writeOwned(sessionScript, [
+    '#!/bin/sh',
+    'xhost +si:localuser:root >/dev/null',
+    'kbuildsycoca5 --noincremental >/dev/null 2>&1',
+    `printf 'DISPLAY=%s\\nWAYLAND_DISPLAY=%s\\nDBUS_SESSION_BUS_ADDRESS=%s\\n' "$DISPLAY" "$WAYLAND_DISPLAY" "$DBUS_SESSION_BUS_ADDRESS" > ${envFile}.part`,
+    `mv ${envFile}.part ${envFile}`,
+    'exec sleep infinity',
+    '',
+  ].join('\n'), owner, 0o755);
+
+  const socket = 'glintdeck-kwin';
+  const baseEnv = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtimeDir,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_CURRENT_DESKTOP: 'KDE',
+    XDG_SESSION_TYPE: 'wayland',
+    KDE_FULL_SESSION: 'true',
+    LANG: 'C.UTF-8',
+    // The scripts' own messages and errors in the rig's log (kwin.log in the runtime folder).
+    QT_LOGGING_RULES: 'kwin_scripting.debug=true;js.debug=true',
+  };
+  const kwinArgs = ['--virtual', '--xwayland', '--width', String(size[0]), '--height', String(size[1]),
+    '--socket', socket, '--no-lockscreen', '--exit-with-session', sessionScript];
+  if (scale !== 1) kwinArgs.push('--scale', String(scale));
+  if (outputs !== 1) kwinArgs.push('--output-count', String(outputs));
+  const assignments = Object.entries(baseEnv).map(([k, v]) => `${k}=${v}`);
+  const log = fs.openSync(path.join(runtimeDir, 'kwin.log'), 'w');
+  const session = startGroup('runuser', ['-u', USER, '--', 'env', '-i', ...assignments,
+    'dbus-run-session', `--config-file=${busConfig}`, '--', kwin, ...kwinArgs], process.env,
+    { stdio: ['ignore', log, log] });
+  fs.closeSync(log);
+  const kwinLog = () => fs.readFileSync(path.join(runtimeDir, 'kwin.log'), 'utf8');
+
+  try {
+    await waitFor('KWin and XWayland to start the session', () => {
+      if (session.exitCode !== null) throw new Error(`KWin ended:\n${kwinLog()}`);
+      return fs.existsSync(envFile);
+    }, { timeout: 30000 });
+  } catch (err) {
+    await endGroup(session, 1000);
+    fs.rmSync(runtimeDir, { recursive: true, force: true });
+    throw err;
+  }
+  const recorded = Object.fromEntries(fs.readFileSync(envFile, 'utf8').trim().split('\n').map((l) => {
+    const i = l.indexOf('=');
+    return [l.slice(0, i), l.slice(i + 1)];
+  }));
+  const waylandSocket = path.join(runtimeDir, recorded.WAYLAND_DISPLAY);
+  const sessionEnv = { ...baseEnv, ...recorded, WAYLAND_DISPLAY: waylandSocket };
+  const env = {
+    ...process.env,
+    DISPLAY: recorded.DISPLAY,
+    WAYLAND_DISPLAY: waylandSocket,
+    DBUS_SESSION_BUS_ADDRESS: recorded.DBUS_SESSION_BUS_ADDRESS,
+    XDG_SESSION_TYPE: 'wayland',
+    XDG_CURRENT_DESKTOP: 'KDE',
+  };
+  delete env.QT_QPA_PLATFORM;
+  const desktop = new KwinDesktop({
+    display: recorded.DISPLAY, env, runtimeDir, home, sessionEnv, owner,
+    // The desktop in its logical pixels, as input and window places count them (KWin's virtual
+    // outputs take their size in them); screenshots are in device pixels, `scale` times as many.
+    width: size[0] * outputs, height: size[1], scale,
+  });
+  desktop.children.push(session);
+  desktop.kwinLog = kwinLog;
+
+  const stop = desktop.stop.bind(desktop);
+  desktop.stop = async () => {
+    if (desktop.input) {
+      desktop.input.child.stdin.end();
+      await endGroup(desktop.input.child, 1000);
+    }
+    await stop();
+    fs.rmSync(runtimeDir, { recursive: true, force: true });
+  };
+  try {
+    const assignmentsIn = Object.entries(sessionEnv).map(([k, v]) => `${k}=${v}`);
+    const child = startGroup('runuser', ['-u', USER, '--', 'env', '-i', ...assignmentsIn, hand], process.env,
+      { stdio: ['pipe', 'pipe', 'pipe'] });
+    desktop.input = new FakeInput(child);
+    await desktop.input.ready();
+  } catch (err) {
+    await desktop.stop();
+    throw err;
+  }
+  return desktop;
+}
+
+module.exports = { startKwinWayland, KwinDesktop, KEYS };

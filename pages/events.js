@@ -33,6 +33,7 @@ var EVENTS = Object.freeze({
     overlayWithheld: 'overlay_withheld',
     overlayWithheldAct: 'overlay_withheld_act',
     keystrokesUnseen: 'keystrokes_unseen',
+    clicksUnseen: 'clicks_unseen',
     shortcutsGet: 'shortcuts_get',
     shortcutsSet: 'shortcuts_set',
     shortcutsRecord: 'shortcuts_record',

@@ -216,6 +216,10 @@ function startKeysNotice() {
   startNotice(EVENTS.commands.keystrokesUnseen, 'keysNotice', 'keysNoticeReason');
 }
 
+function startClicksNotice() {
+  startNotice(EVENTS.commands.clicksUnseen, 'clicksNotice', 'clicksNoticeReason');
+}
+
 // An overlay that joins the others later (a monitor plugged in) asks for the values it missed.
 channel.onmessage = function (event) {
   var data = event.data;
@@ -247,3 +251,4 @@ startLoginItem();
 startAllDisplays();
 startOverlayNotice();
 startKeysNotice();
+startClicksNotice();

@@ -56,7 +56,7 @@ struct WindowConfig {
 inline constexpr std::array<WindowConfig, 3> kWindows = {{
     {kOverlayLabel, WindowRole::Overlay, "index.html", "Oxlen Glintdeck", 1440, 900, "is_onboarded"},
     {kSettingsLabel, WindowRole::Dialog, "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
-     "is_onboarded autostart_is_enabled autostart_set all_displays_is_enabled all_displays_set overlay_withheld overlay_withheld_act keystrokes_unseen shortcuts_get shortcuts_set shortcuts_record"},
+     "is_onboarded autostart_is_enabled autostart_set all_displays_is_enabled all_displays_set overlay_withheld overlay_withheld_act keystrokes_unseen clicks_unseen shortcuts_get shortcuts_set shortcuts_record"},
     {kOnboardingLabel, WindowRole::Dialog, "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
      "is_onboarded open_external_url complete_onboarding shortcuts_get", Stacking::AboveOthers},
 }};

@@ -37,6 +37,9 @@ struct AppContext {
     // Why keystroke chips cannot be drawn here (keystrokes_unseen tells the settings page); none:
     // keys can be read.
     std::optional<OverlayWithheld> keystrokesUnseen;
+    // Why clicks over some windows cannot pulse here (clicks_unseen tells the settings page); none:
+    // the buttons can be read.
+    std::optional<OverlayWithheld> clicksUnseen;
 
     DrawingMode drawingMode;
     // A change of the all-displays choice, from its command to the overlays that follow it. Main thread.

@@ -93,6 +93,8 @@ CommandHandler makeCommandHandler(AppContext& context) {
             }
         } else if (name == "keystrokes_unseen") {
             call.resolveJson(withheldJson(context.keystrokesUnseen));
+        } else if (name == "clicks_unseen") {
+            call.resolveJson(withheldJson(context.clicksUnseen));
         } else {
             return false;
         }

@@ -58,6 +58,10 @@ public:
     // windows from other programs. Nothing where keys can be read (or cannot be for want of a
     // display, which shows otherwise).
     virtual std::optional<OverlayWithheld> keystrokesUnseen() { return std::nullopt; }
+    // Why clicks over some windows cannot pulse (a desktop that keeps the buttons pressed over its
+    // own windows from other programs), and what lets them (empty where nothing does). Nothing
+    // where the buttons can be read.
+    virtual std::optional<OverlayWithheld> clicksUnseen() { return std::nullopt; }
 
     // Fails when the window system cannot be asked; the caller then assumes a compositor runs.
     virtual Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) = 0;

@@ -218,10 +218,32 @@ test('at exit the program takes its KWin script and its hotkeys out again', asyn
   await witness.waitForEvent('F1 itself', (e) => e.kind === 'key-press' && e.keysym === 0xffbe, { from });
 });
 
-test('keys typed into the native window show as chips only while KWin lets XWayland hear them all', async () => {
+// What the settings window's Keystrokes and Mouse Clicks tabs show, by the notice's id and tab.
+async function unseenNotices(settings) {
+  return settings.evaluate(async () => {
+    const seen = {};
+    for (const [tab, id, command] of [['keys', 'keysNotice', 'keystrokes_unseen'], ['clicks', 'clicksNotice', 'clicks_unseen']]) {
+      document.querySelector(`.tabs .tab[data-tab="${tab}"]`).click();
+      // Answered after the page's own question at its start, so the notice is settled by then.
+      const answer = await window.glintdeck.invoke(command, {});
+      const box = document.getElementById(id);
+      seen[tab] = {
+        answered: answer !== null,
+        shown: !box.hidden && box.getBoundingClientRect().height > 0,
+        text: box.innerText.replace(/\s+/g, ' ').trim(),
+      };
+    }
+    return seen;
+  });
+}
+
+test('keys typed into the native window show as chips only while KWin lets XWayland hear them all; the settings window says what cannot be seen', async () => {
   const { near } = witnessPlace();
-  for (const eavesdrops of ['All', 'None']) {
+  // KWin 5.27 ignores the mouse setting, so its buttons stay unheard whatever it says; the program
+  // still reads it as a later KWin means it.
+  for (const [eavesdrops, mouse] of [['All', 'true'], ['None', 'false']]) {
     await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', eavesdrops);
+    await desktop.kwinConfig('Xwayland', 'XwaylandEavesdropsMouse', mouse);
     const port = await freePort();
     // The program reads KWin's settings where the session's user keeps them, as it does when it
     // runs as that user.
@@ -248,18 +270,27 @@ test('keys typed into the native window show as chips only while KWin lets XWayl
         // Nothing can be heard: no keyboard source runs at all, so no chip can be drawn.
         assert.doesNotMatch(app.stderr, /keyboard thread up/);
         assert.deepEqual(await overlay.evaluate(() => [window.__heard, state.keyChips.length]), [[], 0]);
-        // The Keystrokes tab of the settings window says why and what to turn on.
-        await desktop.tap('F6');
-        const settings = await waitFor('the settings page', () => openPage(port, 'settings.html').catch(() => null));
-        try {
-          const notice = await waitFor('the Keystrokes tab\'s notice', () => settings.evaluate(() => {
-            const box = document.getElementById('keysNotice');
-            return box && !box.hidden && box.innerText.replace(/\s+/g, ' ').trim();
-          }));
-          assert.match(notice, /^Keystroke chips are limited on this desktop\. KDE Plasma keeps the keys typed into its own windows from other programs, so no keystroke chips can be drawn\. To show them, let legacy X11 apps read all keys \(System Settings, Legacy X11 App Support, then start the program again\)\.$/);
-        } finally {
-          settings.close();
+      }
+      // The Keystrokes and Mouse Clicks tabs of the settings window say what cannot be seen and
+      // what to turn on, or nothing where it is on.
+      await desktop.tap('F6');
+      const settings = await waitFor('the settings page', () => openPage(port, 'settings.html').catch(() => null));
+      try {
+        await waitFor('the settings page\'s bridge', () => settings.evaluate(() => !!window.glintdeck));
+        const seen = await unseenNotices(settings);
+        if (eavesdrops === 'All') {
+          assert.deepEqual(seen, {
+            keys: { answered: false, shown: false, text: seen.keys.text },
+            clicks: { answered: false, shown: false, text: seen.clicks.text },
+          });
+        } else {
+          assert.equal(seen.keys.shown, true, JSON.stringify(seen));
+          assert.match(seen.keys.text, /^Keystroke chips are limited on this desktop\. KDE Plasma keeps the keys typed into its own windows from other programs, so no keystroke chips can be drawn\. To show them, let legacy X11 apps read all keys \(System Settings, Legacy X11 App Support, then start the program again\)\.$/);
+          assert.equal(seen.clicks.shown, true, JSON.stringify(seen));
+          assert.match(seen.clicks.text, /^Click pulses are limited on this desktop\. KWin shows no program the mouse buttons pressed over its own windows, so clicks there do not pulse\. On Plasma 6\.1 or later, let legacy X11 apps read the mouse too \(System Settings, Legacy X11 App Support, then start the program again\)\.$/);
         }
+      } finally {
+        settings.close();
       }
     } finally {
       overlay.close();

@@ -191,26 +191,44 @@ TEST_F(CommandsTest, OverlayWithheldActAsksTheDesktopOnlyWhereItOffersAnAction) 
     }
 }
 
-// The Keystrokes tab learns from keystrokes_unseen whether the desktop keeps the keys from the
-// program, as the platform said it when the program started.
-TEST_F(CommandsTest, KeystrokesUnseenAnswersNullOrThePlatformsReasonAndRemedy) {
-    expectResolved(call("keystrokes_unseen"), "null", "a desktop whose keys can be read");
+// The Keystrokes and Mouse Clicks tabs learn from keystrokes_unseen and clicks_unseen whether the
+// desktop keeps the keys or the buttons from the program, as the platform said it at start; each
+// command answers its own reason, never the other's.
+TEST_F(CommandsTest, UnseenInputAnswersNullOrThePlatformsReasonAndRemedy) {
+    const struct {
+        const char* command;
+        std::optional<OverlayWithheld> AppContext::*field;
+    } cases[] = {
+        {"keystrokes_unseen", &AppContext::keystrokesUnseen},
+        {"clicks_unseen", &AppContext::clicksUnseen},
+    };
+    for (const auto& c : cases) {
+        expectResolved(call(c.command), "null", "a desktop whose input can be read");
 
-    AppContext unseenHere(folder.path(), loginItem, opener, {}, {}, std::nullopt);
-    unseenHere.keystrokesUnseen = OverlayWithheld{"the desktop keeps \"its\" keys", "let them through"};
-    CommandHandler unseen = makeCommandHandler(unseenHere);
-    Outcome o;
-    CommandCall c("keystrokes_unseen", commandArgs(QJsonObject()), "settings", [&o](bool ok, const std::string& payload) {
-        ++o.answers;
-        o.ok = ok;
-        o.payload = payload;
-    });
-    EXPECT_TRUE(unseen(c));
-    EXPECT_EQ(o.answers, 1);
-    EXPECT_TRUE(o.ok) << o.payload;
-    const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(o.payload)).object();
-    EXPECT_EQ(answer, (QJsonObject{{"reason", "the desktop keeps \"its\" keys"}, {"remedy", "let them through"}}))
-        << o.payload;
+        AppContext unseenHere(folder.path(), loginItem, opener, {}, {}, std::nullopt);
+        unseenHere.*c.field = OverlayWithheld{"the desktop keeps \"its\" input", "let it through"};
+        CommandHandler unseen = makeCommandHandler(unseenHere);
+        for (const auto& other : cases) {
+            Outcome o;
+            CommandCall cc(other.command, commandArgs(QJsonObject()), "settings",
+                           [&o](bool ok, const std::string& payload) {
+                               ++o.answers;
+                               o.ok = ok;
+                               o.payload = payload;
+                           });
+            EXPECT_TRUE(unseen(cc));
+            EXPECT_EQ(o.answers, 1);
+            EXPECT_TRUE(o.ok) << o.payload;
+            if (other.field == c.field) {
+                const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(o.payload)).object();
+                EXPECT_EQ(answer,
+                          (QJsonObject{{"reason", "the desktop keeps \"its\" input"}, {"remedy", "let it through"}}))
+                    << c.command << ": " << o.payload;
+            } else {
+                EXPECT_EQ(o.payload, "null") << other.command << " while only " << c.command << " is unseen";
+            }
+        }
+    }
 }
 
 TEST_F(CommandsTest, OpenExternalUrlHandsOverWebAddressesUnchangedAndNothingElse) {

@@ -1,9 +1,13 @@
 #include "platform/kde/kglobalaccel_shortcuts.h"
 #include "platform/kde/platform.h"
+#include "platform/kde/reported_input.h"
 
 #include <gtest/gtest.h>
 
 #include <Qt>
+
+#include <deque>
+#include <memory>
 
 namespace glintdeck {
 namespace {
@@ -27,6 +31,97 @@ TEST(KdeEavesdropSetting, OnlyAllKeysInTheXwaylandGroupCount) {
         {"[Xwayland]\nXwaylandEavesdrops=all\n", false},
     };
     for (const auto& c : cases) EXPECT_EQ(kwinLetsXwaylandHearAllKeys(c.kwinrc), c.all) << c.kwinrc;
+}
+
+TEST(KdeEavesdropSetting, TheMouseCountsWhenTheXwaylandGroupSaysTrue) {
+    const struct {
+        const char* kwinrc;
+        bool mouse;
+    } cases[] = {
+        {"", false},
+        {"[Xwayland]\nXwaylandEavesdropsMouse=true\n", true},
+        {"[Xwayland]\r\nXwaylandEavesdrops=Combinations\r\nXwaylandEavesdropsMouse = True \r\n", true},
+        {"[Xwayland]\nXwaylandEavesdropsMouse=1\n", true},
+        {"[Xwayland]\nXwaylandEavesdropsMouse=false\n", false},
+        {"[Xwayland]\nXwaylandEavesdropsMouse=\n", false},
+        // All keys say nothing of the mouse, nor the key in another group.
+        {"[Xwayland]\nXwaylandEavesdrops=All\n", false},
+        {"[Windows]\nXwaylandEavesdropsMouse=true\n", false},
+        {"[Xwayland]\nXwaylandEavesdropsMouse=true\nXwaylandEavesdropsMouse=false\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kwinLetsXwaylandHearTheMouse(c.kwinrc), c.mouse) << c.kwinrc;
+    EXPECT_FALSE(kwinLetsXwaylandHearAllKeys("[Xwayland]\nXwaylandEavesdropsMouse=true\n"));
+}
+
+// Stands for the X11 pointer source over XWayland: its readings in turn, then none (gone).
+class ScriptedPointer final : public PointerSource {
+public:
+    explicit ScriptedPointer(std::deque<PointerReading> readings) : readings_(std::move(readings)) {}
+    std::optional<PointerReading> read() override {
+        if (readings_.empty()) return std::nullopt;
+        PointerReading r = readings_.front();
+        readings_.pop_front();
+        return r;
+    }
+
+private:
+    std::deque<PointerReading> readings_;
+};
+
+PointerReading x11Reading(bool left, bool right, bool middle) {
+    PointerReading r;
+    // XWayland's idea of the pointer is stale over native windows: never the one used.
+    r.x = 1;
+    r.y = 2;
+    r.left = left;
+    r.right = right;
+    r.middle = middle;
+    return r;
+}
+
+// The position is always the script's; the buttons are XWayland's where it hears them, and up
+// where it does not or once it has gone away.
+TEST(KdeReportedPointer, PositionFromTheScriptButtonsFromXwaylandWhereItHearsThem) {
+    auto reports = std::make_shared<DesktopReports>();
+    reports->reportPointer(640.5, 360);
+
+    const std::unique_ptr<PointerSource> deaf = createReportedPointerSource(reports, nullptr);
+    std::optional<PointerReading> r = deaf->read();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->logical);
+    EXPECT_EQ(r->x, 640.5);
+    EXPECT_FALSE(r->left || r->right || r->middle);
+
+    const std::unique_ptr<PointerSource> hearing = createReportedPointerSource(
+        reports, std::make_unique<ScriptedPointer>(std::deque<PointerReading>{
+                     x11Reading(true, false, false), x11Reading(false, true, true), x11Reading(false, false, false)}));
+    r = hearing->read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->x, 640.5);
+    EXPECT_EQ(r->y, 360);
+    EXPECT_TRUE(r->logical);
+    EXPECT_TRUE(r->left);
+    EXPECT_FALSE(r->right || r->middle);
+
+    reports->reportPointer(100, 200);
+    r = hearing->read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->x, 100);
+    EXPECT_EQ(r->y, 200);
+    EXPECT_FALSE(r->left);
+    EXPECT_TRUE(r->right && r->middle);
+
+    r = hearing->read();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->left || r->right || r->middle);
+
+    // XWayland gone: the pointer goes on, buttons up, and the sampler is not ended.
+    for (int i = 0; i < 2; ++i) {
+        r = hearing->read();
+        ASSERT_TRUE(r) << "reading " << i << " after XWayland went away";
+        EXPECT_EQ(r->x, 100);
+        EXPECT_FALSE(r->left || r->right || r->middle);
+    }
 }
 
 TEST(KdeShortcutKeys, CombinationsBecomeQtKeyCodesWithModifierBits) {

@@ -135,8 +135,9 @@ for (const [name, answer, shown] of [
   });
 }
 
-// The Keystrokes tab's notice: where the desktop keeps the keys from the program, the native side
-// says why and what turns them on (keystrokes_unseen), and the tab shows it above its controls.
+// The Keystrokes and Mouse Clicks tabs' notices: where the desktop keeps the keys or the buttons
+// from the program, the native side says why and what lets them through (keystrokes_unseen,
+// clicks_unseen), and the tab shows it above its controls.
 const KDE_KEYS = {
   reason: 'KDE Plasma keeps the keys typed into its own windows from other programs, so no keystroke chips can be drawn',
   remedy: 'to show them, let legacy X11 apps read all keys (System Settings, Legacy X11 App Support, then start the program again)',
@@ -158,35 +159,60 @@ const KEYS_CASES = [
   ['a shell without the command', {}, null],
 ];
 
-for (const [name, plan, text] of KEYS_CASES) {
-  const shown = text !== null;
-  test(`the Keystrokes tab's notice with ${name}`, async () => {
-    const { context, page, errors, logged } = await openSettings(plan);
-    await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === 'keystrokes_unseen'));
-    await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-    await page.click('.tabs .tab[data-tab="keys"]');
-    const seen = await page.evaluate(() => {
-      const box = document.getElementById('keysNotice');
-      const r = box.getBoundingClientRect();
-      const panel = document.querySelector('.panel.active');
-      return {
-        shown: !box.hidden && r.height > 0,
-        text: box.innerText.replace(/\s+/g, ' ').trim(),
-        first: panel.firstElementChild === box,
-        bottom: Math.max(...[...panel.children].map((c) => c.getBoundingClientRect().bottom)),
-      };
+const KDE_CLICKS = {
+  reason: 'KWin shows no program the mouse buttons pressed over its own windows, so clicks there do not pulse',
+  remedy: 'on Plasma 6.1 or later, let legacy X11 apps read the mouse too (System Settings, Legacy X11 App Support, then start the program again)',
+};
+const CLICKS_CASES = [
+  ['a reason and a remedy', { clicks_unseen: { resolve: KDE_CLICKS } },
+    'Click pulses are limited on this desktop. KWin shows no program the mouse buttons pressed over its own '
+    + 'windows, so clicks there do not pulse. On Plasma 6.1 or later, let legacy X11 apps read the mouse too '
+    + '(System Settings, Legacy X11 App Support, then start the program again).'],
+  ['null: buttons can be read', { clicks_unseen: { resolve: null } }, null],
+  ['a shell without the command', {}, null],
+];
+// Each tab's notice, its command, a control that must stay visible below it, and the other tab's
+// notice, which one command never shows.
+const TABS = [
+  { tab: 'keys', name: 'Keystrokes', command: 'keystrokes_unseen', box: 'keysNotice', control: '#keysCombine',
+    other: 'clicksNotice', cases: KEYS_CASES },
+  { tab: 'clicks', name: 'Mouse Clicks', command: 'clicks_unseen', box: 'clicksNotice', control: '#drawingsFade',
+    other: 'keysNotice', cases: CLICKS_CASES },
+];
+
+for (const { tab, name: tabName, command, box, control, other, cases } of TABS) {
+  for (const [name, plan, text] of cases) {
+    const shown = text !== null;
+    test(`the ${tabName} tab's notice with ${name}`, async () => {
+      const { context, page, errors, logged } = await openSettings(plan);
+      await page.waitForFunction((c) => window.__bridgeCalls.some((call) => call.command === c), command);
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+      await page.click(`.tabs .tab[data-tab="${tab}"]`);
+      const seen = await page.evaluate(([boxId, otherId]) => {
+        const el = document.getElementById(boxId);
+        const r = el.getBoundingClientRect();
+        const panel = document.querySelector('.panel.active');
+        return {
+          shown: !el.hidden && r.height > 0,
+          text: el.innerText.replace(/\s+/g, ' ').trim(),
+          first: panel.firstElementChild === el,
+          bottom: Math.max(...[...panel.children].map((c) => c.getBoundingClientRect().bottom)),
+          otherShown: !document.getElementById(otherId).hidden,
+        };
+      }, [box, other]);
+      assert.equal(seen.shown, shown, JSON.stringify(seen));
+      if (shown) {
+        assert.equal(seen.text, text);
+        assert.ok(seen.first, 'above the tab\'s controls');
+      }
+      assert.equal(seen.otherShown, false, 'the other tab\'s notice is another matter');
+      assert.ok(seen.bottom <= 620, `the tab's last line ends at ${seen.bottom} px, below the window's 620`);
+      assert.equal(await page.isVisible(control), true);
+      const overlayShown = await page.evaluate(() => !document.getElementById('overlayNotice').hidden);
+      assert.equal(overlayShown, false, 'the overlay notice is another matter');
+      assert.deepEqual(errors, []);
+      assert.deepEqual(logged, []);
+      await context.close();
     });
-    assert.equal(seen.shown, shown, JSON.stringify(seen));
-    if (shown) {
-      assert.equal(seen.text, text);
-      assert.ok(seen.first, 'above the tab\'s controls');
-    }
-    assert.ok(seen.bottom <= 620, `the tab's last line ends at ${seen.bottom} px, below the window's 620`);
-    assert.equal(await page.isVisible('#keysCombine'), true);
-    const overlayShown = await page.evaluate(() => !document.getElementById('overlayNotice').hidden);
-    assert.equal(overlayShown, false, 'the overlay notice is another matter');
-    assert.deepEqual(errors, []);
-    assert.deepEqual(logged, []);
-    await context.close();
-  });
+  }
 }

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -136,7 +138,12 @@ public:
         return Result<std::unique_ptr<GlobalShortcuts>>::value(std::move(shortcuts));
     }
 
-    std::unique_ptr<PointerSource> pointerSource() override { return createReportedPointerSource(reports_); }
+    std::unique_ptr<PointerSource> pointerSource() override {
+        // XWayland hears the buttons pressed over native windows only where KWin lets it.
+        std::unique_ptr<PointerSource> buttons;
+        if (kwinLetsXwaylandHearTheMouse(readKwinrc())) buttons = x11_->pointerSource();
+        return createReportedPointerSource(reports_, std::move(buttons));
+    }
 
     std::unique_ptr<KeyboardSource> keyboardSource() override {
         if (!kwinLetsXwaylandHearAllKeys(readKwinrc())) return nullptr;
@@ -149,6 +156,14 @@ public:
                                "keystroke chips can be drawn",
                                "to show them, let legacy X11 apps read all keys (System Settings, Legacy X11 App "
                                "Support, then start the program again)"};
+    }
+
+    std::optional<OverlayWithheld> clicksUnseen() override {
+        if (kwinLetsXwaylandHearTheMouse(readKwinrc())) return std::nullopt;
+        return OverlayWithheld{"KWin shows no program the mouse buttons pressed over its own windows, so clicks there "
+                               "do not pulse",
+                               "on Plasma 6.1 or later, let legacy X11 apps read the mouse too (System Settings, "
+                               "Legacy X11 App Support, then start the program again)"};
     }
 
     std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) override {
@@ -222,27 +237,45 @@ private:
 
 } // namespace
 
-bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText) {
+namespace {
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+// The value kwinrc gives `key` in its [Xwayland] group; the last line of the key wins, as KDE's
+// config reader has it.
+std::optional<std::string> xwaylandSetting(const std::string& kwinrcText, const std::string& key) {
     std::istringstream lines(kwinrcText);
     std::string line;
     bool inGroup = false;
-    bool all = false;
+    std::optional<std::string> value;
     while (std::getline(lines, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        line = trimmed(line);
         if (!line.empty() && line.front() == '[') {
             inGroup = line == "[Xwayland]";
             continue;
         }
         const auto eq = line.find('=');
-        if (!inGroup || eq == std::string::npos) continue;
-        std::string key = line.substr(0, eq);
-        while (!key.empty() && key.back() == ' ') key.pop_back();
-        if (key != "XwaylandEavesdrops") continue;
-        std::string value = line.substr(eq + 1);
-        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-        all = value == "All";
+        if (!inGroup || eq == std::string::npos || trimmed(line.substr(0, eq)) != key) continue;
+        value = trimmed(line.substr(eq + 1));
     }
-    return all;
+    return value;
+}
+
+} // namespace
+
+bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText) {
+    return xwaylandSetting(kwinrcText, "XwaylandEavesdrops") == "All";
+}
+
+bool kwinLetsXwaylandHearTheMouse(const std::string& kwinrcText) {
+    std::string value = xwaylandSetting(kwinrcText, "XwaylandEavesdropsMouse").value_or("");
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The spellings KDE's config reader takes for true.
+    return value == "true" || value == "1" || value == "on" || value == "yes";
 }
 
 std::unique_ptr<Platform> createKdeWaylandPlatform() { return std::make_unique<KdeWaylandPlatform>(); }

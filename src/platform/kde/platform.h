@@ -17,4 +17,8 @@ std::unique_ptr<Platform> createKdeWaylandPlatform();
 // see keys typed there.
 bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText);
 
+// Whether kwinrc's text lets XWayland hear the mouse buttons pressed over native windows
+// ([Xwayland] XwaylandEavesdropsMouse=true, Plasma 6.1 and later; older KWin ignores the key).
+bool kwinLetsXwaylandHearTheMouse(const std::string& kwinrcText);
+
 } // namespace glintdeck

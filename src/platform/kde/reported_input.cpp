@@ -8,7 +8,8 @@ namespace {
 
 class ReportedPointerSource final : public PointerSource {
 public:
-    explicit ReportedPointerSource(std::shared_ptr<const DesktopReports> reports) : reports_(std::move(reports)) {}
+    ReportedPointerSource(std::shared_ptr<const DesktopReports> reports, std::unique_ptr<PointerSource> buttons)
+        : reports_(std::move(reports)), buttons_(std::move(buttons)) {}
 
     std::optional<PointerReading> read() override {
         PointerReading reading;
@@ -21,11 +22,22 @@ public:
             reading.right = held & ReportedRight;
             reading.middle = held & ReportedMiddle;
         }
+        if (buttons_) {
+            if (const std::optional<PointerReading> b = buttons_->read()) {
+                reading.left = b->left;
+                reading.right = b->right;
+                reading.middle = b->middle;
+            } else {
+                // XWayland went away; the pointer the script reports still counts.
+                buttons_.reset();
+            }
+        }
         return reading;
     }
 
 private:
     std::shared_ptr<const DesktopReports> reports_;
+    std::unique_ptr<PointerSource> buttons_;
 };
 
 class PrivacyKeyboardSource final : public KeyboardSource {
@@ -49,8 +61,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<PointerSource> createReportedPointerSource(std::shared_ptr<const DesktopReports> reports) {
-    return std::make_unique<ReportedPointerSource>(std::move(reports));
+std::unique_ptr<PointerSource> createReportedPointerSource(std::shared_ptr<const DesktopReports> reports,
+                                                           std::unique_ptr<PointerSource> buttons) {
+    return std::make_unique<ReportedPointerSource>(std::move(reports), std::move(buttons));
 }
 
 std::unique_ptr<KeyboardSource> createReportedPrivacyKeyboardSource(std::unique_ptr<KeyboardSource> keys,

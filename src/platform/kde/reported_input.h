@@ -9,8 +9,11 @@
 namespace glintdeck {
 
 // The pointer as KWin's script last reported it, in the same pass and reading as on X11, in KWin's
-// logical pixels. Buttons count as up: a KWin script cannot see them.
-std::unique_ptr<PointerSource> createReportedPointerSource(std::shared_ptr<const DesktopReports> reports);
+// logical pixels. A KWin script cannot see the buttons: they are read from `buttons` (the X11
+// source over XWayland, where KWin lets XWayland hear the mouse), and count as up without it or
+// once it has gone away.
+std::unique_ptr<PointerSource> createReportedPointerSource(std::shared_ptr<const DesktopReports> reports,
+                                                           std::unique_ptr<PointerSource> buttons);
 
 // Keys from `keys` (the X11 source over XWayland, which hears keys typed into native windows only
 // while KWin lets XWayland eavesdrop on them), made private also while the window KWin reports

@@ -218,6 +218,33 @@ test('at exit the program takes its KWin script and its hotkeys out again', asyn
   await witness.waitForEvent('F1 itself', (e) => e.kind === 'key-press' && e.keysym === 0xffbe, { from });
 });
 
+test('its KWin script taken out of KWin while F2 holds the pointer: one line, the overlay hidden, the desktop usable', async () => {
+  const { left, top, near, far } = witnessPlace();
+  await desktop.pointer(...near);
+  await startApp();
+  await screenUntil('the overlay up', (s) => dimmed(s.mean(...far)));
+  await app.waitForStderr(/mouse thread up/);
+  // While F2 is down the overlay takes every click: the moment a vanished script would leave the
+  // desktop unusable if nothing noticed.
+  await desktop.key('F2', true);
+  try {
+    await desktop.dbus('org.kde.KWin', '/Scripting', 'org.kde.kwin.Scripting.unloadScript', 'com.oxlen.glintdeck');
+    await app.waitForStderr(/the overlay stays hidden/);
+    await screenUntil('the overlay gone', (s) => s.mean(...far) > WHITE && s.mean(...near) > WHITE);
+    const from = witness.events.length;
+    await desktop.click(...far);
+    await witness.waitForEvent('a click with F2 still down', (e) => e.kind === 'press' && e.x === far[0] - left && e.y === far[1] - top, { from });
+    await desktop.tap('a');
+    await witness.waitForEvent('a key', (e) => e.kind === 'key-press' && e.text === 'a', { from });
+  } finally {
+    await desktop.key('F2', false);
+  }
+  const lines = app.stderr.split('\n').filter((l) => /overlay stays hidden|no compositing manager/.test(l));
+  assert.deepEqual(lines, ['[oxlen-glintdeck] the overlay stays hidden: the KWin script was taken out of KWin, so nothing would keep it above the other windows'], app.stderr);
+  assert.ok(app.running, 'the program keeps running');
+  await app.stop();
+});
+
 // What the settings window's Keystrokes and Mouse Clicks tabs show, by the notice's id and tab.
 async function unseenNotices(settings) {
   return settings.evaluate(async () => {

@@ -1,10 +1,12 @@
 #include "platform/kde/kwin_script.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QTimer>
 
 namespace glintdeck {
 
@@ -61,7 +63,28 @@ Status KWinScript::load() {
     return Status::success();
 }
 
+void KWinScript::watch(std::function<void()> takenOut, int every) {
+    watch_ = std::make_unique<QTimer>();
+    QObject::connect(watch_.get(), &QTimer::timeout, [this, takenOut = std::move(takenOut)] {
+        if (!loaded_) return;
+        QDBusMessage ask = scripting("isScriptLoaded");
+        ask << name_;
+        // Asked without waiting: a busy KWin never stalls the program's own loop.
+        auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(ask), watch_.get());
+        QObject::connect(answer, &QDBusPendingCallWatcher::finished, [this, takenOut](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusReply<bool> isLoaded = *w;
+            // No answer says nothing of the script: a KWin that left the bus is watched for itself.
+            if (!loaded_ || !isLoaded.isValid() || isLoaded.value()) return;
+            watch_->stop();
+            takenOut();
+        });
+    });
+    watch_->start(every);
+}
+
 void KWinScript::unload() {
+    if (watch_) watch_->stop();
     if (!loaded_) return;
     loaded_ = false;
     QDBusMessage m = scripting("unloadScript");

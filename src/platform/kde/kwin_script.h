@@ -5,9 +5,11 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTemporaryFile;
+class QTimer;
 
 namespace glintdeck {
 
@@ -23,6 +25,9 @@ public:
     Status load();
     void unload();
     bool loaded() const { return loaded_; }
+    // Calls `takenOut` once if the loaded script is taken out of KWin by anyone but unload() (a
+    // user, another program), which KWin announces nowhere: it is asked every `every`.
+    void watch(std::function<void()> takenOut, int every);
 
     // The script's text, as compiled into the program.
     static QByteArray text();
@@ -31,6 +36,7 @@ private:
     QDBusConnection bus_;
     QString name_;
     std::unique_ptr<QTemporaryFile> file_;
+    std::unique_ptr<QTimer> watch_;
     bool loaded_ = false;
 };
 

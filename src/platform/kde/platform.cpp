@@ -207,6 +207,11 @@ private:
         QTimer::singleShot(kHelloWithin, QCoreApplication::instance(), [this] {
             if (!heard_) fail("the KWin script did not start");
         });
+        // Without the script the overlay would sit among the windows, its spotlight stuck where the
+        // last report left it. KWin also takes out by itself a script it could not run.
+        script_->watch(
+            [this] { fail(heard_ ? "the KWin script was taken out of KWin" : "the KWin script did not start"); },
+            kWatchEveryMs);
     }
 
     void fail(const std::string& why) {
@@ -233,6 +238,7 @@ private:
     bool heard_ = false;
     bool failed_ = false;
     static constexpr std::chrono::seconds kHelloWithin{10};
+    static constexpr int kWatchEveryMs = 1000;
 };
 
 } // namespace

@@ -193,8 +193,11 @@ test('holding F2 and dragging draws an arrow, and the witness gets neither the d
 });
 
 test('at exit the program takes its KWin script and its hotkeys out again', async () => {
+  const { near, far } = witnessPlace();
+  // The spotlight's hole follows the pointer: away from the spot read for the dimming, whatever
+  // test ran before.
+  await desktop.pointer(...near);
   await startApp();
-  const { far } = witnessPlace();
   await screenUntil('the overlay up', (s) => dimmed(s.mean(...far)));
   const loaded = () => desktop.dbus('org.kde.KWin', '/Scripting', 'org.kde.kwin.Scripting.isScriptLoaded', 'com.oxlen.glintdeck');
   assert.equal((await loaded()).trim(), '(true,)');

@@ -192,14 +192,12 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
 
         _applyToOverlays() {
             for (const actor of global.get_window_actors()) {
-                if (!isOverlay(actor.meta_window)) continue;
-                setTakesInput(actor, this._takesInput);
-                actor.queue_redraw();
+                if (isOverlay(actor.meta_window)) setTakesInput(actor, this._takesInput);
             }
             // The stage looks for the actor under the pointer on motion only: a press or release
-            // without a move goes to the actor found last, and a click on a native window also
-            // takes the keyboard away from the Shell. The pointer is looked up again at once, on
-            // a picture of the stage the redraw above makes current.
+            // without a move would go to the actor found before the change (and a click on a
+            // native window would also take the keyboard from the Shell, losing a held key's
+            // release), so the pointer is looked up again at once.
             global.stage.repick_device(Clutter.get_default_backend().get_default_seat().get_pointer());
         }
 

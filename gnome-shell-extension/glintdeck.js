@@ -192,8 +192,17 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
 
         _applyToOverlays() {
             for (const actor of global.get_window_actors()) {
-                if (isOverlay(actor.meta_window)) setTakesInput(actor, this._takesInput);
+                if (!isOverlay(actor.meta_window)) continue;
+                setTakesInput(actor, this._takesInput);
+                // The stage answers lookups from the picture of its last frame until a redraw
+                // is asked for (without it a drag was still lost about one time in ten).
+                actor.queue_redraw();
             }
+            // The stage looks for the actor under the pointer on motion only: a press or release
+            // without a move would go to the actor found before the change (and a click on a
+            // native window would also take the keyboard from the Shell, losing a held key's
+            // release), so the pointer is looked up again at once.
+            global.stage.repick_device(Clutter.get_default_backend().get_default_seat().get_pointer());
         }
 
         // -- pointer and focus

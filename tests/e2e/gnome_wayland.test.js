@@ -147,12 +147,9 @@ test('a click on the native window pulses where it happened', async () => {
   await waitFor('the pulse to go', async () => Math.abs(await tint()) <= 3, { timeout: 5000, interval: 100 });
 });
 
-// Known to fail about one run in five: after F2 goes down, either the drag's first press still
-// reaches the window below, or the overlay keeps the pointer after F2 is released. Kept running,
-// reported, until the cause is found.
-test('holding F2 and dragging draws an arrow; the native window gets neither the drag nor F2, and its input comes back after', {
-  todo: 'fails about one run in five on headless GNOME Shell 43',
-}, async () => {
+// The drag's press comes with no move after F2 goes down, and a click with none after F2 comes up:
+// each must reach what the overlay's new state puts under the pointer.
+test('holding F2 and dragging draws an arrow; the native window gets neither the drag nor F2, and its input comes back after', async () => {
   await startProgram([1300, 800]);
   await desktop.focus(WITNESS_TITLE);
   const seen = witness.events.length;
@@ -164,13 +161,19 @@ test('holding F2 and dragging draws an arrow; the native window gets neither the
   await desktop.button('left', false);
   await desktop.key('F2', false);
   await waitFor('the overlay to let the pointer through again', async () => !(await overlays())[0]?.takesPointer);
+  const released = witness.events.length;
+  await desktop.button('left', true);
+  await desktop.waitButtons(0x100, true);
+  await desktop.button('left', false);
+  await witness.waitForEvent('a click where the drag ended', (e) => e.kind === 'press' && e.button === 'left' &&
+    e.x === 700 - area.x && e.y === 300 - area.y, { from: released });
   await desktop.pointer(1300, 800);
   // The arrow bends below its chord: pink 40 px under the middle of the drag, not on the chord.
   await waitFor('the arrow', async () => {
     const shot = await desktop.screenshot();
     return pink(shot.pixel(500, 340)) && !pink(shot.pixel(500, 300));
   }, { timeout: 10000, interval: 100 });
-  const during = witness.since(seen);
+  const during = witness.events.slice(seen, released);
   assert.deepEqual(during.filter((e) => ['press', 'release', 'key-press', 'key-release'].includes(e.kind)), [],
     'the witness got no press, release or key while F2 was held');
   await typeIntoWitness('a');

@@ -1,3 +1,4 @@
+#include "platform/dbus/reported_privacy.h"
 #include "platform/gnome/reported_input.h"
 
 #include <gtest/gtest.h>
@@ -78,12 +79,12 @@ TEST(GnomeKeyboardSource, KeysArePrivateWhileTheReportedFocusIsAPromptOrXWayland
         auto reports = std::make_shared<DesktopReports>();
         reports->reportActiveWindow(c.windowClass, c.caption);
         const std::unique_ptr<KeyboardSource> source =
-            createGnomeKeyboardSource(std::make_unique<FixedKeyboard>(c.xwaylandPrivate), reports);
+            createReportedPrivacyKeyboardSource(std::make_unique<FixedKeyboard>(c.xwaylandPrivate), reports);
         const std::optional<KeyboardReading> r = source->read();
         ASSERT_TRUE(r);
         EXPECT_EQ(r->keysArePrivate, c.expected) << c.windowClass << " / " << c.caption;
     }
-    EXPECT_EQ(createGnomeKeyboardSource(nullptr, std::make_shared<DesktopReports>()), nullptr)
+    EXPECT_EQ(createReportedPrivacyKeyboardSource(nullptr, std::make_shared<DesktopReports>()), nullptr)
         << "no XWayland keyboard, no source";
 }
 

@@ -5,6 +5,7 @@
 #include "platform/dbus/desktop_service.h"
 #include "platform/kde/kglobalaccel_shortcuts.h"
 #include "platform/kde/kwin_script.h"
+#include "platform/dbus/reported_privacy.h"
 #include "platform/kde/reported_input.h"
 #include "platform/x11/platform.h"
 

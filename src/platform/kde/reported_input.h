@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/dbus/desktop_reports.h"
-#include "platform/keyboard_source.h"
 #include "platform/pointer_source.h"
 
 #include <memory>
@@ -14,11 +13,5 @@ namespace glintdeck {
 // once it has gone away.
 std::unique_ptr<PointerSource> createReportedPointerSource(std::shared_ptr<const DesktopReports> reports,
                                                            std::unique_ptr<PointerSource> buttons);
-
-// Keys from `keys` (the X11 source over XWayland, which hears keys typed into native windows only
-// while KWin lets XWayland eavesdrop on them), made private also while the window KWin reports
-// active is a password prompt by its class or title.
-std::unique_ptr<KeyboardSource> createReportedPrivacyKeyboardSource(std::unique_ptr<KeyboardSource> keys,
-                                                                     std::shared_ptr<const DesktopReports> reports);
 
 } // namespace glintdeck

@@ -42,6 +42,18 @@ class Screenshot {
       }
     fs.writeFileSync(file, PNG.sync.write(png));
   }
+  // A whole-output capture in PNG form, as the Wayland desktops' own screenshot tools give it.
+  static fromPng(buffer) {
+    const png = PNG.sync.read(buffer);
+    return new Screenshot({
+      width: png.width,
+      height: png.height,
+      pixel: (x, y) => {
+        const o = (y * png.width + x) * 4;
+        return [png.data[o], png.data[o + 1], png.data[o + 2]];
+      },
+    });
+  }
 }
 
 module.exports = { Screenshot };

@@ -6,11 +6,11 @@
 // A test-only extension (tests/support/gnome_test_extension/) unlocks the Shell's Screenshot and
 // Eval interfaces; the program's own extension never does. Input comes from Mutter's remote-desktop
 // interface, over one bus connection held by a gjs helper (gnome_bus_client.gjs).
+const { ensureUser } = require('./test_user');
 const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { PNG } = require('pngjs');
 const { Desktop, Screenshot, startGroup, waitFor } = require('../desktop');
 const { startWaylandWitness } = require('../input_witness');
 
@@ -29,18 +29,6 @@ const KEYCODES = {
   Control: 29, Shift: 42, Alt: 56, Super: 125,
 };
 const BUTTONS = { left: 0x110, right: 0x111, middle: 0x112 };
-
-function ensureUser() {
-  try {
-    execFileSync('id', ['-u', USER], { stdio: 'ignore' });
-  } catch {
-    execFileSync('useradd', ['--system', '--no-create-home', '--shell', '/usr/sbin/nologin', USER], { stdio: 'ignore' });
-  }
-  return {
-    uid: Number(execFileSync('id', ['-u', USER]).toString()),
-    gid: Number(execFileSync('id', ['-g', USER]).toString()),
-  };
-}
 
 // A bus that lets any user connect and talk: the tests and the program under test run as root.
 function busConfig(type, socket) {
@@ -279,16 +267,9 @@ class GnomeDesktop extends Desktop {
     const [ok] = await this.bus.call('org.gnome.Shell.Screenshot', '/org/gnome/Shell/Screenshot',
       'org.gnome.Shell.Screenshot', 'Screenshot', '(bbs)', [false, false, file]);
     if (!ok) throw new Error('the Shell took no screenshot');
-    const png = PNG.sync.read(fs.readFileSync(file));
+    const capture = fs.readFileSync(file);
     fs.rmSync(file);
-    return new Screenshot({
-      width: png.width,
-      height: png.height,
-      pixel: (x, y) => {
-        const o = (y * png.width + x) * 4;
-        return [png.data[o], png.data[o + 1], png.data[o + 2]];
-      },
-    });
+    return Screenshot.fromPng(capture);
   }
 
   // The Shell's extension records ({state, ...}) by uuid.
@@ -371,7 +352,7 @@ function chownTree(dir, uid, gid) {
 // the first primary). `programExtension`: 'enabled' (installed and enabled at start), 'installed'
 // (installed, not enabled) or 'absent'.
 async function startGnome({ size = [1440, 900], monitors = [size], programExtension = 'enabled' } = {}) {
-  const ids = ensureUser();
+  const ids = ensureUser(USER);
   // XWayland's sockets go there, and the Shell's user cannot make the folder: on a machine where
   // no X server has run yet (a fresh root), it is made as X servers make it.
   fs.mkdirSync(X11_SOCKETS, { recursive: true });

@@ -9,11 +9,11 @@
 // user: KWin grants the protocol to the executable a desktop file names, found through KDE's
 // service cache). Screenshots come from spectacle in background mode, which KWin lets read the
 // screen for the same reason.
+const { ensureUser } = require('./test_user');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { PNG } = require('pngjs');
 const { Desktop, Screenshot, startGroup, endGroup, run, waitFor, sleep } = require('../desktop');
 
 const USER = 'glintdeck-kde';
@@ -26,17 +26,6 @@ const KEYS = {
   F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64,
 };
 const BUTTONS = { left: 272, right: 273, middle: 274 };
-
-function ensureUser() {
-  try {
-    execFileSync('id', ['-u', USER], { stdio: 'ignore' });
-  } catch {
-    execFileSync('useradd', ['--system', '--no-create-home', '--shell', '/usr/sbin/nologin', USER], { stdio: 'ignore' });
-  }
-  const uid = Number(execFileSync('id', ['-u', USER]).toString());
-  const gid = Number(execFileSync('id', ['-g', USER]).toString());
-  return { uid, gid };
-}
 
 // Writes a file the session's user owns, its folders made and owned alike.
 function writeOwned(file, text, { uid, gid }, mode = 0o644) {
@@ -156,17 +145,10 @@ class KwinDesktop extends Desktop {
     const file = path.join(this.runtimeDir, `shot-${process.pid}-${Date.now()}.png`);
     await this.asUser('spectacle', ['-b', '-n', '-f', '-o', file], { QT_QPA_PLATFORM: 'wayland' });
     await waitFor('spectacle to write its screenshot', () => fs.existsSync(file) && fs.statSync(file).size > 0);
-    const png = PNG.sync.read(fs.readFileSync(file));
+    const capture = fs.readFileSync(file);
     if (process.env.GLINTDECK_KEEP_SHOTS) fs.copyFileSync(file, path.join(process.env.GLINTDECK_KEEP_SHOTS, path.basename(file)));
     fs.rmSync(file, { force: true });
-    return new Screenshot({
-      width: png.width,
-      height: png.height,
-      pixel: (x, y) => {
-        const o = (y * png.width + x) * 4;
-        return [png.data[o], png.data[o + 1], png.data[o + 2]];
-      },
-    });
+    return Screenshot.fromPng(capture);
   }
 }
 
@@ -174,7 +156,7 @@ class KwinDesktop extends Desktop {
 // the fake-input hand ready. `kwinrc` entries ({ group: { key: value } }) are in place before start.
 async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kwinrc = {} } = {}) {
   if (!fs.existsSync(FAKE_INPUT)) throw new Error(`${FAKE_INPUT} is missing: build with the tests (make build after make deps-test)`);
-  const owner = ensureUser();
+  const owner = ensureUser(USER);
   const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-kwin-'));
   fs.chmodSync(runtimeDir, 0o700);
   fs.chownSync(runtimeDir, owner.uid, owner.gid);

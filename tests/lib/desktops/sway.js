@@ -3,12 +3,12 @@
 // Wayland socket and an XWayland display. sway refuses to run as root, so it runs as an ordinary
 // user made for the purpose, with a private runtime folder; programs under test still run as the
 // caller and reach both sockets by their paths. Screenshots come from grim (the whole output).
+const { ensureUser } = require('./test_user');
 const { execFileSync } = require('node:child_process');
 const net = require('node:net');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { PNG } = require('pngjs');
 const { Desktop, Screenshot, startGroup, run, waitFor, sleep } = require('../desktop');
 const { SocketReader } = require('../socket_reader');
 
@@ -16,18 +16,6 @@ const USER = 'glintdeck-wl';
 
 // X keysyms of the keys tests type.
 const KEYSYMS = { a: 0x61, F6: 0xffc3 };
-
-// Made once per machine; a system account with no login and no home of its own.
-function ensureUser() {
-  try {
-    execFileSync('id', ['-u', USER], { stdio: 'ignore' });
-  } catch {
-    execFileSync('useradd', ['--system', '--no-create-home', '--shell', '/usr/sbin/nologin', USER], { stdio: 'ignore' });
-  }
-  const uid = Number(execFileSync('id', ['-u', USER]).toString());
-  const gid = Number(execFileSync('id', ['-g', USER]).toString());
-  return { uid, gid };
-}
 
 // The pointer and keyboard of the headless session. Without input devices sway's seat has neither,
 // so no client (XWayland included) hears of clicks or keys; wayvnc adds a virtual pointer and a
@@ -115,15 +103,8 @@ class SwayDesktop extends Desktop {
   }
   // The output as the compositor shows it, Wayland and X11 windows together.
   async screenshot() {
-    const png = PNG.sync.read(await run('grim', ['-t', 'png', '-'], this.env));
-    return new Screenshot({
-      width: png.width,
-      height: png.height,
-      pixel: (x, y) => {
-        const o = (y * png.width + x) * 4;
-        return [png.data[o], png.data[o + 1], png.data[o + 2]];
-      },
-    });
+    const capture = await run('grim', ['-t', 'png', '-'], this.env);
+    return Screenshot.fromPng(capture);
   }
 }
 
@@ -139,7 +120,7 @@ function nodes(tree) {
 }
 
 async function startSway({ size = [1440, 900] } = {}) {
-  const { uid, gid } = ensureUser();
+  const { uid, gid } = ensureUser(USER);
   const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-sway-'));
   fs.chmodSync(runtimeDir, 0o700);
   fs.chownSync(runtimeDir, uid, gid);

@@ -156,12 +156,10 @@ test('a click on the native window pulses where it happened', async () => {
 });
 
 // The drag's press comes with no move after F2 goes down, and a click with none after F2 comes up:
-// each must reach what the overlay's new state puts under the pointer.
-// Still fails about one run in thirty, the arrow never appearing, for a reason not found yet: kept
-// running and reported, not counted.
-test('holding F2 and dragging draws an arrow; the native window gets neither the drag nor F2, and its input comes back after', {
-  todo: 'the arrow is missing about one run in thirty on headless GNOME Shell 43',
-}, async () => {
+// each must reach what the overlay's new state puts under the pointer. F2 comes up straight after
+// the button, as when both are let go together: its end reaches the page by the Shell, the bus and
+// the program, often before the release does by XWayland, and the arrow must still be kept.
+test('holding F2 and dragging draws an arrow; the native window gets neither the drag nor F2, and its input comes back after', async () => {
   await startProgram([1300, 800]);
   await desktop.focus(WITNESS_TITLE);
   const seen = witness.events.length;

@@ -388,6 +388,45 @@ describe('local drawing input', () => {
       assert.equal((await state()).paintStrokes.length, 1);
     }));
 
+  // The release of a drag and the end of its mode come by different ways, so the release may
+  // arrive after the mode's end though it was made before. Where the pointer readings showed the
+  // drag's button held, the arrow waits for them. Each case: the button dragged, what follows the
+  // mode's end, and whether the arrow is kept.
+  const reading = (buttons) => ({ x: 200, y: 10, left: false, right: false, middle: false, ...buttons });
+  const LATE_RELEASE_CASES = [
+    ['the release arriving after the mode', 'left', [['up']], true],
+    ['a reading with the button up', 'left', [['reading', {}]], true],
+    ['one reading that may predate the release, then one with it up', 'left', [['reading', { left: true }], ['reading', {}]], true],
+    ['two readings with the button still held', 'left', [['reading', { left: true }], ['reading', { left: true }], ['up']], false],
+    ['readings with the right button up', 'right', [['reading', { left: true }]], true],
+    ['two readings with the right button held', 'right', [['reading', { right: true }], ['reading', { right: true }], ['up']], false],
+    ['the mode on again before any reading', 'left', [['mode', true], ['up']], false],
+    ['clear-annotations before any reading', 'left', [['clear'], ['reading', {}]], false],
+    ['no reading for a quarter of a second', 'left', [['tick', 250], ['reading', {}]], false],
+  ];
+  for (const [name, button, after, kept] of LATE_RELEASE_CASES) {
+    test(`an arrow dragged with the ${button} button when its mode ends, readings having shown it held, then ${name}: ${kept ? 'kept' : 'dropped'}`, () =>
+      withOverlay({}, async ({ bridge, clock, page, state }) => {
+        await bridge.emit('annotation-mode', true);
+        await page.mouse.move(10, 10);
+        await page.mouse.down({ button });
+        await bridge.emit('mouse-update', reading({ [button]: true }));
+        await page.mouse.move(200, 10);
+        await bridge.emit('annotation-mode', false);
+        assert.notEqual((await state()).drawing, null, 'the arrow waits for the readings');
+        for (const [step, value] of after) {
+          if (step === 'up') await page.mouse.up({ button });
+          else if (step === 'reading') await bridge.emit('mouse-update', reading(value));
+          else if (step === 'mode') await bridge.emit('annotation-mode', value);
+          else if (step === 'tick') await clock.tick(value);
+          else await bridge.emit('clear-annotations');
+        }
+        const s = await state();
+        assert.equal(s.drawing, null);
+        assert.deepEqual(s.arrows.map((a) => [a.x1, a.y1, a.x2, a.y2]), kept ? [[10, 10, 200, 10]] : []);
+      }));
+  }
+
   test('clear-annotations empties arrows and strokes, finished and in progress', () =>
     withOverlay({}, async ({ bridge, page, state }) => {
       await bridge.emit('paint-mode', true);

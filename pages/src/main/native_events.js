@@ -29,6 +29,7 @@ function onMouseUpdate(m) {
   if ((moved && cursorMoveShows(prev, next)) || buttonsChanged || pressed.left || pressed.right || pressed.middle) wake();
   state.mouse = next;
   state.lastMouseUpdate = now;
+  heardPointerReading(next);
   if (pressed.left || pressed.right || pressed.middle) overlayKinds.pulses.prune(state, now);
   // Left is tested first so that a left and right press seen in one sample stack left-below-right.
   if (pressed.left) state.clicks.push(pulseAt(next, now, state.clickColors.left, 'left'));

@@ -51,6 +51,47 @@ var pressBeforeMode = null;
 // Whether a mode event has been heard: a joining overlay's peers' answer is older than it.
 var modeHeard = false;
 
+// A drag's release and its mode's end reach the page by different ways too (the release from the
+// window system, the mode from the program), so a release made just before the key's can arrive
+// after the mode's end, and the item that end drops would be lost though it was released in
+// time. The pointer readings (mouse-update) come the program's way, after the mode's end, and
+// where they showed the drag's button held they decide: the item waits at its mode's end, and is
+// finished once a reading shows the button up or its release arrives, dropped once two readings
+// show it still held (the first may have been read just before the release was). Where no
+// reading showed the button (a desktop that reports none), the mode's end drops it at once.
+// The press that began the item being drawn: { button, readHeld, ending: the tool waiting, or
+// null, endedAt, heldReadings }, or null.
+var drag = null;
+var BUTTON_NAMES = ['left', 'middle', 'right']; // by the DOM's button number, as readings name them
+var DRAG_END_WAIT_MS = 250;
+
+function beginDrag(button) {
+  drag = { button: BUTTON_NAMES[button] || null, readHeld: false, ending: null, heldReadings: 0 };
+}
+
+function heardPointerReading(mouse) {
+  if (!drag || !drag.button) return;
+  var held = mouse[drag.button] === true;
+  if (!drag.ending) {
+    if (held && toolDrawing()) drag.readHeld = true;
+    return;
+  }
+  // Readings come every 16 ms: one that comes much later than the mode's end is not the answer.
+  if (performance.now() - drag.endedAt >= DRAG_END_WAIT_MS) settleDrag(false);
+  else if (!held) settleDrag(true);
+  else if (++drag.heldReadings >= 2) settleDrag(false);
+}
+
+function settleDrag(keep) {
+  var tool = drag.ending;
+  drag = null;
+  var current = state[tool.current];
+  if (!current) return;
+  wake();
+  if (keep) finishDrawing(tool, current);
+  state[tool.current] = null;
+}
+
 function anyModeOn() {
   return DRAWING_TOOLS.some(function (tool) { return state[tool.mode]; });
 }
@@ -90,6 +131,7 @@ function switchDrawingMode(mode, on) {
   state[mode] = on;
   setPointerStyle(on);
   if (on) {
+    if (drag && drag.ending) settleDrag(false);
     drawFromPressBeforeMode();
     return;
   }
@@ -106,12 +148,17 @@ function modeSwitch(mode) {
 }
 
 function endDrawing(tool) {
+  var current = state[tool.current];
+  if (!current) return;
   if (tool.keptAtModeEnd) {
-    var current = state[tool.current];
-    if (!current) return;
     finishDrawing(tool, current);
+  } else if (drag && drag.readHeld && !drag.ending) {
+    drag.ending = tool;
+    drag.endedAt = performance.now();
+    return;
   }
   state[tool.current] = null;
+  drag = null;
 }
 
 function drawFromPressBeforeMode() {
@@ -119,7 +166,9 @@ function drawFromPressBeforeMode() {
   pressBeforeMode = null;
   if (!held || toolDrawing()) return;
   var tool = toolForPress(held.modifiers);
-  if (tool) state[tool.current] = tool.start(held.points, held.color, held.modifiers);
+  if (!tool) return;
+  state[tool.current] = tool.start(held.points, held.color, held.modifiers);
+  beginDrag(held.button);
 }
 
 // ---- finished drawings: clear, bounds, undo, fading ----
@@ -163,6 +212,7 @@ function dropFadedDrawings(now) {
 
 function clearDrawings() {
   wake();
+  drag = null;
   DRAWING_TOOLS.forEach(function (tool) {
     state[tool.finished] = [];
     state[tool.current] = null;
@@ -234,6 +284,7 @@ function undoLastDrawing() {
   var drawing = toolDrawing();
   if (drawing) {
     state[drawing.current] = null;
+    drag = null;
     return;
   }
   var newestFirst = DRAWING_TOOLS.slice().reverse();
@@ -266,15 +317,19 @@ function onContextMenu(event) {
 }
 
 function onPress(event) {
+  // Another button pressed while an item waits at its mode's end: no reading showed the first released.
+  if (drag && drag.ending) settleDrag(false);
   var now = performance.now();
   var color = event.button === SECONDARY_BUTTON ? state.clickColors.right : state.clickColors.left;
   var x = event.clientX;
   var y = event.clientY;
   var modifiers = modifiersOf(event);
   if (anyModeOn()) wake();
-  else pressBeforeMode = { points: [{ x: x, y: y, t: now }], color: color, modifiers: modifiers };
+  else pressBeforeMode = { points: [{ x: x, y: y, t: now }], color: color, modifiers: modifiers, button: event.button };
   var tool = toolForPress(modifiers);
-  if (tool) state[tool.current] = tool.start([{ x: x, y: y, t: now }], color, modifiers);
+  if (!tool) return;
+  state[tool.current] = tool.start([{ x: x, y: y, t: now }], color, modifiers);
+  beginDrag(event.button);
 }
 
 function onMove(event) {
@@ -290,6 +345,11 @@ function onMove(event) {
 
 function onRelease() {
   pressBeforeMode = null;
+  if (drag && drag.ending) {
+    settleDrag(true);
+    return;
+  }
+  drag = null;
   var tool = toolDrawing();
   if (!tool) return;
   wake();

@@ -7,7 +7,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startGroup, endGroup, waitFor } = require('./processes');
+const { startGroup, endGroup, waitFor, onLines } = require('./processes');
 
 const ROOT = path.join(__dirname, '..', '..');
 const WITNESS = path.join(ROOT, 'build', 'glintdeck_input_witness');
@@ -40,15 +40,10 @@ class InputWitness {
     this.runtimeDir = runtimeDir;
     this.events = [];
     this.stderr = '';
-    let partial = '';
-    child.stderr.on('data', (d) => {
-      this.stderr += d.toString();
-      const lines = (partial + d.toString()).split('\n');
-      partial = lines.pop();
-      for (const line of lines) {
-        const event = parseLine(line);
-        if (event) this.events.push(event);
-      }
+    child.stderr.on('data', (d) => (this.stderr += d.toString()));
+    onLines(child.stderr, (line) => {
+      const event = parseLine(line);
+      if (event) this.events.push(event);
     });
   }
 

@@ -1,7 +1,8 @@
 'use strict';
 // Processes of a test or benchmark run: each started in a group of its own, so that ending it ends
 // whatever it started, and every group still alive is killed when the node process exits. Also the
-// two waits every caller needs: a plain pause, and polling a condition until it holds.
+// two waits every caller needs, a plain pause and polling a condition until it holds, and reading
+// a child's output line by line.
 const { spawn, execFile } = require('node:child_process');
 
 const everyGroup = new Set();
@@ -10,6 +11,17 @@ process.on('exit', () => {
 });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Calls `handle` with each whole line `stream` gives, without its newline; a line split between
+// two chunks is put together first.
+function onLines(stream, handle) {
+  let partial = '';
+  stream.on('data', (d) => {
+    const lines = (partial + d.toString()).split('\n');
+    partial = lines.pop();
+    for (const line of lines) handle(line);
+  });
+}
 
 async function waitFor(what, check, { timeout = 10000, interval = 50 } = {}) {
   const until = Date.now() + timeout;
@@ -65,4 +77,4 @@ function killGroup(pid, signal) {
   } catch {}
 }
 
-module.exports = { sleep, waitFor, run, startGroup, endGroup };
+module.exports = { sleep, waitFor, onLines, run, startGroup, endGroup };

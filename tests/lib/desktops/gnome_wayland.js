@@ -12,6 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { Desktop, Screenshot, startGroup, waitFor } = require('../desktop');
+const { onLines } = require('../processes');
 const { startWaylandWitness } = require('../input_witness');
 
 const USER = 'glintdeck-gn';
@@ -57,22 +58,17 @@ class BusClient {
     this.next = 1;
     this.signals = [];
     this.stderr = '';
-    let partial = '';
-    this.child.stdout.on('data', (d) => {
-      const lines = (partial + d.toString()).split('\n');
-      partial = lines.pop();
-      for (const line of lines) {
-        const message = JSON.parse(line);
-        if (message.signal) {
-          this.signals.push(message);
-          continue;
-        }
-        const waiting = this.pending.get(message.id);
-        if (!waiting) continue;
-        this.pending.delete(message.id);
-        if (message.error !== undefined) waiting.reject(new Error(message.error));
-        else waiting.resolve(message.value);
+    onLines(this.child.stdout, (line) => {
+      const message = JSON.parse(line);
+      if (message.signal) {
+        this.signals.push(message);
+        return;
       }
+      const waiting = this.pending.get(message.id);
+      if (!waiting) return;
+      this.pending.delete(message.id);
+      if (message.error !== undefined) waiting.reject(new Error(message.error));
+      else waiting.resolve(message.value);
     });
     this.child.stderr.on('data', (d) => (this.stderr += d.toString()));
     this.child.on('exit', () => {
@@ -295,15 +291,10 @@ class FakeProgram {
     this.child = spawn('gjs', [path.join(__dirname, 'gnome_fake_program.gjs'), ...shortcuts], { env, stdio: ['pipe', 'pipe', 'pipe'] });
     this.calls = [];
     this.stderr = '';
-    let partial = '';
-    this.child.stdout.on('data', (d) => {
-      const lines = (partial + d.toString()).split('\n');
-      partial = lines.pop();
-      for (const line of lines) {
-        const message = JSON.parse(line);
-        if (message.owned) this.owned = true;
-        else this.calls.push(message);
-      }
+    onLines(this.child.stdout, (line) => {
+      const message = JSON.parse(line);
+      if (message.owned) this.owned = true;
+      else this.calls.push(message);
     });
     this.child.stderr.on('data', (d) => (this.stderr += d.toString()));
     this.exited = new Promise((resolve) => this.child.on('exit', resolve));

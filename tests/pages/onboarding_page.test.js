@@ -125,7 +125,11 @@ test('without the page bridge the link does nothing visible and both buttons clo
     assert.equal(await page.evaluate(() => window.__linkDefaultPrevented), true);
     assert.deepEqual(await navigations(page), [], 'the do-nothing call succeeds, so there is no fallback');
     const closed = page.waitForEvent('close');
-    await page.click(button, { noWaitAfter: true });
+    // The click closes the page, which may happen before the click's own steps are over: the
+    // click's failure then says only that, and the close is what the case asks for.
+    await page.click(button, { noWaitAfter: true }).catch((err) => {
+      if (!page.isClosed()) throw err;
+    });
     await closed;
     assert.deepEqual(errors, [], button);
     await context.close();

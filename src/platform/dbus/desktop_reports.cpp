@@ -1,6 +1,14 @@
 #include "platform/dbus/desktop_reports.h"
 
+#include "platform/pointer_source.h"
+
 namespace glintdeck {
+
+void setReportedButtons(PointerReading& reading, unsigned held) {
+    reading.left = held & ReportedLeft;
+    reading.right = held & ReportedRight;
+    reading.middle = held & ReportedMiddle;
+}
 
 std::optional<ReportedPointer> DesktopReports::pointer() const {
     std::lock_guard lock(mutex_);

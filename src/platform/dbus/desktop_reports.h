@@ -9,8 +9,13 @@
 
 namespace glintdeck {
 
+struct PointerReading;
+
 // Mouse buttons as a desktop reports them held.
 enum ReportedButton : unsigned { ReportedLeft = 1, ReportedRight = 2, ReportedMiddle = 4 };
+
+// Marks held in `reading` the buttons of `held` (ReportedButton bits), and the others up.
+void setReportedButtons(PointerReading& reading, unsigned held);
 
 // The pointer as the desktop last reported it.
 struct ReportedPointer {

@@ -14,10 +14,7 @@ public:
         if (!pointer) return reading;
         reading.x = pointer->x;
         reading.y = pointer->y;
-        const unsigned held = pointer->held.value_or(0);
-        reading.left = held & ReportedLeft;
-        reading.right = held & ReportedRight;
-        reading.middle = held & ReportedMiddle;
+        setReportedButtons(reading, pointer->held.value_or(0));
         return reading;
     }
 

@@ -15,10 +15,7 @@ public:
         if (const std::optional<ReportedPointer> p = reports_->pointer()) {
             reading.x = p->x;
             reading.y = p->y;
-            const unsigned held = p->held.value_or(0);
-            reading.left = held & ReportedLeft;
-            reading.right = held & ReportedRight;
-            reading.middle = held & ReportedMiddle;
+            setReportedButtons(reading, p->held.value_or(0));
         }
         if (buttons_) {
             if (const std::optional<PointerReading> b = buttons_->read()) {

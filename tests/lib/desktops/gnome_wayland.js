@@ -7,6 +7,7 @@
 // Eval interfaces; the program's own extension never does. Input comes from Mutter's remote-desktop
 // interface, over one bus connection held by a gjs helper (gnome_bus_client.gjs).
 const { ensureUser } = require('./test_user');
+const { busConfig } = require('./private_bus');
 const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -30,25 +31,6 @@ const KEYCODES = {
   Control: 29, Shift: 42, Alt: 56, Super: 125,
 };
 const BUTTONS = { left: 0x110, right: 0x111, middle: 0x112 };
-
-// A bus that lets any user connect and talk: the tests and the program under test run as root.
-function busConfig(type, socket) {
-  return `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>${type}</type>
-  <listen>unix:path=${socket}</listen>
-  <auth>EXTERNAL</auth>
-  ${type === 'session' ? '<standard_session_servicedirs/>' : ''}
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
-}
 
 // Requests to the session bus over the helper's one connection.
 class BusClient {

@@ -10,6 +10,7 @@
 // service cache). Screenshots come from spectacle in background mode, which KWin lets read the
 // screen for the same reason.
 const { ensureUser } = require('./test_user');
+const { busConfig } = require('./private_bus');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -182,22 +183,8 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
 
   // A session bus at a known path that admits every user: the programs under test run as root.
   const busPath = path.join(runtimeDir, 'bus');
-  const busConfig = path.join(runtimeDir, 'bus.conf');
-  writeOwned(busConfig, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=${busPath}</listen>
-  <auth>EXTERNAL</auth>
-  <standard_session_servicedirs/>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`, owner);
+  const busConfigFile = path.join(runtimeDir, 'bus.conf');
+  writeOwned(busConfigFile, busConfig('session', busPath), owner);
 
   // Runs inside the session once XWayland is up: records the addresses, admits root to the X
   // display, builds the service cache that authorises the hand, then keeps the session alive.
@@ -235,7 +222,7 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
   const assignments = Object.entries(baseEnv).map(([k, v]) => `${k}=${v}`);
   const log = fs.openSync(path.join(runtimeDir, 'kwin.log'), 'w');
   const session = startGroup('runuser', ['-u', USER, '--', 'env', '-i', ...assignments,
-    'dbus-run-session', `--config-file=${busConfig}`, '--', kwin, ...kwinArgs], process.env,
+    'dbus-run-session', `--config-file=${busConfigFile}`, '--', kwin, ...kwinArgs], process.env,
     { stdio: ['ignore', log, log] });
   fs.closeSync(log);
   const kwinLog = () => fs.readFileSync(path.join(runtimeDir, 'kwin.log'), 'utf8');

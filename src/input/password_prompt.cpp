@@ -12,12 +12,22 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 // Prompt programs come in variants (pinentry-gtk-2, pinentry-qt, ssh-askpass-fullscreen,
 // gnome-keyring-prompt, kwalletd5, kwalletd6): those families match by prefix, the rest exactly.
 constexpr std::string_view kClassFamilies[] = {"pinentry", "ssh-askpass", "gnome-keyring", "kwalletd"};
+// Askpass helpers are named after what they are, with the desktop's prefix in front (ksshaskpass,
+// x11-ssh-askpass, gnome-ssh-askpass, lxqt-openssh-askpass, git-gui--askpass), as are the polkit
+// agents (polkit-mate-authentication-agent-1, lxqt-policykit-agent, lxpolkit): either word
+// anywhere in the name makes a prompt, which also covers the agents of desktops not listed here.
+constexpr std::string_view kClassWords[] = {"askpass", "polkit", "policykit"};
 constexpr std::string_view kClassNames[] = {
     "gcr-prompter",
-    "polkit-gnome-authentication-agent-1",
-    "polkit-kde-authentication-agent-1",
-    "lxpolkit",
     "xfce-polkit",
+};
+
+// Password managers: their unlock screens grab nothing and are titled with the database's name, and
+// once unlocked they are where passwords get typed in (a new entry's, a changed one's). Keys typed
+// while one has the keyboard are private; one open in the background hides nothing, as it would
+// if it counted while mapped.
+constexpr std::string_view kPasswordManagerNames[] = {
+    "keepassxc", "keepassx", "keepass2", "keepass", "bitwarden", "1password", "enpass", "qtpass",
 };
 
 // Screen lockers and their unlock dialogs, exactly: their settings programs (xscreensaver-settings)
@@ -61,6 +71,16 @@ constexpr TitleWord kTitleWords[] = {
     {"パスワード", false}, {"パスフレーズ", false}, {"暗証番号", false},
     // Dutch, Polish, Swedish, Korean
     {"wachtwoord", false}, {"hasło", false}, {"lösenord", false}, {"비밀번호", false},
+    // What the polkit agents Debian ships title their dialogs ("Authenticate", "Authentication
+    // Required", "Authentication") in each of these languages, by the stem all of a language's
+    // titles share: English and Dutch "authenticat", French and German "authentifi", German
+    // "legitimier", Spanish, Portuguese and Italian "autentica", Swedish "autentiser" and
+    // "behörighetskontroll", Polish "uwierzytelni", Russian "аутентифи" and lxpolkit's
+    // "аутенфикац", Vietnamese "xác thực", Japanese 認証, Korean 인증, Chinese 认证 認證 验证 驗證 授权.
+    {"authenticat", false}, {"authentifi", false}, {"legitimier", false}, {"autentica", false},
+    {"autentiser", false}, {"behörighetskontroll", false}, {"uwierzytelni", false}, {"аутентифи", false},
+    {"аутенфикац", false}, {"xác thực", false}, {"認証", false}, {"인증", false}, {"认证", false}, {"認證", false},
+    {"验证", false}, {"驗證", false}, {"授权", false},
 };
 
 // The lower-case partner of one code point, for the scripts of the word list.
@@ -123,6 +143,22 @@ bool containsWord(std::string_view text, const TitleWord& word) {
 
 bool isPromptOrLockerClass(std::string_view name) { return isPasswordPromptClass(name) || isScreenLockerClass(name); }
 
+template <size_t N>
+bool isListed(const std::string_view (&names)[N], std::string_view folded) {
+    return std::find(std::begin(names), std::end(names), folded) != std::end(names);
+}
+
+// A class as X11 programs write it ("KeePassXC") or as a Wayland application id, which is often a
+// reverse domain name ("org.keepassxc.KeePassXC", "org.kde.polkit-kde-authentication-agent-1"):
+// the rule is asked of the whole name, then of the part after its last dot.
+template <typename Rule>
+bool matchesClass(std::string_view name, Rule rule) {
+    const std::string folded = foldCase(name);
+    if (rule(std::string_view(folded))) return true;
+    const size_t dot = folded.rfind('.');
+    return dot != std::string::npos && dot + 1 < folded.size() && rule(std::string_view(folded).substr(dot + 1));
+}
+
 } // namespace
 
 std::string foldCase(std::string_view text) {
@@ -149,15 +185,21 @@ std::string foldCase(std::string_view text) {
 }
 
 bool isPasswordPromptClass(std::string_view name) {
-    const std::string folded = foldCase(name);
-    for (std::string_view family : kClassFamilies)
-        if (startsWith(folded, family)) return true;
-    return std::find(std::begin(kClassNames), std::end(kClassNames), folded) != std::end(kClassNames);
+    return matchesClass(name, [](std::string_view folded) {
+        for (std::string_view family : kClassFamilies)
+            if (startsWith(folded, family)) return true;
+        for (std::string_view word : kClassWords)
+            if (folded.find(word) != std::string_view::npos) return true;
+        return isListed(kClassNames, folded);
+    });
 }
 
 bool isScreenLockerClass(std::string_view name) {
-    const std::string folded = foldCase(name);
-    return std::find(std::begin(kLockerNames), std::end(kLockerNames), folded) != std::end(kLockerNames);
+    return matchesClass(name, [](std::string_view folded) { return isListed(kLockerNames, folded); });
+}
+
+bool isPasswordManagerClass(std::string_view name) {
+    return matchesClass(name, [](std::string_view folded) { return isListed(kPasswordManagerNames, folded); });
 }
 
 bool isPasswordPromptTitle(std::string_view title) {
@@ -171,7 +213,8 @@ bool hidesKeysWhileMapped(const WindowIdentity& window) {
 }
 
 bool isPasswordPrompt(const WindowIdentity& window) {
-    return hidesKeysWhileMapped(window) || isPasswordPromptTitle(window.title);
+    return hidesKeysWhileMapped(window) || isPasswordManagerClass(window.instance) ||
+           isPasswordManagerClass(window.windowClass) || isPasswordPromptTitle(window.title);
 }
 
 } // namespace glintdeck

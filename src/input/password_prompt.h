@@ -17,11 +17,13 @@ struct WindowIdentity {
 bool isPasswordPromptClass(std::string_view name);
 // A WM_CLASS string of a known screen locker (or its unlock dialog).
 bool isScreenLockerClass(std::string_view name);
+// A WM_CLASS string of a password manager, whose every window may take a secret.
+bool isPasswordManagerClass(std::string_view name);
 // A title that asks for a password, a passphrase or a PIN, in one of the languages of the word
 // list, in any letter case.
 bool isPasswordPromptTitle(std::string_view title);
-// Keys typed into such a window must never be shown: a prompt or a locker by class, or a title
-// that asks for a secret.
+// Keys typed into such a window must never be shown: a prompt, a locker or a password manager by
+// class, or a title that asks for a secret. A class may also be a Wayland application id.
 bool isPasswordPrompt(const WindowIdentity& window);
 // Keys must never be shown while such a window is mapped at all, whichever window has the
 // keyboard: a prompt or a locker by class. Titles do not count here: a browser tab named

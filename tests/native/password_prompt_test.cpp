@@ -23,18 +23,69 @@ TEST(PasswordPrompt, ClassesOfKnownPromptsMatchInAnyCaseAndVariantsByTheirFamily
         {"Gnome-keyring", true},
         {"kwalletd5", true},
         {"kwalletd6", true},
+        // Askpass helpers and polkit agents by the word in their name, wherever it stands: the
+        // ones Debian ships under their own names.
+        {"ksshaskpass", true},
+        {"Ksshaskpass", true},
+        {"x11-ssh-askpass", true},
+        {"gnome-ssh-askpass", true},
+        {"lxqt-openssh-askpass", true},
+        {"git-gui--askpass", true},
+        {"polkit-mate-authentication-agent-1", true},
+        {"Polkit-mate-authentication-agent-1", true},
+        {"lxqt-policykit-agent", true},
+        {"PolicyKit1-KDE", true},
+        {"polkit-gnome-authentication-agent", true},
+        // Wayland application ids: the name after the reverse domain counts too.
+        {"org.kde.polkit-kde-authentication-agent-1", true},
+        {"org.kde.ksshaskpass", true},
+        {"org.kde.kwalletd6", true},
+        {"org.gnome.Nautilus", false},
         // Exact names stay exact; families only grow at the end.
         {"gcr-prompter-extra", false},
-        {"lxpolkit2", false},
-        {"polkit-gnome-authentication-agent", false},
         {"my-pinentry", false},
+        {"ask", false},
         {"xterm", false},
         {"XTerm", false},
         {"firefox", false},
-        {"keepassxc", false},
+        {"keepassxc", false},  // a password manager, not a prompt: see below
         {"", false},
     };
     for (const auto& [name, prompt] : cases) EXPECT_EQ(isPasswordPromptClass(name), prompt) << name;
+}
+
+TEST(PasswordPrompt, PasswordManagersAreKnownByTheirExactClassOrApplicationId) {
+    const std::pair<const char*, bool> cases[] = {
+        {"keepassxc", true},   {"KeePassXC", true},  {"org.keepassxc.KeePassXC", true}, {"keepass2", true},
+        {"KeePass2", true},    {"bitwarden", true},  {"Bitwarden", true},               {"1password", true},
+        {"1Password", true},   {"keepassxc-proxy-helper", false}, {"passwords", false}, {"firefox", false},
+        {"", false},
+    };
+    for (const auto& [name, manager] : cases) EXPECT_EQ(isPasswordManagerClass(name), manager) << name;
+}
+
+// The titles of the polkit agents' dialogs, from the translation catalogues of the agents Debian
+// ships (polkit-gnome and MATE "Authenticate", KDE and LXQt "Authentication Required", lxpolkit
+// "Authentication"), in the languages of the word list.
+TEST(PasswordPrompt, TheTitlesOfAuthenticationDialogsInEveryLanguageOfTheList) {
+    const char* const titles[] = {
+        "Authenticate", "Authentication Required", "Authentication",
+        "Legitimieren", "Authentifizierung erforderlich", "Authentifizierung",
+        "S'authentifier", "Authentification requise",
+        "Autenticar", "Se necesita autenticación", "Autenticación",
+        "Autenticação Necessária", "Autenticação",
+        "Autentica", "Autenticazione richiesta",
+        "Аутентифицировать", "Требуется аутентификация", "Аутенфикация",
+        "Xác thực", "Yêu cầu xác thực",
+        "授权", "驗證", "需要进行身份验证", "需要認證", "认证", "身份驗證",
+        "認証", "認証が必要です",
+        "Authenticatie vereist", "Uwierzytelnianie", "Wymagane uwierzytelnienie",
+        "Autentisera", "Behörighetskontroll krävs", "Autentisering",
+        "인증", "인증 필요함",
+    };
+    for (const char* title : titles) EXPECT_TRUE(isPasswordPromptTitle(title)) << title;
+    for (const char* title : {"Authorised dealers", "Автомобили", "Xác nhận", "設定", "자동"})
+        EXPECT_FALSE(isPasswordPromptTitle(title)) << title;
 }
 
 TEST(PasswordPrompt, TitlesAskingForASecretMatchAnywhereInAnyCase) {
@@ -152,6 +203,10 @@ TEST(PasswordPrompt, AWindowIsAPromptByItsInstanceItsClassOrItsTitle) {
         {{"", "", ""}, false},                     // nothing could be read
         {{"", "", "passphrase"}, true},
         {{"i3lock", "i3lock", ""}, true},          // a locker that has the keyboard
+        {{"ksshaskpass", "ksshaskpass", "Ksshaskpass"}, true},
+        {{"keepassxc", "KeePassXC", "vault.kdbx [Locked] - KeePassXC"}, true},
+        {{"keepassxc", "KeePassXC", "vault.kdbx - KeePassXC"}, true},  // unlocked: entries get typed
+        {{"keepass2", "KeePass2", "Open Database - vault.kdbx"}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isPasswordPrompt(c.window), c.prompt)
@@ -169,7 +224,10 @@ TEST(PasswordPrompt, WindowsThatHideKeysWhileMappedAreKnownByClassAlone) {
         {{"xterm", "Ssh-askpass", ""}, true},
         {{"i3lock", "i3lock", ""}, true},
         {{"xscreensaver", "XScreenSaver", ""}, true},
+        {{"ksshaskpass", "ksshaskpass", ""}, true},
+        {{"polkit-mate-authentication-agent-1", "Polkit-mate-authentication-agent-1", ""}, true},
         {{"firefox", "Firefox", "Passwords - Firefox"}, false},  // a title counts only with the keyboard
+        {{"keepassxc", "KeePassXC", "vault.kdbx [Locked] - KeePassXC"}, false},  // in the background
         {{"xterm", "XTerm", "Password:"}, false},
         {{"", "", ""}, false},
     };

@@ -5,6 +5,7 @@
 var SHORTCUT_NO_KEY = '—';
 var SHORTCUT_PROMPT = 'Press a key…';
 var SHORTCUT_NOT_TAKEN = 'taken by another program';
+var SHORTCUT_TYPING_KEY = 'A key alone must be F1–F12 or carry Ctrl, Alt or Super.';
 // A field left recording gives up by itself, before the native side takes its keys back on its own.
 var SHORTCUT_RECORDING_LIMIT_MS = 10000;
 
@@ -34,6 +35,14 @@ function shortcutCombination(event) {
   if (!key) return null;
   var parts = SHORTCUT_MODIFIERS.filter(function (m) { return event[m[0]]; }).map(function (m) { return m[1]; });
   return parts.concat([key]).join('+');
+}
+
+// A shortcut takes its key from every program: a letter, Enter or Space alone, or with Shift (how
+// capitals are typed), could no longer be typed anywhere. The native side refuses them too.
+function leavesTypingAlone(combination) {
+  var parts = combination.split('+');
+  var key = parts.pop();
+  return /^F([1-9]|1[0-2])$/.test(key) || parts.some(function (m) { return m === 'Ctrl' || m === 'Alt' || m === 'Super'; });
 }
 
 function isModifierKey(event) {
@@ -106,6 +115,10 @@ function startShortcuts() {
     var combination = shortcutCombination(event);
     if (!combination) {
       entry.note.textContent = 'This key cannot be a shortcut.';
+      return;
+    }
+    if (!leavesTypingAlone(combination)) {
+      entry.note.textContent = combination + ': ' + SHORTCUT_TYPING_KEY;
       return;
     }
     apply(entry, combination);

@@ -51,6 +51,13 @@ Status ShortcutBindings::start(GlobalShortcuts& service, const std::string& appD
         const auto chosen = std::find_if(reading.choices.begin(), reading.choices.end(),
                                          [&](const ShortcutChoice& c) { return c.first == action.id; });
         if (chosen != reading.choices.end()) binding.key = chosen->second;
+        // A default key the file gives another action is that action's: one key, one action.
+        const bool givenAway =
+            chosen == reading.choices.end() && binding.key &&
+            std::any_of(reading.choices.begin(), reading.choices.end(), [&](const ShortcutChoice& c) {
+                return c.second && sameCombination(*c.second, *binding.key);
+            });
+        if (givenAway) binding.key.reset();
         if (binding.key) {
             const Status s = service.registerShortcut(*binding.key);
             if (!s && isDefault(action, binding.key)) return s;
@@ -128,6 +135,7 @@ Status ShortcutBindings::set(const std::string& action, const std::optional<Shor
     record(false);
     const auto target = std::find_if(bindings_.begin(), bindings_.end(), [&](const Binding& b) { return b.action == action; });
     if (!service_ || target == bindings_.end()) return Status::failure("no action " + action + " has a key");
+    if (key && !leavesTypingAlone(*key)) return Status::failure(kTypingKeyRefusal);
     for (const Binding& other : bindings_) {
         if (&other == &*target || !other.key || !key || !sameCombination(*other.key, *key)) continue;
         const Action* owner = actionById(other.action);

@@ -54,8 +54,14 @@ std::string keyCombinationText(const Shortcut& shortcut) {
 
 bool sameCombination(const Shortcut& a, const Shortcut& b) { return a.key == b.key && a.modifiers == b.modifiers; }
 
+bool leavesTypingAlone(const Shortcut& shortcut) {
+    if (shortcut.modifiers & (ModControl | ModAlt | ModSuper)) return true;
+    return std::find(kShortcutKeys.begin(), kShortcutKeys.end(), shortcut.key) != kShortcutKeys.end();
+}
+
 ShortcutFileReading shortcutsFromText(const std::string& text, const std::vector<std::string>& actions) {
     ShortcutFileReading reading;
+    bool discarded = false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -85,11 +91,18 @@ ShortcutFileReading shortcutsFromText(const std::string& text, const std::vector
             why = "the key is used twice";
         if (!why.empty()) {
             reading.problems.push_back("shortcuts: ignored " + quoted(line) + ": " + why);
+            discarded = true;
+            continue;
+        }
+        // Earlier versions let such a key be chosen, so a file may hold one among choices that are
+        // sound: this line alone goes, and its action is as if the file did not name it.
+        if (combination && !leavesTypingAlone(*combination)) {
+            reading.problems.push_back("shortcuts: ignored " + quoted(line) + ": " + kTypingKeyRefusal);
             continue;
         }
         reading.choices.emplace_back(std::string(action), combination);
     }
-    if (!reading.problems.empty()) reading.choices.clear();
+    if (discarded) reading.choices.clear();
     return reading;
 }
 

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { waitFor, GREY } = require('../lib/desktop');
+const { waitFor, sleep, GREY } = require('../lib/desktop');
 const { freePort, openPage } = require('../lib/cdp');
 const { DIM, near, overlayStage } = require('./lib/scene');
 
@@ -161,6 +161,33 @@ test('a chosen key another program holds at start is left unbound and shown on t
     const tab = await openShortcutsTab(port);
     assert.deepEqual(await tab.row('spotlight'), ['Ctrl+Alt+S', 'Ctrl+Alt+S: taken by another program']);
     assert.deepEqual(await tab.row('toggle'), ['F5', ''], 'the other keys are the program\'s');
+    await tab.close();
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('a letter or Enter alone in the shortcuts file is named on standard error and never grabbed: typing keeps it, the action keeps its default', async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+  try {
+    const dataDir = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
+    fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+    fs.writeFileSync(path.join(dataDir, 'shortcuts'), 'spotlight=A\nclear=Enter\ntoggle=Ctrl+Alt+H\n');
+    const { app, port } = await startOn(home);
+    assert.match(app.stderr, /\[oxlen-glintdeck\] shortcuts: ignored "spotlight=A": a key alone must be F1–F12 or carry Ctrl, Alt or Super\n/);
+    assert.match(app.stderr, /\[oxlen-glintdeck\] shortcuts: ignored "clear=Enter": /);
+    // Another program can have A and Enter: the program holds neither.
+    assert.equal((await grabElsewhere('a')).got, 'grabbed', 'A is free');
+    assert.equal((await grabElsewhere('Return')).got, 'grabbed', 'Enter is free');
+    for (const g of grabbers.splice(0)) await g.end();
+    await desktop.holdKey('a');
+    await sleep(500);
+    assert.ok(await dimmed(), 'A toggles nothing');
+    await desktop.holdKey('F1');
+    await waitFor('F1, the default, to lift the dimming', lit);
+    const tab = await openShortcutsTab(port);
+    assert.deepEqual(await tab.row('spotlight'), ['F1', '']);
+    assert.deepEqual(await tab.row('toggle'), ['Ctrl+Alt+H', ''], 'the sound line of the same file holds');
     await tab.close();
   } finally {
     fs.rmSync(home, { recursive: true, force: true });

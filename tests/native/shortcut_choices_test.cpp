@@ -72,6 +72,16 @@ TEST(ShortcutFile, GoodFilesGiveTheirChoicesAndAnyBadLineGivesTheDefaultsNamingE
          {"shortcuts: ignored \"x\": not action=Key", "shortcuts: ignored \"y=1\": no such action"}},
         {"control bytes are not echoed", std::string("a\x1b[2J=F1\n"), "",
          {"shortcuts: ignored \"a?[2J=F1\": no such action"}},
+        // A key that typing needs goes alone: the rest of the file holds.
+        {"a letter, Enter, Shift with a letter: each line alone goes",
+         "spotlight=A\nclear=Enter\npaint=Ctrl+Alt+P\ntoggle=Shift+T\nsettings=Space\n", "paint=Ctrl+Alt+P\n",
+         {"shortcuts: ignored \"spotlight=A\": a key alone must be F1–F12 or carry Ctrl, Alt or Super",
+          "shortcuts: ignored \"clear=Enter\": a key alone must be F1–F12 or carry Ctrl, Alt or Super",
+          "shortcuts: ignored \"toggle=Shift+T\": a key alone must be F1–F12 or carry Ctrl, Alt or Super",
+          "shortcuts: ignored \"settings=Space\": a key alone must be F1–F12 or carry Ctrl, Alt or Super"}},
+        {"function keys, with Shift too, and any key with Ctrl, Alt or Super are kept",
+         "spotlight=F12\nclear=Shift+F4\npaint=Super+P\ntoggle=Alt+Enter\nsettings=Ctrl+Shift+1\n",
+         "spotlight=F12\nclear=Shift+F4\npaint=Super+P\ntoggle=Alt+Enter\nsettings=Ctrl+Shift+1\n", {}},
     };
     for (const Case& c : cases) {
         const ShortcutFileReading r = shortcutsFromText(c.text, kIds);
@@ -173,6 +183,18 @@ TEST(ShortcutBindings, StartTakesTheChosenKeysAndLeavesAChosenKeyHeldElsewhereUn
          R"({"keys":{"spotlight":"F1","annotation":"F2","paint":"F3","clear":"F4","toggle":"F5","settings":"F6"},)" +
              defaults + "," + titles + R"(,"notTaken":[]})",
          "[oxlen-glintdeck] shortcuts: ignored \"bogus\": not action=Key\n"},
+        {"a letter alone is not grabbed; its action keeps the default", "spotlight=A\nclear=Ctrl+Alt+C\n", {}, true,
+         {"+F1", "+F2", "+F3", "+Ctrl+Alt+C", "+F5", "+F6"},
+         R"({"keys":{"spotlight":"F1","annotation":"F2","paint":"F3","clear":"Ctrl+Alt+C","toggle":"F5","settings":"F6"},)" +
+             defaults + "," + titles + R"(,"notTaken":[]})",
+         "[oxlen-glintdeck] shortcuts: ignored \"spotlight=A\": a key alone must be F1–F12 or carry Ctrl, Alt or "
+         "Super\n"},
+        {"a default the file gives another action leaves its own action without a key",
+         "spotlight=A\nclear=F1\n", {}, true, {"+F2", "+F3", "+F1", "+F5", "+F6"},
+         R"({"keys":{"spotlight":null,"annotation":"F2","paint":"F3","clear":"F1","toggle":"F5","settings":"F6"},)" +
+             defaults + "," + titles + R"(,"notTaken":[]})",
+         "[oxlen-glintdeck] shortcuts: ignored \"spotlight=A\": a key alone must be F1–F12 or carry Ctrl, Alt or "
+         "Super\n"},
     };
     for (const Case& c : cases) {
         Bound b;
@@ -203,6 +225,8 @@ TEST(ShortcutBindings, SetTakesTheNewKeyFirstAndKeepsTheOldOneWhenRefused) {
     const Case cases[] = {
         {"spotlight", "Ctrl+Alt+X", "taken by another program", {"+Ctrl+Alt+X"}, ""},
         {"spotlight", "F3", "already used for Paint (hold)", {}, ""},
+        {"spotlight", "A", "a key alone must be F1–F12 or carry Ctrl, Alt or Super", {}, ""},
+        {"spotlight", "Shift+Enter", "a key alone must be F1–F12 or carry Ctrl, Alt or Super", {}, ""},
         {"spotlight", "F1", "", {}, ""},  // already so: nothing to do, nothing written
         {"quit", "F9", "no action quit has a key", {}, ""},
         {"spotlight", "Ctrl+Alt+S", "", {"+Ctrl+Alt+S", "-F1"}, "spotlight=Ctrl+Alt+S\n" + all},

@@ -103,6 +103,26 @@ for (const [what, presses, calls, shown, note] of RECORDINGS) {
   });
 }
 
+// A key typing needs is refused in the page and never sent; the field keeps recording for a key
+// that can be one.
+test('a letter, Enter or Space alone, or with Shift only, is refused and the field records on', async () => {
+  const { context, page, errors } = await openShortcuts({});
+  await page.click(field('spotlight'));
+  for (const [keys, combination] of [['KeyA', 'A'], ['Enter', 'Enter'], ['Shift+KeyT', 'Shift+T'], ['Space', 'Space']]) {
+    await page.keyboard.press(keys);
+    await drained(page);
+    assert.equal((await rows(page))[0][2], `${combination}: A key alone must be F1–F12 or carry Ctrl, Alt or Super.`);
+    assert.equal(await page.textContent(field('spotlight')), 'Press a key…');
+  }
+  assert.deepEqual(await sets(page), []);
+  await page.keyboard.press('Alt+KeyA');
+  await drained(page);
+  assert.deepEqual(await sets(page), [{ action: 'spotlight', key: 'Alt+A' }]);
+  assert.deepEqual(await rows(page).then((r) => r[0].slice(1)), ['Alt+A', '']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('Restore defaults puts F1–F6 back, even over keys swapped between actions', async () => {
   const { context, page, errors } = await openShortcuts({
     keys: { ...DEFAULTS, spotlight: 'F2', annotation: 'F1', clear: null, toggle: 'Ctrl+Alt+H' },

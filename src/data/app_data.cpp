@@ -39,9 +39,12 @@ void createAppDataDir(const std::string& dir) { makeAppDataDir(dir); }
 std::string appDataDirRefusal(const std::string& dir) { return posix_file::foreignFolderReason(dir); }
 
 void prepareAppDataDir(const std::string& dir) {
-    createAppDataDir(dir);
+    const int err = makeAppDataDir(dir);
     if (std::string why = appDataDirRefusal(dir); !why.empty())
         logLine("application data folder " + dir + " refused (" + why + "): running without it");
+    else if (err != 0)
+        logLine("application data folder " + dir + " cannot be made (" + posix_file::errorText(err) +
+                "): running without it");
 }
 
 bool isOnboarded(const std::string& appDir) {

@@ -28,7 +28,8 @@ void createAppDataDir(const std::string& dir);  // the same, errors ignored
 // the user alone; otherwise the reason (another user owns it, or others may write into it). Such a
 // folder is treated like one that cannot be made: nothing is read from it or written into it.
 std::string appDataDirRefusal(const std::string& dir);
-// Makes the folder; a refused one is reported in one line on standard error.
+// Makes the folder; a refused one, or one that cannot be made, is reported in one line on
+// standard error.
 void prepareAppDataDir(const std::string& dir);
 // Shows and focuses the first-run window when the first-run flag is absent.
 void showOnboardingIfNeeded(Shell& shell, const std::string& appDir);

@@ -208,16 +208,33 @@ std::string fileNameFor(std::string name) {
     return name;
 }
 
+namespace {
+
+// A folder someone else controls (a link into another user's folder, one others may write into)
+// would let them read, replace or remove the entry: nothing is written or removed there.
+std::string entryFolderRefusal(const std::string& folder, const EntryKind& kind) {
+    const std::string why = foreignFolderReason(folder);
+    return why.empty() ? why : std::string(kind.folder) + " " + folder + " refused (" + why + ")";
+}
+
+} // namespace
+
 Status writeEntry(const std::string& folder, const std::string& path, const std::string& content,
                   const EntryKind& kind) {
     if (int err = makeDirectories(folder, kind.folderMode))
         return Status::failure(std::string("create ") + kind.folder + ": " + errorText(err));
+    if (std::string why = entryFolderRefusal(folder, kind); !why.empty())
+        return Status::failure(std::string("write ") + kind.entry + ": " + why);
     if (std::string err = replaceFile(path, content); !err.empty())
         return Status::failure(std::string("write ") + kind.entry + ": " + err);
     return Status::success();
 }
 
 Status removeEntry(const std::string& path, const EntryKind& kind) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        if (std::string why = entryFolderRefusal(path.substr(0, slash), kind); !why.empty())
+            return Status::failure(std::string("remove ") + kind.entry + ": " + why);
     if (int err = removeFile(path)) return Status::failure(std::string("remove ") + kind.entry + ": " + errorText(err));
     return Status::success();
 }

@@ -8,6 +8,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { useDesktop, waitFor, GREY } = require('../lib/desktop');
+const { freePort, openPage } = require('../lib/cdp');
 const { DIM, near } = require('./lib/scene');
 
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
@@ -80,4 +81,56 @@ test('a data folder of another user is refused: one line on standard error, the 
   assert.deepEqual(lines, [`[oxlen-glintdeck] application data folder ${dir} refused (${reason}): running without it`]);
   await waitFor('the first-run window', () => mapped(WELCOME), { timeout: 30000 });
   assert.deepEqual(fs.readdirSync(dir), ['onboarded'], 'nothing written into it');
+});
+
+// A data home that is a file leaves the program without its folder: it says so in one line, as of
+// a refused folder, and the first-run window shows since no flag can be kept.
+test('a file where the data home should be: one line on standard error, the first-run window shows', async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+  homes.push(home);
+  fs.mkdirSync(path.join(home, '.local'));
+  fs.writeFileSync(path.join(home, '.local', 'share'), 'not a folder');
+  const app = desktop.launchApp({ home });
+  await app.waitForStderr(/keyboard thread up/, 60000);
+  const dir = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
+  const lines = app.stderr.split('\n').filter((l) => l.includes('application data folder'));
+  assert.deepEqual(lines, [`[oxlen-glintdeck] application data folder ${dir} cannot be made (Not a directory): running without it`]);
+  await waitFor('the first-run window', () => mapped(WELCOME), { timeout: 30000 });
+  assert.equal(fs.readFileSync(path.join(home, '.local', 'share'), 'utf8'), 'not a folder');
+});
+
+// The start-at-login folder as a link into another user's folder (root gives the folder away;
+// anyone else makes it writable by all, which is refused the same way): switching start at login
+// on or off from the settings page fails with the reason and writes nothing there.
+test('a start-at-login folder of another user is neither written nor emptied; the settings page hears why', async () => {
+  const foreign = process.getuid() === 0;
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
+  homes.push(home);
+  const theirs = path.join(home, 'other-user', 'autostart');
+  fs.mkdirSync(theirs, { recursive: true });
+  if (foreign) fs.chownSync(theirs, 65534, 65534);
+  else fs.chmodSync(theirs, 0o777);
+  fs.mkdirSync(path.join(home, '.config'));
+  const folder = path.join(home, '.config', 'autostart');
+  fs.symlinkSync(theirs, folder);
+  const port = await freePort();
+  const app = desktop.launchApp({ home, onboarded: true, env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` } });
+  await app.waitForStderr(/keyboard thread up/, 60000);
+  const settings = await openPage(port, 'settings.html');
+  try {
+    await waitFor('the settings page', () => settings.evaluate(() => document.readyState === 'complete' &&
+      typeof window.glintdeck === 'object').catch(() => false), { timeout: 60000, interval: 200 });
+    const call = (enabled) => settings.evaluate((on) => window.glintdeck.invoke('autostart_set', { enabled: on }).then(
+      (value) => ({ value }), (rejected) => ({ rejected })), enabled);
+    const reason = foreign ? 'owned by user 65534' : 'writable by other users';
+    assert.deepEqual(await call(true),
+      { rejected: `write autostart entry: autostart folder ${folder} refused (${reason})` });
+    assert.deepEqual(fs.readdirSync(theirs), [], 'nothing written into the other user\'s folder');
+    fs.writeFileSync(path.join(theirs, 'Oxlen Glintdeck.desktop'), '[Desktop Entry]\nExec=/usr/bin/theirs\n');
+    assert.deepEqual(await call(false),
+      { rejected: `remove autostart entry: autostart folder ${folder} refused (${reason})` });
+    assert.deepEqual(fs.readdirSync(theirs), ['Oxlen Glintdeck.desktop'], 'nor anything removed from it');
+  } finally {
+    await settings.close();
+  }
 });

@@ -112,6 +112,27 @@ TEST_F(AppDataTest, StartUpCreatesTheFolderWithParentsAndIgnoresFailures) {
     EXPECT_EQ(readFile(tmp / "file"), "x");
 }
 
+// A data home that is a file (or under one) leaves the program without its folder, which it says in
+// one line, as it says of a refused folder; an existing folder says nothing.
+TEST_F(AppDataTest, StartUpSaysWhenTheFolderCannotBeMade) {
+    ASSERT_TRUE(writeFile(tmp / "share", "x"));
+    const std::pair<std::string, std::string> cases[] = {
+        {tmp / "share/com.oxlen.glintdeck", "cannot be made (" + std::string(std::strerror(ENOTDIR)) + ")"},
+        {tmp / "share/deeper/com.oxlen.glintdeck", "cannot be made (" + std::string(std::strerror(ENOTDIR)) + ")"},
+        {tmp / "fine/com.oxlen.glintdeck", ""},
+        {tmp / "fine/com.oxlen.glintdeck", ""},  // the second start finds it there
+    };
+    for (const auto& [dir, said] : cases) {
+        testing::internal::CaptureStderr();
+        prepareAppDataDir(dir);
+        const std::string line = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(line, said.empty() ? "" : "[oxlen-glintdeck] application data folder " + dir + " " + said +
+                                                 ": running without it\n")
+            << dir;
+    }
+    EXPECT_EQ(readFile(tmp / "share"), "x");
+}
+
 TEST_F(AppDataTest, FlagExistsForAnyEntryOfThatNameFollowingLinks) {
     struct Case {
         const char* what;

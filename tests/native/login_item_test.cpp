@@ -3,6 +3,9 @@
 #include "temp_home.h"
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -247,6 +250,53 @@ TEST_F(LoginItemTest, EnablingReplacesALinkAndNeverWritesThroughIt) {
             EXPECT_FALSE(std::filesystem::exists(target)) << "no file made where the link pointed";
         }
         EXPECT_EQ(listDir(folder), std::vector<std::string>{"Oxlen Glintdeck.desktop"}) << "no temporary left";
+    }
+}
+
+// The autostart folder as someone else's: a link into another user's folder, or a folder others
+// may write into. Nothing is written into it or removed from it, and the failure names the folder.
+TEST_F(LoginItemTest, AnAutostartFolderOfAnotherUserOrOpenToOthersIsNeitherWrittenNorEmptied) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& folder)> plant;  // the folder as the case has it; the reason
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link into another user's folder",
+         [&](const std::string& folder) {
+             const std::string theirs = home / "other-user/autostart";
+             std::filesystem::create_directories(theirs);
+             ::chown(theirs.c_str(), 65534, 65534);
+             ::symlink(theirs.c_str(), folder.c_str());
+             return std::string("owned by user 65534");
+         },
+         true},
+        {"a folder anyone may write into",
+         [&](const std::string& folder) {
+             std::filesystem::create_directories(folder);
+             ::chmod(folder.c_str(), 0777);
+             return std::string("writable by other users");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root) continue;  // only root can give a folder to another user
+        std::filesystem::remove_all(home / ".config");
+        std::filesystem::remove_all(home / "other-user");
+        std::filesystem::create_directories(home / ".config");
+        const std::string folder = home / ".config/autostart";
+        const std::string why = c.plant(folder);
+        const std::string entry = folder + "/Oxlen Glintdeck.desktop";
+        ASSERT_TRUE(writeFile(entry, desktopEntry("/usr/bin/someone-elses"))) << c.what;
+
+        auto item = createPlatform()->loginItem({kName, "/usr/bin/oxlen-glintdeck"});
+        EXPECT_EQ(item->enable().error(), "write autostart entry: autostart folder " + folder + " refused (" + why + ")")
+            << c.what;
+        EXPECT_EQ(item->disable().error(), "remove autostart entry: autostart folder " + folder + " refused (" + why + ")")
+            << c.what;
+        EXPECT_EQ(readFile(entry), desktopEntry("/usr/bin/someone-elses")) << c.what << ": left as it was";
+        EXPECT_EQ(listDir(folder), std::vector<std::string>{"Oxlen Glintdeck.desktop"}) << c.what;
     }
 }
 

@@ -12,6 +12,14 @@ KeyRoute::KeyRoute(Emitter& pages, std::shared_ptr<const OverlayFrameCell> overl
       pointer_(pointer ? std::move(pointer) : std::make_shared<const PointerOverlay>()) {}
 
 Status KeyRoute::send(const std::string& event, const std::vector<std::string_view>& labels) {
+    return sendTo(event, labels, false);
+}
+
+Status KeyRoute::sendQuietly(const std::string& event, const std::vector<std::string_view>& labels) {
+    return sendTo(event, labels, true);
+}
+
+Status KeyRoute::sendTo(const std::string& event, const std::vector<std::string_view>& labels, bool quiet) {
     const std::shared_ptr<const TargetFrames> overlays = overlays_->targets();
     // A lone overlay shows every chip, wherever the pointer is.
     std::string here = overlays->size() == 1 ? overlays->front().label : pointer_->get();
@@ -24,7 +32,8 @@ Status KeyRoute::send(const std::string& event, const std::vector<std::string_vi
     const std::string elsewhere = keysPressedJson(labels, Chips::Hidden);
     Status result = Status::success();
     for (const TargetFrame& target : *overlays) {
-        const Status s = emitToOverlay(pages_, *overlays, target.label, event, target.label == here ? shown : elsewhere);
+        const Status s =
+            emitToOverlay(pages_, *overlays, target.label, event, target.label == here && !quiet ? shown : elsewhere);
         if (!s && result) result = s;
     }
     return result;

@@ -24,8 +24,13 @@ public:
 
     // `keys-pressed` or `keys-down` with these key labels.
     Status send(const std::string& event, const std::vector<std::string_view>& labels);
+    // The same heard by every overlay as showing no chip of it: what is held changes on every page
+    // and none draws a chip for the change (a modifier's own chip at its release).
+    Status sendQuietly(const std::string& event, const std::vector<std::string_view>& labels);
 
 private:
+    Status sendTo(const std::string& event, const std::vector<std::string_view>& labels, bool quiet);
+
     Emitter& pages_;
     std::shared_ptr<const OverlayFrameCell> overlays_;
     std::shared_ptr<const PointerOverlay> pointer_;

@@ -19,7 +19,16 @@ bool keyPoll(KeyRoute& route, KeyboardSource& source, KeyPollState& state) {
     state.inPrompt = prompt;
     const KeyStates fresh = newKeys(current, state.previous) & ~state.hidden;
     state.previous = current;
-    if (prompt) return true;
+    if (prompt) {
+        // Whatever the pages knew to be held is released for them as the keys turn private, and
+        // quietly: released later, while private or after, a modifier held into a prompt would
+        // otherwise show as a chip of its own, or label the clicks after it.
+        if (!state.down.empty()) {
+            (void)route.sendQuietly(events::kKeysDown.name, {});
+            state.down.clear();
+        }
+        return true;
+    }
 
     // A failed emission changes nothing: the state moves on all the same.
     std::vector<std::string_view> down = keyLabels(current & ~state.hidden);

@@ -29,7 +29,8 @@ void startKeySampler(KeyRoute& route, const AppContext& context);
 
 // One poll without the pause: emits `keys-down` when the labels of the keys down changed, then
 // `keys-pressed` for the keys that are down now and were not at the previous poll; neither while
-// a password prompt or a screen locker may have the keyboard. False once the source is gone.
+// a password prompt or a screen locker may have the keyboard, except one `keys-down` with no key,
+// showing no chip, as the keys turn private. False once the source is gone.
 bool keyPoll(KeyRoute& route, KeyboardSource& source, KeyPollState& state);
 
 } // namespace glintdeck

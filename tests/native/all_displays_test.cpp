@@ -474,6 +474,11 @@ TEST(AllDisplaysPointer, EachOverlayHearsThePointerInItsOwnPixelsAndKeysGoWhereT
     keys.send("keys-down", {});
     EXPECT_EQ(shell.emittedTo("main", "keys-down"), (Records{"{\"keys\":[]}"}));
     EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-down"), (Records{"{\"keys\":[],\"chips\":false}"}));
+    // A quiet change shows a chip nowhere, the pointer's overlay included.
+    shell.clearRecords();
+    keys.sendQuietly("keys-down", {});
+    EXPECT_EQ(shell.emittedTo("main", "keys-down"), (Records{"{\"keys\":[],\"chips\":false}"}));
+    EXPECT_EQ(shell.emittedTo("overlay:M0", "keys-down"), (Records{"{\"keys\":[],\"chips\":false}"}));
 
     // One overlay again: everything is broadcast, as it always was, chips included wherever the
     // pointer was last.

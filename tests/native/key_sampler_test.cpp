@@ -79,9 +79,11 @@ struct KeyRun {
             for (const char* event : {"keys-down", "keys-pressed"}) {
                 const std::string prefix = std::string("emit ") + event + " {\"keys\":[";
                 if (record.rfind(prefix, 0) != 0) continue;
-                std::string labels = record.substr(prefix.size(), record.size() - prefix.size() - 2);
+                const std::string quiet = "],\"chips\":false}";
+                const bool hidden = record.size() >= quiet.size() && record.compare(record.size() - quiet.size(), quiet.size(), quiet) == 0;
+                std::string labels = record.substr(prefix.size(), record.size() - prefix.size() - (hidden ? quiet.size() : 2));
                 labels.erase(std::remove(labels.begin(), labels.end(), '"'), labels.end());
-                out.push_back(std::string(event + 5) + " " + labels);
+                out.push_back(std::string(event + 5) + (hidden ? " (no chip)" : "") + " " + labels);
             }
         }
         for (std::string& e : out)
@@ -187,8 +189,9 @@ TEST(KeySampler, NothingTypedIntoAPasswordPromptLeavesTheSampler) {
         {"keys typed into the prompt, then an ordinary window",
          {down({"A"}), down({"A", "B"}), down({"A", "B", "C"}), down({"C"}), down({"C"}), {}, down({"C"})},
          {false, true, true, false, false, false, false},
-         // Leaving the prompt tells the page that nothing it knows of is held any more.
-         {"down A", "pressed A", "down", "down C", "pressed C"}},
+         // Entering the prompt tells the page that nothing it knows of is held any more, and that
+         // the change shows no chip.
+         {"down A", "pressed A", "down (no chip)", "down C", "pressed C"}},
         {"the Enter that closed the prompt, still held when focus left",
          {down({"S"}), down({"Enter"}), down({"Enter"}), {}, down({"Enter"})},
          {true, false, false, false, false},
@@ -196,10 +199,13 @@ TEST(KeySampler, NothingTypedIntoAPasswordPromptLeavesTheSampler) {
         {"a prompt focused from the first poll on", {down({"A"}), down({"A"}), down({"A", "B"})},
          {true, false, false},
          {"down B", "pressed B"}},
-        {"a modifier held into the prompt is dropped when it is left",
+        {"a modifier held into the prompt is dropped quietly as it begins, and never sent again while held",
          {down({"LShift"}), down({"LShift", "A"}), down({"LShift"}), down({"LShift"}), {}, down({"LShift"})},
          {false, true, true, false, false, false},
-         {"down Shift", "pressed Shift", "down", "down Shift", "pressed Shift"}},
+         {"down Shift", "pressed Shift", "down (no chip)", "down Shift", "pressed Shift"}},
+        {"a modifier released inside the prompt", {down({"LShift"}), down({"LShift"}), {}, {}, down({"B"})},
+         {false, true, true, false, false},
+         {"down Shift", "pressed Shift", "down (no chip)", "down B", "pressed B"}},
         {"a prompt that keeps the keyboard never sends", {down({"A"}), {}, down({"B"}), down({"B", "C"})},
          {true, true, true, true},
          {}},

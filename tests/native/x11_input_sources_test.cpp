@@ -472,7 +472,7 @@ TEST_F(X11InputSourcesTest, WheelStepsComeSignedAndSummedFromRawButtonPresses) {
 TEST_F(X11InputSourcesTest, PasswordPromptsAreKnownByTheFocusedTopLevelsTitle) {
     EXPECT_FALSE(privateNow());  // focus follows the pointer: no window
     // Prompts by class hide keys wherever the focus is (below); these ask by their titles only.
-    const ::Window askpass = makeWindow("askpass", "Askpass", "Enter PIN: ");
+    const ::Window askpass = makeWindow("keypad", "Keypad", "Enter PIN: ");
     const ::Window terminal = makeWindow("xterm", "XTerm", "bash");
     const ::Window titled = makeWindow("ssh", "Ssh", "Enter passphrase for key");
     const ::Window bare = makeWindow(nullptr, nullptr, nullptr);
@@ -643,6 +643,62 @@ TEST_F(X11InputSourcesTest, AMappedPromptOrLockerHidesKeysWhereverTheFocusIs) {
     destroyWindow(later);
     EXPECT_FALSE(privateNow());
     destroyWindow(frame);
+}
+
+// A display of two X screens: a prompt opened on the second (DISPLAY=:N.1) hides keys as one on
+// the first does, whether it has the focus, is announced on its screen's root, or is just mapped.
+TEST(X11SecondScreen, APromptOnTheOtherScreenOfTheDisplayHidesKeys) {
+    test::Xvfb server(2);
+    ASSERT_TRUE(server.running());
+    Display* second = XOpenDisplay((server.name() + ".1").c_str());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(ScreenCount(second), 2);
+    const ::Window root = RootWindow(second, 1);
+    const auto make = [&](const char* instance, const char* title) {
+        const ::Window w = XCreateSimpleWindow(second, root, 10, 10, 200, 100, 0, 0, 0);
+        XClassHint hint{const_cast<char*>(instance), const_cast<char*>(instance)};
+        XSetClassHint(second, w, &hint);
+        XChangeProperty(second, w, XInternAtom(second, "_NET_WM_NAME", x11::kFalse),
+                        XInternAtom(second, "UTF8_STRING", x11::kFalse), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+        XMapWindow(second, w);
+        XSync(second, x11::kFalse);
+        return w;
+    };
+    const auto keyboard = createX11KeyboardSource(server.name().c_str(), PrivacyWatch::on);
+    ASSERT_TRUE(keyboard);
+    const auto privateNow = [&] {
+        const std::optional<KeyboardReading> reading = keyboard->read();
+        EXPECT_TRUE(reading);
+        return reading && reading->keysArePrivate;
+    };
+
+    const ::Window terminal = make("xterm", "bash");
+    XSetInputFocus(second, terminal, RevertToPointerRoot, CurrentTime);
+    XSync(second, x11::kFalse);
+    EXPECT_FALSE(privateNow()) << "an ordinary window focused on the second screen";
+
+    const ::Window prompt = make("helper", "Enter passphrase");
+    XSetInputFocus(second, prompt, RevertToPointerRoot, CurrentTime);
+    XSync(second, x11::kFalse);
+    EXPECT_TRUE(privateNow()) << "a prompt focused on the second screen";
+
+    XSetInputFocus(second, terminal, RevertToPointerRoot, CurrentTime);
+    XChangeProperty(second, root, XInternAtom(second, "_NET_ACTIVE_WINDOW", x11::kFalse), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&prompt), 1);
+    XSync(second, x11::kFalse);
+    EXPECT_TRUE(privateNow()) << "a prompt announced by the second screen's window manager";
+    XDeleteProperty(second, root, XInternAtom(second, "_NET_ACTIVE_WINDOW", x11::kFalse));
+    XDestroyWindow(second, prompt);
+    XSync(second, x11::kFalse);
+    EXPECT_FALSE(privateNow());
+
+    const ::Window askpass = make("ksshaskpass", "Ksshaskpass");
+    EXPECT_TRUE(privateNow()) << "an askpass mapped on the second screen, the focus elsewhere";
+    XDestroyWindow(second, askpass);
+    XSync(second, x11::kFalse);
+    EXPECT_FALSE(privateNow());
+    XCloseDisplay(second);
 }
 
 // A client that grabs the keyboard gets every key whatever has the focus: pinentry and ssh-askpass

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace glintdeck::test {
 
@@ -18,7 +20,7 @@ bool socketExists(int n) {
 }
 } // namespace
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(int screens) {
     // Start high and spread by process id so parallel suites don't race for the same number.
     for (int attempt = 0; attempt < 40 && pid_ < 0; ++attempt) {
         const int n = 200 + (::getpid() * 7 + attempt * 13) % 600;
@@ -29,8 +31,14 @@ Xvfb::Xvfb() {
             const int devnull = ::open("/dev/null", O_RDWR);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1440x900x24", "-nolisten", "tcp",
-                     "+extension", "XTEST", "-noreset", static_cast<char*>(nullptr));
+            std::vector<std::string> args{"Xvfb", display, "-screen", "0", "1440x900x24"};
+            for (int screen = 1; screen < screens; ++screen)
+                args.insert(args.end(), {"-screen", std::to_string(screen), "800x600x24"});
+            args.insert(args.end(), {"-nolisten", "tcp", "+extension", "XTEST", "-noreset"});
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execvp("Xvfb", argv.data());
             ::_exit(127);
         }
         if (pid < 0) return;

@@ -6,10 +6,11 @@
 namespace glintdeck::test {
 
 // A private X server for one test suite: Xvfb on a free display number, 1440×900, with XTest.
-// Tests that need a real X server start one with this; it ends with the object.
+// Tests that need a real X server start one with this; it ends with the object. With `screens`
+// above one, the server has that many X screens (:N.0, :N.1, …), the others 800×600.
 class Xvfb {
 public:
-    Xvfb();
+    explicit Xvfb(int screens = 1);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

@@ -31,7 +31,7 @@ constexpr uint32_t kTopMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_ST
 FocusWatch::FocusWatch(Display* display)
     : display_(display),
       connection_(XGetXCBConnection(display)),
-      root_(static_cast<XcbWindow>(DefaultRootWindow(display))) {
+      roots_(x11::screenRoots(connection_)) {
     const std::string_view names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "WM_STATE", "UTF8_STRING"};
     xcb_intern_atom_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
@@ -54,7 +54,7 @@ bool FocusWatch::take(const XEvent& event) {
         const XcbAtom atom = static_cast<XcbAtom>(event.xproperty.atom);
         const auto window = static_cast<XcbWindow>(event.xproperty.window);
         const bool top = std::find(tops_.begin(), tops_.end(), window) != tops_.end();
-        if (window == root_ ? atom == netActiveWindow_
+        if (isRoot(window) ? atom == netActiveWindow_
                             : top && (atom == XCB_ATOM_WM_CLASS || atom == XCB_ATOM_WM_NAME || atom == netWmName_))
             dirty_ = true;
         return true;
@@ -83,11 +83,11 @@ bool FocusWatch::passwordPrompt() {
 
 void FocusWatch::resolve() {
     dirty_ = false;
-    const XcbWindow active = activeWindow();
+    std::vector<XcbWindow> candidates = activeWindows();
     const XcbWindow focus = inputFocus();
-    const XcbWindow focusTop = focus ? topLevel(focus) : 0;
+    candidates.push_back(focus ? topLevel(focus) : 0);
     std::vector<XcbWindow> tops;
-    for (XcbWindow w : {active, focusTop})
+    for (XcbWindow w : candidates)
         if (w && std::find(tops.begin(), tops.end(), w) == tops.end()) tops.push_back(w);
     // Selected before anything of the windows is read, so a change after the reading is heard of.
     watch(focus, tops);
@@ -96,41 +96,50 @@ void FocusWatch::resolve() {
     if (inputFocus() != focus) dirty_ = true;
 }
 
-// 0 when the property is missing or empty; a window it names may be gone, which reading it shows.
-FocusWatch::XcbWindow FocusWatch::activeWindow() {
-    if (!netActiveWindow_) return 0;
-    xcb_generic_error_t* error = nullptr;
-    auto reply = owned(xcb_get_property_reply(connection_,
-                                             xcb_get_property(connection_, 0, root_, netActiveWindow_,
-                                                              XCB_ATOM_WINDOW, 0, 1),
-                                             &error),
-                      error);
-    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return 0;
-    return *static_cast<const XcbWindow*>(xcb_get_property_value(reply.get()));
+bool FocusWatch::isRoot(XcbWindow window) const {
+    return std::find(roots_.begin(), roots_.end(), window) != roots_.end();
+}
+
+// The windows the roots' properties name; a root without the property, or with an empty one, names
+// none, and a window named may be gone, which reading it shows.
+std::vector<FocusWatch::XcbWindow> FocusWatch::activeWindows() {
+    std::vector<XcbWindow> out;
+    if (!netActiveWindow_) return out;
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (XcbWindow root : roots_)
+        cookies.push_back(xcb_get_property(connection_, 0, root, netActiveWindow_, XCB_ATOM_WINDOW, 0, 1));
+    for (const xcb_get_property_cookie_t cookie : cookies) {
+        xcb_generic_error_t* error = nullptr;
+        auto reply = owned(xcb_get_property_reply(connection_, cookie, &error), error);
+        if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
+            xcb_get_property_value_length(reply.get()) < 4)
+            continue;
+        out.push_back(*static_cast<const XcbWindow*>(xcb_get_property_value(reply.get())));
+    }
+    return out;
 }
 
 // 0 when no window has the focus: none at all, or the root, or whatever is under the pointer.
 FocusWatch::XcbWindow FocusWatch::inputFocus() {
     xcb_generic_error_t* error = nullptr;
     auto reply = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), &error), error);
-    if (!reply || reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT || reply->focus == root_)
+    if (!reply || reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT || isRoot(reply->focus))
         return 0;
     return reply->focus;
 }
 
 // The client window that holds `window`: the nearest one up the tree that a window manager marked
-// with WM_STATE, else the child of the root (without a window manager nothing is marked, and the
+// with WM_STATE, else the child of its screen's root (without a window manager nothing is marked, and the
 // child of the root is the client itself).
 FocusWatch::XcbWindow FocusWatch::topLevel(XcbWindow window) {
     std::vector<XcbWindow> chain;
-    for (XcbWindow at = window; at && at != root_;) {
+    for (XcbWindow at = window; at && !isRoot(at);) {
         chain.push_back(at);
         xcb_generic_error_t* error = nullptr;
         auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, at), &error), error);
         if (!tree) return 0;
         at = tree->parent;
-        // A window of another screen's tree, or one torn from the tree: no top-level to speak of.
+        // A window torn from the tree: no top-level to speak of.
         if (!at) return 0;
     }
     if (chain.empty()) return 0;

@@ -16,13 +16,14 @@ namespace glintdeck {
 // windows only when an event says something changed, so an unchanged answer costs nothing.
 //
 // Two windows may have the keyboard, and either being a prompt hides keys: the window manager's
-// _NET_ACTIVE_WINDOW, and the top-level window of the input focus. A prompt can take the focus
+// _NET_ACTIVE_WINDOW (of each screen's root), and the top-level window of the input focus, on
+// whichever screen it is. A prompt can take the focus
 // without the window manager hearing of it, and a window manager can leave the property naming a
 // window that is gone; the focus is asked in every case.
 class FocusWatch {
 public:
-    // The root window's events the watch needs; whoever owns the connection selects them (with
-    // those of the other watches of the same connection) before making the watch.
+    // The root windows' events the watch needs; whoever owns the connection selects them on every
+    // screen's root (with those of the other watches of the same connection) before making the watch.
     static constexpr long kRootEvents = PropertyChangeMask | FocusChangeMask;
 
     explicit FocusWatch(Display* display);
@@ -38,7 +39,8 @@ private:
     using XcbAtom = uint32_t;
 
     void resolve();
-    XcbWindow activeWindow();
+    bool isRoot(XcbWindow window) const;
+    std::vector<XcbWindow> activeWindows();
     XcbWindow inputFocus();
     XcbWindow topLevel(XcbWindow window);
     void watch(XcbWindow focus, std::vector<XcbWindow> tops);
@@ -47,7 +49,7 @@ private:
 
     Display* display_;
     xcb_connection_t* connection_;
-    XcbWindow root_;
+    std::vector<XcbWindow> roots_;  // every screen's root: each may have a window manager of its own
     XcbAtom netActiveWindow_ = 0;
     XcbAtom netWmName_ = 0;
     XcbAtom wmState_ = 0;
@@ -55,7 +57,7 @@ private:
     // The windows whose events are selected now, with their masks.
     std::vector<std::pair<XcbWindow, uint32_t>> watched_;
     XcbWindow focus_ = 0;  // the input focus, 0 for none
-    std::vector<XcbWindow> tops_;  // the active window and the focus's top-level, as far as known
+    std::vector<XcbWindow> tops_;  // the active windows and the focus's top-level, as far as known
     bool dirty_ = true;
     bool prompt_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "input/password_prompt.h"
 
+#include <algorithm>
 #include <vector>
 
 // Xlib-xcb.h brings Xlib in with its macros; xlib.h, included right after, removes them again.
@@ -25,33 +26,39 @@ constexpr size_t kMostWindows = 256;
 } // namespace
 
 PromptWindowsWatch::PromptWindowsWatch(Display* display)
-    : connection_(XGetXCBConnection(display)), root_(static_cast<XcbWindow>(DefaultRootWindow(display))) {
-    // The root's children were selected for before this reading, so one mapped after it is heard of.
-    xcb_generic_error_t* error = nullptr;
-    auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), &error), error);
-    if (!tree) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_window_attributes(connection_, children[i]));
-    for (int i = 0; i < count; ++i) {
-        error = nullptr;
-        auto attributes = owned(xcb_get_window_attributes_reply(connection_, cookies[i], &error), error);
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) unread_.insert(children[i]);
+    : connection_(XGetXCBConnection(display)), roots_(x11::screenRoots(connection_)) {
+    // The roots' children were selected for before this reading, so one mapped after it is heard of.
+    for (XcbWindow root : roots_) {
+        xcb_generic_error_t* error = nullptr;
+        auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), &error), error);
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        std::vector<xcb_get_window_attributes_cookie_t> cookies;
+        for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_window_attributes(connection_, children[i]));
+        for (int i = 0; i < count; ++i) {
+            error = nullptr;
+            auto attributes = owned(xcb_get_window_attributes_reply(connection_, cookies[i], &error), error);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) unread_.insert(children[i]);
+        }
     }
 }
 
+bool PromptWindowsWatch::isRoot(XcbWindow window) const {
+    return std::find(roots_.begin(), roots_.end(), window) != roots_.end();
+}
+
 bool PromptWindowsWatch::take(const XEvent& event) {
-    // Events about the root's children come with the root as their event window; those about a
+    // Events about a root's children come with that root as their event window; those about a
     // window the focus watch selected itself name that window instead.
     switch (event.type) {
     case MapNotify:
-        if (static_cast<XcbWindow>(event.xmap.event) != root_) return false;
+        if (!isRoot(static_cast<XcbWindow>(event.xmap.event))) return false;
         unread_.insert(static_cast<XcbWindow>(event.xmap.window));
         return true;
     case UnmapNotify:
     case DestroyNotify: {
-        if (static_cast<XcbWindow>(event.xany.window) != root_) return false;
+        if (!isRoot(static_cast<XcbWindow>(event.xany.window))) return false;
         const auto window = static_cast<XcbWindow>(event.type == UnmapNotify ? event.xunmap.window
                                                                               : event.xdestroywindow.window);
         unread_.erase(window);
@@ -59,7 +66,7 @@ bool PromptWindowsWatch::take(const XEvent& event) {
         return true;
     }
     case ReparentNotify: {
-        if (static_cast<XcbWindow>(event.xreparent.event) != root_) return false;
+        if (!isRoot(static_cast<XcbWindow>(event.xreparent.event))) return false;
         const auto window = static_cast<XcbWindow>(event.xreparent.window);
         const auto parent = static_cast<XcbWindow>(event.xreparent.parent);
         // A client taken into a frame leaves the root; the frame's tree, if already mapped, is read
@@ -67,7 +74,7 @@ bool PromptWindowsWatch::take(const XEvent& event) {
         // the tree it came from, which no event names: every tree found before is read again.
         found_.erase(window);
         unread_.erase(window);
-        unread_.insert(parent == root_ ? window : parent);
+        unread_.insert(isRoot(parent) ? window : parent);
         unread_.insert(found_.begin(), found_.end());
         return true;
     }
@@ -75,7 +82,7 @@ bool PromptWindowsWatch::take(const XEvent& event) {
     case ConfigureNotify:
     case GravityNotify:
     case CirculateNotify:
-        return static_cast<XcbWindow>(event.xany.window) == root_;
+        return isRoot(static_cast<XcbWindow>(event.xany.window));
     default:
         return false;
     }
@@ -103,7 +110,7 @@ PromptWindowsWatch::XcbWindow PromptWindowsWatch::rootChildHolding(XcbWindow win
         xcb_generic_error_t* error = nullptr;
         auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), &error), error);
         if (!tree || !tree->parent) return 0;
-        if (tree->parent == root_) return window;
+        if (isRoot(tree->parent)) return window;
         window = tree->parent;
     }
     return 0;

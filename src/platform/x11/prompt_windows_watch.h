@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 struct xcb_connection_t;
 
 namespace glintdeck {
 
-// Knows whether any window on the screen is a password prompt or a screen locker by its class,
+// Knows whether any window on any screen is a password prompt or a screen locker by its class,
 // whichever window has the keyboard: a locker is an override-redirect window that no window
 // manager announces and that may never take the focus, and a prompt may grab the keyboard while
 // the focus stays on the terminal that asked for it.
@@ -19,8 +20,8 @@ namespace glintdeck {
 // is mapped: a frame of a reparenting window manager holds the client a few levels down.
 class PromptWindowsWatch {
 public:
-    // The root window's events the watch needs; whoever owns the connection selects them before
-    // making the watch, which then reads the windows already mapped.
+    // The root windows' events the watch needs; whoever owns the connection selects them on every
+    // screen's root before making the watch, which then reads the windows already mapped.
     static constexpr long kRootEvents = SubstructureNotifyMask;
 
     explicit PromptWindowsWatch(Display* display);
@@ -34,12 +35,13 @@ public:
 private:
     using XcbWindow = uint32_t;
 
+    bool isRoot(XcbWindow window) const;
     XcbWindow rootChildHolding(XcbWindow window);
     bool holdsPromptOrLocker(XcbWindow top);
     bool viewable(XcbWindow window);
 
     xcb_connection_t* connection_;
-    XcbWindow root_;
+    std::vector<XcbWindow> roots_;  // every screen's root
     std::set<XcbWindow> unread_;  // windows whose tree changed since the last question
     std::set<XcbWindow> found_;   // mapped children of the root that hold a prompt or a locker
 };

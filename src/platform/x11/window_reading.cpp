@@ -39,6 +39,13 @@ XcbAtom internAtom(xcb_connection_t* connection, std::string_view name) {
     return reply ? reply->atom : 0;
 }
 
+std::vector<XcbWindow> screenRoots(xcb_connection_t* connection) {
+    std::vector<XcbWindow> roots;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem; xcb_screen_next(&it))
+        roots.push_back(it.data->root);
+    return roots;
+}
+
 bool selectEvents(xcb_connection_t* connection, XcbWindow window, uint32_t mask) {
     xcb_generic_error_t* error =
         xcb_request_check(connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -49,6 +50,10 @@ XcbReply<xcb_get_property_reply_t> propertyReply(xcb_connection_t* connection, x
 
 // The atom of a name, 0 when the server does not answer.
 XcbAtom internAtom(xcb_connection_t* connection, std::string_view name);
+
+// The root window of every screen of the server, the default screen's among them: a prompt or a
+// locker may be on any of them (a display of several X screens, :0.0 and :0.1).
+std::vector<XcbWindow> screenRoots(xcb_connection_t* connection);
 
 // Selects events of another client's window. Checked, so that an error for a window that is gone
 // comes back here instead of reaching Xlib's queue; false for such a window.

@@ -45,9 +45,12 @@ void beginMode(Shell& shell, AppContext& context, const PageEvent& mode) {
 void endMode(Shell& shell, AppContext& context, const PageEvent& mode) {
     Window* overlay = shell.window(kOverlayLabel);
     if (!overlay) return;
-    // Click-through again before the pages hear the mode is off; no focus change on release.
+    // Click-through again before the pages hear the mode is off. The overlay that took the
+    // keyboard at the press gives it back to the window the user was typing into.
     context.drawingMode.setHeld(false);
-    for (Window* w : overlayWindows(shell)) w->setIgnoreCursorEvents(true);
+    const std::vector<Window*> overlays = overlayWindows(shell);
+    for (Window* w : overlays) w->setIgnoreCursorEvents(true);
+    for (Window* w : overlays) w->returnFocus();
     shell.emit(mode.name, "false");
 }
 

@@ -87,6 +87,9 @@ public:
     // Gives the keyboard to the overlay's shown window as of this moment, ahead of every focus
     // change a window manager asks for with an earlier timestamp.
     virtual Status focusOverlayWindow(std::uintptr_t window) = 0;
+    // Gives the keyboard back to what had it before focusOverlayWindow moved it, if the overlay's
+    // window still has it: no window manager hands it on from a window it does not manage.
+    virtual Status returnOverlayFocus(std::uintptr_t /*window*/) { return Status::success(); }
 
     // Told whenever the overlays start or stop taking the pointer (a drawing key held), on the main
     // thread, where the desktop's own code must let input through them or not.

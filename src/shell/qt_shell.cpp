@@ -75,6 +75,7 @@ QtShell::~QtShell() = default;
 void QtShell::markOverlayWindow(std::uintptr_t window) { parts_.platform.markOverlayWindow(window); }
 
 void QtShell::focusOverlayWindow(std::uintptr_t window) { parts_.platform.focusOverlayWindow(window); }
+Status QtShell::returnOverlayFocus(std::uintptr_t window) { return parts_.platform.returnOverlayFocus(window); }
 
 void QtShell::watchMonitors() {
     // Without a watch (no such service on this platform) Qt's screens are all there is.

@@ -99,6 +99,7 @@ public:
     void windowChangedScreen();
     void markOverlayWindow(std::uintptr_t window);
     void focusOverlayWindow(std::uintptr_t window);
+    Status returnOverlayFocus(std::uintptr_t window);
     EventHub& hub() { return *hub_; }
     QWebEngineProfile* profile() { return profile_; }
 

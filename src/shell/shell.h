@@ -57,6 +57,9 @@ public:
     virtual Status show() = 0;   // visible and in front, without activating the application
     virtual Status hide() = 0;
     virtual Status focus() = 0;  // visible windows only: front, key window, application active
+    // Gives the keyboard back to the window focus() took it from, where the window system does not
+    // do so itself, if this window still has it; nothing otherwise.
+    virtual Status returnFocus() = 0;
     virtual Result<bool> isVisible() = 0;
     virtual Status setSize(double width, double height) = 0;  // physical pixels
     virtual Status setPosition(double x, double y) = 0;       // physical pixels, top-left corner

@@ -223,10 +223,22 @@ Status WebWindow::hide() {
 Status WebWindow::focus() {
     return withView([this](QWebEngineView& v) {
         if (!v.isVisible() || v.isMinimized()) return Status::success();
+        // No window manager gives the unmanaged overlay the keyboard: it takes it itself, first so
+        // that the platform learns what had it (the toolkit takes it at once where no window
+        // manager runs), and again after the toolkit's own request, which must not have the last word.
+        if (isOverlay()) shell_.focusOverlayWindow(static_cast<std::uintptr_t>(v.winId()));
         v.raise();
         v.activateWindow();
-        // No window manager gives the unmanaged overlay the keyboard: it takes it itself.
         if (isOverlay()) shell_.focusOverlayWindow(static_cast<std::uintptr_t>(v.winId()));
+        return Status::success();
+    });
+}
+
+Status WebWindow::returnFocus() {
+    return withView([this](QWebEngineView& v) {
+        // A window manager hands the keyboard on when one of its windows closes; nothing does for
+        // the unmanaged overlay, which keeps it until something else takes it.
+        if (isOverlay()) return shell_.returnOverlayFocus(static_cast<std::uintptr_t>(v.winId()));
         return Status::success();
     });
 }

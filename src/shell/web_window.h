@@ -33,6 +33,7 @@ public:
     Status show() override;
     Status hide() override;
     Status focus() override;
+    Status returnFocus() override;
     Result<bool> isVisible() override;
     Status setSize(double width, double height) override;
     Status setPosition(double x, double y) override;

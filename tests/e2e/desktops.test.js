@@ -134,6 +134,7 @@ for (const rig of DESKTOPS) {
       await waitFor('the click to reach the window below', () => witness.presses > before);
 
       // F2: the overlay takes the mouse and the keyboard; Escape reaches its page.
+      const focusBefore = (await desktop.x('xdotool', 'getwindowfocus')).trim();
       await desktop.xdotool('keydown', 'F2');
       await waitFor('the keyboard focus on the overlay', async () =>
         (await desktop.x('xdotool', 'getwindowfocus')).trim() === String(Number(overlay)), { timeout: 5000 });
@@ -144,6 +145,9 @@ for (const rig of DESKTOPS) {
       await desktop.holdKey('Escape', 60);
       await waitFor('Escape to clear the arrow', async () => !arrowShown(await desktop.screenshot()));
       await desktop.xdotool('keyup', 'F2');
+      // The keyboard goes back to the window that had it, with no click.
+      await waitFor('the keyboard back on the window that had it before F2', async () =>
+        (await desktop.x('xdotool', 'getwindowfocus').catch(() => '')).trim() === focusBefore, { timeout: 5000 });
       assert.equal(witness.presses, clicksWhileHeld, 'the drag went to the overlay, not below');
       // The release reaches the program a moment after the key goes up, on a loaded machine a
       // click later: click until one passes through (a click on the overlay out of a drawing mode

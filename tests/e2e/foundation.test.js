@@ -1,7 +1,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFile } = require('node:child_process');
+const { execFile, spawn } = require('node:child_process');
 const { useDesktop, waitFor, sleep, BINARY, GREY } = require('../lib/desktop');
 
 let desktop;
@@ -42,4 +42,42 @@ test('without a reachable display the program says so in one line and fails', as
     assert.equal(result.stdout, '');
     assert.match(result.stderr, /^Oxlen Glintdeck cannot run: .*display.*\n$/);
   }
+});
+
+// The overlay takes the keyboard while F2 or F3 is held (Escape and Backspace act on the drawing).
+// No window manager runs here to hand the keyboard on once the key comes up: the program gives it
+// back to the window the user was typing into, and the keys typed next reach it.
+test('after F2 or F3 is released, keys reach the window that had the keyboard before (no window manager)', async () => {
+  await desktop.xdotool('mousemove', '1300', '820');
+  const app = desktop.launchApp({ onboarded: true });
+  await app.waitForStderr(/keyboard thread up/, 30000);
+  const overlay = await waitFor('the overlay window', async () => (await desktop.windowsNamed('Oxlen Glintdeck'))[0],
+    { timeout: 30000 });
+  const xev = spawn('xev', ['-name', 'typing here', '-geometry', '400x200+100+100', '-event', 'keyboard'],
+    { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  try {
+    let out = '';
+    xev.stdout.on('data', (d) => (out += d.toString()));
+    const presses = () => (out.match(/KeyPress event/g) || []).length;
+    const typing = await waitFor('the window typed into', async () => (await desktop.windowsNamed('typing here'))[0],
+      { timeout: 30000 });
+    // xdotool fails to name the focus while it is the root or the pointer's window.
+    const focus = () => desktop.x('xdotool', 'getwindowfocus').then((out) => out.trim(), () => '');
+    await waitFor('the window typed into to have the keyboard', async () => {
+      await desktop.xdotool('windowfocus', typing).catch(() => {});
+      return (await focus()) === String(Number(typing));
+    });
+    for (const key of ['F2', 'F3']) {
+      await desktop.xdotool('keydown', key);
+      await waitFor(`the overlay to take the keyboard for ${key}`, async () => (await focus()) === String(Number(overlay)));
+      await desktop.xdotool('keyup', key);
+      await waitFor(`the keyboard back where it was after ${key}`, async () => (await focus()) === String(Number(typing)));
+      const before = presses();
+      await desktop.holdKey('a');
+      await waitFor(`a key typed after ${key} to reach the window`, () => presses() > before, { timeout: 5000 });
+    }
+  } finally {
+    xev.kill();
+  }
+  await app.stop();
 });

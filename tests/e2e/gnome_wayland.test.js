@@ -193,6 +193,45 @@ test('holding F2 and dragging draws an arrow; the native window gets neither the
   assert.deepEqual(desktop.shellErrors(), []);
 });
 
+// The overlay takes the keyboard while F2 is held; once it is released, keys go to the window the
+// user was typing into again, with no click to bring them back: a native window, and an X11 one,
+// whose keys XWayland delivers by its own focus, which the overlay took at the press.
+test('after F2 is released, keys reach the window that had the keyboard before, native or X11', async () => {
+  await startProgram([1300, 800]);
+  await desktop.focus(WITNESS_TITLE);
+  await typeIntoWitness('a');
+  const f2 = async () => {
+    await desktop.key('F2', true);
+    await waitFor('the overlay to take the pointer', async () => (await overlays())[0]?.takesPointer);
+    await desktop.key('F2', false);
+    await waitFor('the overlay to let the pointer through again', async () => !(await overlays())[0]?.takesPointer);
+  };
+  await f2();
+  await typeIntoWitness('a');
+
+  const xev = spawn('xev', ['-name', 'x11 typing', '-geometry', '400x200+150+150', '-event', 'keyboard'],
+    { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  try {
+    let out = '';
+    xev.stdout.on('data', (d) => (out += d.toString()));
+    const presses = () => (out.match(/KeyPress event/g) || []).length;
+    await waitFor('the X11 window', async () => (await desktop.windows()).some((w) => w.title === 'x11 typing'), { timeout: 20000 });
+    await desktop.focus('x11 typing');
+    // XWayland may learn of the focus after the Shell says so: typed again until it arrives.
+    await waitFor('a key typed into the X11 window', async () => {
+      await desktop.tap('a');
+      return waitFor('its press', () => presses() > 0, { timeout: 1000, interval: 50 }).then(() => true, () => false);
+    }, { timeout: 20000, interval: 200 });
+    await f2();
+    const before = presses();
+    await desktop.tap('a');
+    await waitFor('a key typed into the X11 window after F2', () => presses() > before, { timeout: 5000, interval: 50 });
+  } finally {
+    xev.kill();
+  }
+  assert.deepEqual(desktop.shellErrors(), []);
+});
+
 // GNOME lets no program see keys typed into native windows; XWayland sees those typed into its own.
 test('keys typed into an X11 window show as chips, keys typed into the native window do not', async () => {
   await startProgram([1300, 800]);

@@ -506,8 +506,10 @@ TEST(AllDisplaysHotkeys, DrawingModesGiveEveryOverlayThePointerAndTheOneUnderItT
                                         "emit annotation-mode true"}));
     shell.clearRecords();
     onHotkey(shell, app.context, Shortcut{"F2", ModNone}, ShortcutState::Released);
+    // Each overlay gives the keyboard back if it has it: the pointer may have moved since the press.
     EXPECT_EQ(shell.records(), (Records{"drawingMode(off)", "main.setIgnoreCursorEvents(true)",
-                                        "overlay:M0.setIgnoreCursorEvents(true)", "emit annotation-mode false"}));
+                                        "overlay:M0.setIgnoreCursorEvents(true)", "main.returnFocus()",
+                                        "overlay:M0.returnFocus()", "emit annotation-mode false"}));
     // Nowhere over an overlay: main takes the keyboard.
     shell.underPointer = {};
     shell.clearRecords();
@@ -527,6 +529,7 @@ TEST(AllDisplaysHotkeys, AnOverlayMadeWhileAModeIsHeldTakesThePointerAndLeavesTh
     r.hotkey("F2", ShortcutState::Released);
     EXPECT_EQ(r.shell.records(), (Records{"drawingMode(off)", "main.setIgnoreCursorEvents(true)",
                                           "overlay:M0.setIgnoreCursorEvents(true)", "overlay:M2.setIgnoreCursorEvents(true)",
+                                          "main.returnFocus()", "overlay:M0.returnFocus()", "overlay:M2.returnFocus()",
                                           "emit annotation-mode false"}));
     // Out of the mode, a new overlay lets the pointer through as always.
     const Records later = r.change({monitor("M1", kRight, true), monitor("M3", kBelow)});

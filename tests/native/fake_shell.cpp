@@ -30,6 +30,7 @@ Status FakeWindow::hide() {
     return s;
 }
 Status FakeWindow::focus() { return record("focus()"); }
+Status FakeWindow::returnFocus() { return record("returnFocus()"); }
 Result<bool> FakeWindow::isVisible() {
     Status s = record("isVisible()");
     if (!s) return Result<bool>::failure(s.error());

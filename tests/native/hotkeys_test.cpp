@@ -43,10 +43,13 @@ Records press(Program& p, const std::string& key, ShortcutState state, unsigned 
 // The held mark comes first, so that an overlay made meanwhile joins the mode (see all_displays_test).
 const Records kArrowBegin{"drawingMode(held)", "main.setIgnoreCursorEvents(false)", "main.focus()",
                           "emit annotation-mode true"};
-const Records kArrowEnd{"drawingMode(off)", "main.setIgnoreCursorEvents(true)", "emit annotation-mode false"};
+// The keyboard goes back to where it was once the overlay lets the pointer through again.
+const Records kArrowEnd{"drawingMode(off)", "main.setIgnoreCursorEvents(true)", "main.returnFocus()",
+                        "emit annotation-mode false"};
 const Records kPaintBegin{"drawingMode(held)", "main.setIgnoreCursorEvents(false)", "main.focus()",
                           "emit paint-mode true"};
-const Records kPaintEnd{"drawingMode(off)", "main.setIgnoreCursorEvents(true)", "emit paint-mode false"};
+const Records kPaintEnd{"drawingMode(off)", "main.setIgnoreCursorEvents(true)", "main.returnFocus()",
+                        "emit paint-mode false"};
 
 // Records what was registered; the key named in `refuse` fails with "<key> is taken".
 struct RecordingShortcuts : GlobalShortcuts {

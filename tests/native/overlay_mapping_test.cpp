@@ -38,6 +38,7 @@ public:
     Status show() override { return mapping_.setWanted(true), Status::success(); }
     Status hide() override { return mapping_.setWanted(false), Status::success(); }
     Status focus() override { return Status::success(); }
+    Status returnFocus() override { return Status::success(); }
     Result<bool> isVisible() override { return Result<bool>::value(mapping_.wanted()); }
     Status setSize(double, double) override { return Status::success(); }
     Status setPosition(double, double) override { return Status::success(); }

@@ -1,6 +1,7 @@
 #include "platform/x11/window_roles.h"
 #include "xvfb.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,7 +113,8 @@ TEST(X11WindowRoles, TheOverlayKeepsTheKeyboardAgainstAFocusChangeStampedBeforeI
     ASSERT_EQ(focusOf(manager), client);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // server times count milliseconds
 
-    ASSERT_TRUE(focusX11OverlayWindow(overlay).ok());
+    X11FocusBefore before;
+    ASSERT_TRUE(focusX11OverlayWindow(overlay, before).ok());
     EXPECT_EQ(focusOf(manager), overlay);
     XSetInputFocus(manager, client, RevertToParent, known);
     EXPECT_EQ(focusOf(manager), overlay) << "the manager's refocus, stamped earlier, is ignored";
@@ -124,7 +126,55 @@ TEST(X11WindowRoles, AWindowThatIsGoneCannotTakeTheKeyboard) {
     Xvfb server;
     ASSERT_TRUE(server.running());
     DisplayVariable variable(server.name());
-    EXPECT_EQ(focusX11OverlayWindow(0x3fffff0).error(), "the overlay's window cannot take the keyboard: X error 3");
+    X11FocusBefore before;
+    EXPECT_EQ(focusX11OverlayWindow(0x3fffff0, before).error(), "the overlay's window cannot take the keyboard: X error 3");
+}
+
+// No window manager hands the keyboard on from the unmanaged overlay: the program gives it back to
+// what had it, unless something took it meanwhile or the window went.
+TEST(X11WindowRoles, TheKeyboardGoesBackToWhatHadItBeforeTheOverlayTookIt) {
+    Xvfb server;
+    ASSERT_TRUE(server.running());
+    DisplayVariable variable(server.name());
+    Display* user = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(user, nullptr);
+    const ::Window editor = mappedWindow(user, false);
+    const ::Window other = mappedWindow(user, false);
+    const ::Window overlay = mappedWindow(user, true);
+    const auto focus = [&](::Window w) {
+        XSetInputFocus(user, w, RevertToParent, CurrentTime);
+        XSync(user, x11::kFalse);
+    };
+    struct Case {
+        const char* what;
+        ::Window before;                    // the focus when the overlay takes it
+        std::function<void()> meanwhile;    // while the overlay has it
+        ::Window after;                     // the focus once it was given back
+    };
+    const Case cases[] = {
+        {"the window the user typed into", editor, [] {}, editor},
+        {"a fresh server's focus, the window under the pointer", PointerRoot, [] {}, PointerRoot},
+        {"taken again while held, as i3 makes it: the first window still", editor, [] {}, editor},
+        {"another window took it meanwhile", editor, [&] { focus(other); }, other},
+        {"the window went meanwhile", other, [&] {
+             XUnmapWindow(user, other);
+             XSync(user, x11::kFalse);
+         }, PointerRoot},
+    };
+    for (const Case& c : cases) {
+        focus(c.before);
+        X11FocusBefore before;
+        ASSERT_TRUE(focusX11OverlayWindow(overlay, before).ok()) << c.what;
+        ASSERT_EQ(focusOf(user), overlay) << c.what;
+        // Taken again while held: a later call keeps what was before the first.
+        if (std::string(c.what).rfind("taken again", 0) == 0) ASSERT_TRUE(focusX11OverlayWindow(overlay, before).ok());
+        c.meanwhile();
+        EXPECT_TRUE(returnX11Focus(overlay, before).ok()) << c.what;
+        EXPECT_EQ(focusOf(user), c.after) << c.what;
+        EXPECT_TRUE(returnX11Focus(overlay, before).ok()) << c.what << ": a second call changes nothing";
+        EXPECT_EQ(focusOf(user), c.after) << c.what;
+    }
+    XCloseDisplay(user);
 }
 
 TEST(X11WindowRoles, TheOverlayIsMarkedOutOfWindowListsAndAsADesktopWindowAheadOfTheToolkitsTypes) {

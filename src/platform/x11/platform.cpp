@@ -53,7 +53,8 @@ public:
     }
     std::unique_ptr<SystemOpener> systemOpener() override { return createXdgOpener(); }
     Status markOverlayWindow(std::uintptr_t window) override { return markX11OverlayWindow(window); }
-    Status focusOverlayWindow(std::uintptr_t window) override { return focusX11OverlayWindow(window); }
+    Status focusOverlayWindow(std::uintptr_t window) override { return focusX11OverlayWindow(window, focusBefore_); }
+    Status returnOverlayFocus(std::uintptr_t window) override { return returnX11Focus(window, focusBefore_); }
 
 private:
     static constexpr const char* kNoDisplay = "no X display: DISPLAY is not set";
@@ -62,6 +63,8 @@ private:
         const char* name = std::getenv("DISPLAY");
         return name ? name : "";
     }
+
+    X11FocusBefore focusBefore_;
 };
 
 } // namespace

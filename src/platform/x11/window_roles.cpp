@@ -84,18 +84,49 @@ Status markX11OverlayWindow(std::uintptr_t id) {
     return Status::success();
 }
 
-Status focusX11OverlayWindow(std::uintptr_t id) {
+Status focusX11OverlayWindow(std::uintptr_t id, X11FocusBefore& before) {
     auto opened = x11::Connection::open(nullptr);
     if (!opened) return Status::failure(opened.error());
     const std::unique_ptr<x11::Connection> connection = opened.takeValue();
     x11::ErrorTrap trap(*connection);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(connection->display(), &focus, &revert);
+    if (focus != static_cast<::Window>(id)) before = {focus, true};
     // The toolkit stamps its focus request with the last time it heard from the server, which may
     // be older than a window manager's latest focus change: the server then ignores the request.
     // A window manager that refocuses its own client whenever a hotkey's grab starts (i3) stamps
     // that with its own last time, older than this one, so the server ignores it instead.
-    XSetInputFocus(connection->display(), static_cast<Window>(id), RevertToParent, CurrentTime);
+    XSetInputFocus(connection->display(), static_cast<::Window>(id), RevertToParent, CurrentTime);
     if (const int error = trap.sync(); error != 0)
         return Status::failure("the overlay's window cannot take the keyboard: X error " + std::to_string(error));
+    return Status::success();
+}
+
+Status returnX11Focus(std::uintptr_t id, X11FocusBefore& before) {
+    if (!before.known) return Status::success();
+    const X11FocusBefore target = before;
+    before = {};
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    Display* display = connection->display();
+    x11::ErrorTrap trap(*connection);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // Whatever took the keyboard meanwhile (a click into a window, a window manager) keeps it.
+    if (focus != static_cast<::Window>(id)) return Status::success();
+    ::Window to = target.focus;
+    if (to != static_cast<::Window>(x11::kNone) && to != PointerRoot) {
+        XWindowAttributes attributes{};
+        // A window that went, or was unmapped, cannot take the keyboard.
+        if (!XGetWindowAttributes(display, to, &attributes) || trap.sync() != 0 || attributes.map_state != IsViewable)
+            to = PointerRoot;
+    }
+    XSetInputFocus(display, to, to == PointerRoot ? RevertToPointerRoot : RevertToParent, CurrentTime);
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the keyboard cannot be given back: X error " + std::to_string(error));
     return Status::success();
 }
 

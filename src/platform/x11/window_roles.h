@@ -12,8 +12,19 @@ namespace glintdeck {
 // compositors draw no shadow.
 Status markX11OverlayWindow(std::uintptr_t window);
 
+// The input focus as it was before the overlay took it: a window, or None or PointerRoot.
+struct X11FocusBefore {
+    unsigned long focus = 0;
+    bool known = false;
+};
+
 // Sets the input focus, on the display named by $DISPLAY, to the overlay's mapped window, stamped
-// with the server's current time.
-Status focusX11OverlayWindow(std::uintptr_t window);
+// with the server's current time. What had the focus is kept in `before`, unless it was the
+// overlay itself (taken again while it holds the keyboard).
+Status focusX11OverlayWindow(std::uintptr_t window, X11FocusBefore& before);
+// Sets the input focus back to what `before` holds, if the overlay's window still has it: to that
+// window if it is still mapped, else to the window under the pointer (PointerRoot), as a fresh
+// server has it. Then `before` is spent.
+Status returnX11Focus(std::uintptr_t window, X11FocusBefore& before);
 
 } // namespace glintdeck

@@ -102,8 +102,10 @@ function escapeRegExp(s) {
   return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+// `screens` above one gives Xvfb that many X screens (:N.0, :N.1, …), the others 800 × 600; the
+// window manager, compositor and tray work on the first.
 async function startDesktop({ wm = false, tray = false, compositor = true, server = 'xvfb', size = [1440, 900],
-  monitors = [], dpi } = {}) {
+  monitors = [], dpi, screens = 1 } = {}) {
   let display;
   let serverProcess;
   if (server === 'xorg-dummy') {
@@ -112,8 +114,9 @@ async function startDesktop({ wm = false, tray = false, compositor = true, serve
     // -displayfd lets the server choose a free display number and tell us which.
     serverProcess = startGroup(
       'Xvfb',
-      ['-displayfd', '3', '-screen', '0', `${size[0]}x${size[1]}x24`, '-nolisten', 'tcp', '+extension', 'XTEST',
-       '-noreset'],
+      ['-displayfd', '3', '-screen', '0', `${size[0]}x${size[1]}x24`,
+        ...Array.from({ length: screens - 1 }, (_, i) => ['-screen', String(i + 1), '800x600x24']).flat(),
+        '-nolisten', 'tcp', '+extension', 'XTEST', '-noreset'],
       process.env,
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] },
     );

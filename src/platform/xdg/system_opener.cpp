@@ -13,10 +13,11 @@ namespace {
 
 constexpr const char* kOpener = "xdg-open";
 
-// Qt names the failed call before the system's description ("execv: Exec format error"); the
-// page is given the description alone, as for a program that is not found.
+// Qt names the failed call, and from 6.8 on the failed step too, before the system's description
+// ("execv: Exec format error", "Child process set up failed: execve: Exec format error"); the page
+// is given the description alone, as for a program that is not found. No strerror text holds ": ".
 QString systemText(const QString& qtError) {
-    const qsizetype colon = qtError.indexOf(QLatin1String(": "));
+    const qsizetype colon = qtError.lastIndexOf(QLatin1String(": "));
     return colon < 0 ? qtError : qtError.mid(colon + 2);
 }
 

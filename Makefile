@@ -29,8 +29,10 @@ build: deps
 run: build
 	@scripts/run
 
+# TEST_LAYERS picks layers (native pages e2e), TEST_E2E end-to-end files by name (gnome_wayland …);
+# all of them when unset.
 test: deps-test build
-	@scripts/run-tests
+	@TEST_E2E="$(TEST_E2E)" scripts/run-tests $(TEST_LAYERS)
 
 # `make test` in a fresh Debian root of this machine's release: what only this machine has fails here.
 test-clean:
@@ -43,7 +45,7 @@ test-pages: deps-test
 	@scripts/run-tests pages
 
 test-e2e: deps-test build
-	@scripts/run-tests e2e
+	@TEST_E2E="$(TEST_E2E)" scripts/run-tests e2e
 
 bench: deps-bench build
 	@scripts/run-bench

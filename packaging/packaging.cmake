@@ -20,7 +20,41 @@ if(NOT GLINTDECK_VERSION STREQUAL PROJECT_VERSION)
 endif()
 
 set(GLINTDECK_EXECUTABLE oxlen-glintdeck)
-# The day the version above was released: the AppStream release entry and the package changelog.
+
+# The Debian release the program is built on, by the building machine's /etc/os-release: a package
+# depends on that release's library names (Debian 13 renamed Qt's for 64-bit time) and carries the
+# extension for that release's GNOME Shell, so it is for that release alone and says so in its
+# version (1.0.0~deb13), which also keeps two releases' packages apart in one folder. Each row:
+# code name, version suffix, GNOME Shell major version the release ships.
+set(_releases "bookworm;deb12;43" "trixie;deb13;48" "forky;deb14;50")
+set(GLINTDECK_DEBIAN_CODENAME "")
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release _os_codename REGEX "^VERSION_CODENAME=")
+  string(REGEX REPLACE "^VERSION_CODENAME=\"?([^\"]*)\"?$" "\\1" GLINTDECK_DEBIAN_CODENAME "${_os_codename}")
+endif()
+set(_release_suffix "")
+set(_release_shell "")
+list(LENGTH _releases _count)
+math(EXPR _last "${_count} - 1")
+foreach(_i RANGE 0 ${_last} 3)
+  list(GET _releases ${_i} _name)
+  if(_name STREQUAL GLINTDECK_DEBIAN_CODENAME)
+    math(EXPR _j "${_i} + 1")
+    math(EXPR _k "${_i} + 2")
+    list(GET _releases ${_j} _release_suffix)
+    list(GET _releases ${_k} _release_shell)
+  endif()
+endforeach()
+set(GLINTDECK_PACKAGE_VERSION ${GLINTDECK_VERSION})
+if(_release_suffix)
+  set(GLINTDECK_PACKAGE_VERSION "${GLINTDECK_VERSION}~${_release_suffix}")
+endif()
+# The changelog names the release the package is for (a release of none of the rows: unstable).
+set(GLINTDECK_PACKAGE_DISTRIBUTION unstable)
+if(_release_suffix)
+  set(GLINTDECK_PACKAGE_DISTRIBUTION ${GLINTDECK_DEBIAN_CODENAME})
+endif()
+# The day this version was released: the AppStream release entry and the package changelog.
 set(GLINTDECK_RELEASE_DATE "2026-12-16")
 set(GLINTDECK_MAINTAINER "Oxlen Glintdeck maintainers <glintdeck@oxlen.com>"
     CACHE STRING "Maintainer line of the Debian package")
@@ -51,13 +85,20 @@ install(FILES ${_gen}/copyright ${_gen}/changelog.gz DESTINATION ${CMAKE_INSTALL
 
 # The GNOME Shell extension of the program's GNOME (Wayland) path, where every user's Shell finds
 # it. Its entry file differs between Shell 43–44 and 45+, so it is put together for one version:
-# the installed Shell's, else 43, Debian 12's.
-set(_shell_major 43)
-execute_process(COMMAND gnome-shell --version OUTPUT_VARIABLE _shell_version ERROR_QUIET)
-if(_shell_version MATCHES "GNOME Shell ([0-9]+)")
-  set(_shell_major ${CMAKE_MATCH_1})
+# the Shell of the release built on (whether a Shell is installed on the building machine or not),
+# else the installed Shell's, else 43. Found again at every configure, so a Shell installed after
+# the first one counts; -DGLINTDECK_GNOME_SHELL_MAJOR=N chooses.
+if(NOT GLINTDECK_GNOME_SHELL_MAJOR)
+  set(_shell_major 43)
+  execute_process(COMMAND gnome-shell --version OUTPUT_VARIABLE _shell_version ERROR_QUIET)
+  if(_release_shell)
+    set(_shell_major ${_release_shell})
+  elseif(_shell_version MATCHES "GNOME Shell ([0-9]+)")
+    set(_shell_major ${CMAKE_MATCH_1})
+  endif()
+  set(GLINTDECK_GNOME_SHELL_MAJOR ${_shell_major})
 endif()
-set(GLINTDECK_GNOME_SHELL_MAJOR ${_shell_major} CACHE STRING "GNOME Shell major version the extension is put together for")
+message(STATUS "Package ${GLINTDECK_EXECUTABLE} ${GLINTDECK_PACKAGE_VERSION}, GNOME Shell extension for Shell ${GLINTDECK_GNOME_SHELL_MAJOR}")
 file(GLOB _extension_sources CONFIGURE_DEPENDS gnome-shell-extension/*.js gnome-shell-extension/*.json
      gnome-shell-extension/legacy/*.js gnome-shell-extension/assemble)
 # An edit of any of them puts the folder together again at the next build.
@@ -78,7 +119,7 @@ install(DIRECTORY ${_extension_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-s
 # the VNC and touch plugins). The clean-root test installs with recommends off to keep this true.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${GLINTDECK_EXECUTABLE})
-set(CPACK_PACKAGE_VERSION ${GLINTDECK_VERSION})
+set(CPACK_PACKAGE_VERSION ${GLINTDECK_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "Oxlen")
 set(CPACK_PACKAGE_CONTACT "${GLINTDECK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "presentation overlay for screen recording, teaching and demos")

@@ -163,7 +163,7 @@ for (const rig of DESKTOPS) {
       test('the tray icon shows in trayer', async () => {
         const app = desktop.launchApp({ onboarded: true });
         await waitFor('the icon in the tray', async () => {
-          const [panel] = await desktop.windowsNamed('panel');
+          const [panel] = await desktop.windowsNamed(desktop.trayWindow);
           const tree = panel ? await desktop.x('xwininfo', '-tree', '-id', panel) : '';
           return tree.includes('("oxlen-glintdeck" "Oxlen Glintdeck")');
         }, { timeout: 30000 });

@@ -21,6 +21,12 @@ const WELCOME = 'Welcome to Oxlen Glintdeck';
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
 const HOME = '/home/tester';
 const OLD_VERSION = '0.9.0';
+// A package is for the Debian release it was built on: its version says which, and its GNOME Shell
+// extension has the entry of that release's Shell (a module from 45 on, a script before).
+const CODENAME = /^VERSION_CODENAME=(.*)$/m.exec(fs.readFileSync('/etc/os-release', 'utf8'))?.[1];
+const RELEASE = { bookworm: { suffix: '~deb12', shell: 43 }, trixie: { suffix: '~deb13', shell: 48 },
+  forky: { suffix: '~deb14', shell: 50 } }[CODENAME] ?? { suffix: '', shell: 43 };
+const VERSION = `1.0.0${RELEASE.suffix}`;
 
 const skip = process.getuid() !== 0 ? 'needs root (chroot and mounts)' : false;
 
@@ -137,7 +143,7 @@ test('the package is what Debian expects: lintian finds no error, control fields
 
   const control = (await run('dpkg-deb', ['-f', debs.current])).stdout;
   assert.match(control, /^Package: oxlen-glintdeck$/m);
-  assert.match(control, /^Version: 1\.0\.0$/m);
+  assert.equal(/^Version: (.*)$/m.exec(control)[1], VERSION);
   assert.match(control, /^Section: utils$/m);
   assert.match(control, /^Maintainer: .+ <.+@.+>$/m);
   // The description as a reader unfolds it: continuation lines joined.
@@ -146,12 +152,15 @@ test('the package is what Debian expects: lintian finds no error, control fields
   // From the binary's libraries, and the font the chips' signs need.
   for (const p of ['libqt6webenginewidgets6', 'libqt6widgets6', 'libx11-6', 'libxi6', 'fonts-dejavu-core'])
     assert.ok(depends.includes(p), `Depends names ${p}: ${depends.join(', ')}`);
-  assert.match(path.basename(debs.current), /^oxlen-glintdeck_1\.0\.0_[a-z0-9]+\.deb$/);
+  assert.equal(path.basename(debs.current).replace(/_[a-z0-9]+\.deb$/, ''), `oxlen-glintdeck_${VERSION}`);
+  // The changelog's entry is the package's, for its release.
+  const changelog = (await run('sh', ['-c', `dpkg-deb --fsys-tarfile ${debs.current} | tar -xOf - ./usr/share/doc/oxlen-glintdeck/changelog.gz | gzip -d`])).stdout;
+  assert.equal(changelog.split('\n')[0], `oxlen-glintdeck (${VERSION}) ${RELEASE.suffix ? CODENAME : 'unstable'}; urgency=medium`);
 });
 
 test('installed with only its Depends, the program starts from /usr/bin and starts at login from there', { skip }, async () => {
   await installDeb('current');
-  assert.equal(await installedVersion(), '1.0.0');
+  assert.equal(await installedVersion(), VERSION);
 
   const ldd = await root.sh('ldd /usr/bin/oxlen-glintdeck');
   assert.doesNotMatch(ldd, /not found/);
@@ -163,10 +172,15 @@ test('installed with only its Depends, the program starts from /usr/bin and star
   assert.doesNotMatch(validated.stdout + validated.stderr, /error|warning/i);
   assert.match(fs.readFileSync(entry, 'utf8'), /^Exec=oxlen-glintdeck$/m);
   await run('appstreamcli', ['validate', '--no-net', root.path(`/usr/share/metainfo/${ID}.metainfo.xml`)]);
-  // The GNOME Shell extension where every user's Shell finds it, put together for Debian 12's Shell.
+  // The GNOME Shell extension where every user's Shell finds it, put together for the release's
+  // Shell, which its metadata names.
   const extension = root.path('/usr/share/gnome-shell/extensions/glintdeck@oxlen.com');
-  assert.equal(JSON.parse(fs.readFileSync(`${extension}/metadata.json`, 'utf8')).uuid, 'glintdeck@oxlen.com');
-  assert.match(fs.readFileSync(`${extension}/extension.js`, 'utf8'), /^function init\(\) \{$/m);
+  const metadata = JSON.parse(fs.readFileSync(`${extension}/metadata.json`, 'utf8'));
+  assert.equal(metadata.uuid, 'glintdeck@oxlen.com');
+  assert.ok(metadata['shell-version'].includes(String(RELEASE.shell)), `${RELEASE.shell} in ${metadata['shell-version']}`);
+  const shellEntry = fs.readFileSync(`${extension}/extension.js`, 'utf8');
+  if (RELEASE.shell < 45) assert.match(shellEntry, /^function init\(\) \{$/m);
+  else assert.match(shellEntry, /^export default class /m);
   assert.match(fs.readFileSync(`${extension}/glintdeck.js`, 'utf8'), /^export function createCompanion\(/m);
 
   await desktop.xdotool('mousemove', '100', '100');
@@ -216,7 +230,7 @@ test('upgrading from an older version keeps the user\'s data folder and start-at
   assert.equal(await installedVersion(), OLD_VERSION);
   const before = Object.fromEntries(Object.values(userFiles).map((f) => [f, fs.readFileSync(root.path(f), 'utf8')]));
   await installDeb('current');
-  assert.equal(await installedVersion(), '1.0.0');
+  assert.equal(await installedVersion(), VERSION);
   for (const [f, content] of Object.entries(before)) assert.equal(fs.readFileSync(root.path(f), 'utf8'), content, f);
 
   // And the upgraded program starts with them: no first-run window, the overlay up.

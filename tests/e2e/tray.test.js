@@ -1,9 +1,10 @@
 'use strict';
-// The tray icon and its menu as a user meets them, in Debian's trayer.
+// The tray icon and its menu as a user meets them, in Debian's trayer (stalonetray where the
+// release has no trayer).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const { startDesktop, useDesktop, waitFor, sleep, GREY } = require('../lib/desktop');
+const { startDesktop, useDesktop, waitFor, sleep, startGroup, GREY } = require('../lib/desktop');
+const { startTray } = require('../lib/desktops/window_managers');
 const { DIM, near, line, arrowShown } = require('./lib/scene');
 
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
@@ -20,7 +21,7 @@ function launch(d = desktop) {
 // The program's icon inside the tray host's panel, as xwininfo's tree shows it: its absolute
 // window and geometry, or null while it is not embedded.
 async function embeddedIcon(d) {
-  const [panel] = await d.windowsNamed('panel');
+  const [panel] = await d.windowsNamed(d.trayWindow);
   if (!panel) return null;
   const tree = await d.x('xwininfo', '-tree', '-id', panel);
   const line = tree.split('\n').find((l) => l.includes('("oxlen-glintdeck" "Oxlen Glintdeck")'));
@@ -155,7 +156,6 @@ test('the menu items act as their hotkeys: show/hide, spotlight, clear and setti
 
 test('started before any tray host, the icon appears once one starts', async () => {
   const own = await startDesktop();
-  let trayer;
   try {
     const app = launch(own);
     await app.waitForStderr(/monitor:/, 30000);
@@ -163,17 +163,12 @@ test('started before any tray host, the icon appears once one starts', async () 
     assert.ok(app.running, 'a missing tray host is no start-up failure');
     assert.doesNotMatch(app.stderr, /Failed to setup app/);
 
-    trayer = spawn('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '32'],
-      { env: own.env, stdio: 'ignore', detached: true });
+    // The desktop's own tray host, started late: it ends with the desktop.
+    await startTray(own, true, { startGroup, waitFor, sleep });
     const icon = await waitFor('the icon in the late tray', () => embeddedIcon(own), { timeout: 30000 });
     assert.ok(icon.width > 0);
     assert.ok(app.running);
   } finally {
-    if (trayer) {
-      try {
-        process.kill(-trayer.pid, 'SIGKILL');
-      } catch {}
-    }
     await own.stop();
   }
 });

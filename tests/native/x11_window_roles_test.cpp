@@ -150,11 +150,12 @@ TEST(X11WindowRoles, TheKeyboardGoesBackToWhatHadItBeforeTheOverlayTookIt) {
         ::Window before;                    // the focus when the overlay takes it
         std::function<void()> meanwhile;    // while the overlay has it
         ::Window after;                     // the focus once it was given back
+        bool takenAgain = false;            // the overlay takes the keyboard a second time while it has it
     };
     const Case cases[] = {
         {"the window the user typed into", editor, [] {}, editor},
         {"a fresh server's focus, the window under the pointer", PointerRoot, [] {}, PointerRoot},
-        {"taken again while held, as i3 makes it: the first window still", editor, [] {}, editor},
+        {"taken again while held, as i3 makes it: the first window still", editor, [] {}, editor, true},
         {"another window took it meanwhile", editor, [&] { focus(other); }, other},
         {"the window went meanwhile", other, [&] {
              XUnmapWindow(user, other);
@@ -167,7 +168,9 @@ TEST(X11WindowRoles, TheKeyboardGoesBackToWhatHadItBeforeTheOverlayTookIt) {
         ASSERT_TRUE(focusX11OverlayWindow(overlay, before).ok()) << c.what;
         ASSERT_EQ(focusOf(user), overlay) << c.what;
         // Taken again while held: a later call keeps what was before the first.
-        if (std::string(c.what).rfind("taken again", 0) == 0) ASSERT_TRUE(focusX11OverlayWindow(overlay, before).ok());
+        if (c.takenAgain) {
+            ASSERT_TRUE(focusX11OverlayWindow(overlay, before).ok()) << c.what;
+        }
         c.meanwhile();
         EXPECT_TRUE(returnX11Focus(overlay, before).ok()) << c.what;
         EXPECT_EQ(focusOf(user), c.after) << c.what;

@@ -41,7 +41,9 @@ class CleanRoot {
     const dir = fs.mkdtempSync('/var/tmp/glintdeck-root-');
     await run('tar', ['-xf', tarball, '-C', dir]);
     fs.copyFileSync('/etc/resolv.conf', path.join(dir, 'etc/resolv.conf'));
-    const archives = path.join(CACHE, 'archives');
+    // The downloaded packages of this root's release, as scripts/test-clean keeps them.
+    const codename = /^VERSION_CODENAME=(.*)$/m.exec(fs.readFileSync('/etc/os-release', 'utf8'))?.[1] || 'unknown';
+    const archives = path.join(CACHE, `archives-${codename}`);
     fs.mkdirSync(path.join(archives, 'partial'), { recursive: true });
     fs.mkdirSync(path.join(dir, 'tmp/.X11-unix'), { recursive: true });
     const script = `set -e

@@ -230,9 +230,9 @@ class GnomeDesktop extends Desktop {
         const r = w.get_frame_rect();
         const a = w.get_work_area_current_monitor();
         const fills = r.x === a.x && r.y === a.y && r.width === a.width && r.height === a.height;
-        // Maximized too early, a window can keep its first size: it is asked afresh.
-        if (!w.get_maximized()) w.maximize(imports.gi.Meta.MaximizeFlags.BOTH);
-        else if (!fills) w.unmaximize(imports.gi.Meta.MaximizeFlags.BOTH);
+        // Placed over the work area, as maximizing would (whose calls differ from 49 on); a
+        // window just shown may keep its first size, so it is asked afresh.
+        if (!fills) w.move_resize_frame(true, a.x, a.y, a.width, a.height);
         return [[r.x, r.y, r.width, r.height], [a.x, a.y, a.width, a.height]];
       })()`);
       return frame.every((v, i) => v === area[i]) && { x: frame[0], y: frame[1], width: frame[2], height: frame[3] };
@@ -305,11 +305,25 @@ async function startFakeProgram(desktop, shortcuts = []) {
 }
 
 // Copies an extension folder into the session user's home, as a user install would.
-function installExtension(home, uuid, from) {
+// The test extension put together as the program's is (gnome-shell-extension/assemble): its
+// metadata naming the Shell it is for, and the entry of that Shell's version as extension.js.
+function installTestExtension(home, uuid, from, major) {
   const dir = path.join(home, '.local', 'share', 'gnome-shell', 'extensions', uuid);
   fs.mkdirSync(dir, { recursive: true });
-  fs.cpSync(from, dir, { recursive: true });
+  const metadata = JSON.parse(fs.readFileSync(path.join(from, 'metadata.json'), 'utf8'));
+  metadata['shell-version'] = [String(major)];
+  fs.writeFileSync(path.join(dir, 'metadata.json'), JSON.stringify(metadata, null, 2));
+  fs.copyFileSync(path.join(from, ...(major < 45 ? ['legacy', 'extension.js'] : ['extension.js'])),
+    path.join(dir, 'extension.js'));
   return dir;
+}
+
+// The major version of the installed GNOME Shell.
+function shellMajor() {
+  const out = execFileSync('gnome-shell', ['--version'], { encoding: 'utf8' });
+  const major = Number(/GNOME Shell (\d+)/.exec(out)?.[1]);
+  if (!major) throw new Error(`gnome-shell --version said ${out}`);
+  return major;
 }
 
 function chownTree(dir, uid, gid) {
@@ -339,11 +353,12 @@ async function startGnome({ size = [1440, 900], monitors = [size], programExtens
   fs.writeFileSync(path.join(runtimeDir, 'session.conf'), busConfig('session', sessionBus));
   fs.writeFileSync(path.join(runtimeDir, 'system.conf'), busConfig('system', systemBus));
 
-  installExtension(home, TEST_EXTENSION, TEST_EXTENSION_DIR);
+  const major = shellMajor();
+  installTestExtension(home, TEST_EXTENSION, TEST_EXTENSION_DIR, major);
   const enabled = [TEST_EXTENSION];
   if (programExtension !== 'absent') {
     execFileSync(path.join(PROGRAM_EXTENSION_DIR, 'assemble'),
-      [path.join(home, '.local', 'share', 'gnome-shell', 'extensions', PROGRAM_EXTENSION), '43']);
+      [path.join(home, '.local', 'share', 'gnome-shell', 'extensions', PROGRAM_EXTENSION), String(major)]);
     if (programExtension === 'enabled') enabled.push(PROGRAM_EXTENSION);
   }
   const gvariantList = `[${enabled.map((u) => `'${u}'`).join(', ')}]`;

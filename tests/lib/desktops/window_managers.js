@@ -9,7 +9,9 @@ const path = require('node:path');
 
 const WINDOW_MANAGERS = ['openbox', 'xfwm4', 'kwin', 'i3'];
 const COMPOSITORS = ['xcompmgr', 'picom', 'xfwm4', 'kwin'];
-const TRAYS = ['trayer', 'xfce4-panel'];
+// stalonetray stands in for trayer where the release has no trayer (Debian testing).
+const TRAYS = ['trayer', 'stalonetray', 'xfce4-panel'];
+const installed = (program) => process.env.PATH.split(':').some((dir) => fs.existsSync(path.join(dir, program)));
 
 // Where the panel sits and how tall it is: the tests find its tray and window list there.
 const PANEL_HEIGHT = 32;
@@ -188,9 +190,15 @@ const PANEL_CONFIG = `<?xml version="1.0" encoding="UTF-8"?>
 `;
 
 async function startTray(desktop, value, tools) {
-  const name = pick(value, 'trayer', TRAYS, 'tray host');
+  let name = pick(value, 'trayer', TRAYS, 'tray host');
+  if (name === 'trayer' && !installed('trayer') && installed('stalonetray')) name = 'stalonetray';
   const { startGroup, waitFor } = tools;
-  if (name === 'trayer') {
+  if (name === 'stalonetray') {
+    desktop.children.push(startGroup('stalonetray', ['--geometry', '1x1-0-0', '--grow-gravity', 'SE', '--icon-size', '32',
+      '--background', '#202020', '--kludges', 'force_icons_size', '--window-type', 'dock'], desktop.env));
+    await waitFor('the tray host', async () => (await desktop.windowsNamed('stalonetray')).length > 0, { timeout: 10000 });
+    desktop.trayWindow = 'stalonetray';
+  } else if (name === 'trayer') {
     desktop.children.push(
       startGroup(
         'trayer',
@@ -200,6 +208,7 @@ async function startTray(desktop, value, tools) {
       ),
     );
     await waitFor('the tray host', async () => (await desktop.windowsNamed('panel')).length > 0, { timeout: 10000 });
+    desktop.trayWindow = 'panel';
   } else {
     await sessionBus(desktop, tools);
     writeConfig(desktop, 'xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml', PANEL_CONFIG);

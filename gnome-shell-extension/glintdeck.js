@@ -54,6 +54,26 @@ function setTakesInput(actor, takes) {
 }
 
 export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
+    // The Shell's cursor tracker: the backend's from GNOME 48 on, which dropped the display's.
+    const cursorTracker = () =>
+        global.backend.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
+    const seat = () => global.backend.get_default_seat?.() ?? Clutter.get_default_backend().get_default_seat();
+
+    // The stage looks for the actor under the pointer on motion only: a press or release without a
+    // move would go to the actor found before the overlay started or stopped taking input (and a
+    // click on a native window would also take the keyboard from the Shell, losing a held key's
+    // release), so the pointer is looked up again at once. Up to GNOME 46 the stage does that when
+    // asked; 47 dropped the call, and looks the pointer up again whenever the seat's unfocus
+    // inhibition changes, which a step in and out of it makes happen.
+    const repickPointer = () => {
+        if (typeof global.stage.repick_device === 'function') {
+            global.stage.repick_device(seat().get_pointer());
+            return;
+        }
+        seat().inhibit_unfocus();
+        seat().uninhibit_unfocus();
+    };
+
     // The program marks its overlays as desktop windows; its menus and tooltips, which are
     // unmanaged too, carry types of their own and keep the pointer.
     const OVERLAY_TYPES = [Meta.WindowType.DESKTOP, Meta.WindowType.OVERRIDE_OTHER];
@@ -79,6 +99,8 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._watched = new Map(); // overlay actor → its signal ids
             this._focusWindow = null;
             this._focusSignals = [];
+            this._focusBefore = null; // the window that had the keyboard when the overlay took input
+            this._focusBeforeGone = 0;
 
             this._subscription = connection.signal_subscribe(owner, INTERFACE, null, OBJECT_PATH, null,
                 Gio.DBusSignalFlags.NONE, (_c, _s, _p, _i, signal, parameters) => this._onSignal(signal, parameters));
@@ -86,8 +108,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._connect(global.display, 'window-created', (_d, window) => this._adopt(window));
             this._connect(global.display, 'notify::focus-window', () => this._followFocus());
             this._connect(global.display, 'accelerator-activated', (_d, action) => this._onAccelerator(action));
-            const tracker = Meta.CursorTracker.get_for_display(global.display);
-            this._connect(tracker, 'position-invalidated', () => this._readPointer());
+            this._connect(cursorTracker(), 'position-invalidated', () => this._readPointer());
             // A press or release without a move changes no position, and events over the clients'
             // windows pass no filter of the Shell's; but every input event counts as activity, and
             // a watch for the user's return fires on the next one, the buttons already updated.
@@ -104,6 +125,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
 
         end() {
             this._ended = true;
+            this._forgetFocusBefore();
             this._release(false);
             this._ungrabAll();
             this._idleMonitor.remove_watch(this._activityWatch);
@@ -186,8 +208,37 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         }
 
         _setTakesInput(takes) {
+            const before = this._takesInput;
             this._takesInput = Boolean(takes);
+            if (this._takesInput && !before) this._noteFocus();
             this._applyToOverlays();
+            if (!this._takesInput && before) this._giveFocusBack();
+        }
+
+        // The overlay takes the keyboard while a drawing key is held (the program focuses its X11
+        // window, which from GNOME 48 on takes the keyboard from a native window too); nothing
+        // gives it back when the key comes up, so the window that had it gets it back from here.
+        _noteFocus() {
+            this._forgetFocusBefore();
+            const window = global.display.focus_window;
+            if (!window || isOverlay(window)) return;
+            this._focusBefore = window;
+            this._focusBeforeGone = window.connect('unmanaged', () => this._forgetFocusBefore());
+        }
+
+        _forgetFocusBefore() {
+            if (this._focusBeforeGone) this._focusBefore.disconnect(this._focusBeforeGone);
+            this._focusBefore = null;
+            this._focusBeforeGone = 0;
+        }
+
+        _giveFocusBack() {
+            const window = this._focusBefore;
+            this._forgetFocusBefore();
+            const focus = global.display.focus_window;
+            // A window the user chose meanwhile keeps the keyboard.
+            if (!window || (focus && focus !== window && !isOverlay(focus))) return;
+            window.activate(global.get_current_time());
         }
 
         _applyToOverlays() {
@@ -198,11 +249,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
                 // is asked for (without it a drag was still lost about one time in ten).
                 actor.queue_redraw();
             }
-            // The stage looks for the actor under the pointer on motion only: a press or release
-            // without a move would go to the actor found before the change (and a click on a
-            // native window would also take the keyboard from the Shell, losing a held key's
-            // release), so the pointer is looked up again at once.
-            global.stage.repick_device(Clutter.get_default_backend().get_default_seat().get_pointer());
+            repickPointer();
         }
 
         // -- pointer and focus

@@ -4,7 +4,9 @@
 // pointer, the buttons, the focus and the hotkeys while a native Wayland window (the input witness)
 // fills the screen, what the witness still gets, and that it does nothing while no program is on
 // the bus. The program itself on this desktop: gnome_wayland.test.js.
-const { test, before, after, afterEach } = require('node:test');
+const { before, after, afterEach } = require('node:test');
+// Cases known to fail on the installed release still run, reported as such (lib/known_failing.js).
+const test = require('./lib/known_failing').desktopTest('gnome');
 const assert = require('node:assert/strict');
 const { waitFor } = require('../lib/processes');
 const { startGnome, startFakeProgram, WITNESS_TITLE: WITNESS } = require('../lib/desktops/gnome_wayland');

@@ -3,7 +3,9 @@
 // an XWayland window the extension makes click-through, over a native Wayland window (the input
 // witness) that fills the screen. Input comes through Mutter's remote-desktop interface, pixels
 // through the Shell's own screenshots.
-const { test, before, after, afterEach } = require('node:test');
+const { before, after, afterEach } = require('node:test');
+// Cases known to fail on the installed release still run, reported as such (lib/known_failing.js).
+const test = require('./lib/known_failing').desktopTest('gnome');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const path = require('node:path');

@@ -2,7 +2,9 @@
 // The program on GNOME Shell 43 (Wayland, headless) with two monitors side by side and the overlay
 // on every monitor: both overlays are click-through, and the spotlight's hole follows the pointer
 // from one monitor to the other; and on one monitor at scale 2.
-const { test, before, after } = require('node:test');
+const { before, after } = require('node:test');
+// Cases known to fail on the installed release still run, reported as such (lib/known_failing.js).
+const test = require('./lib/known_failing').desktopTest('gnome');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -4,7 +4,9 @@
 // keeps all its input, and the settings window, open at start, enables the extension from its
 // notice; once the program starts again, the overlay shows. Without the extension installed at
 // all, it says so and offers nothing it cannot do. The extension then outlives the program.
-const { test, before, after } = require('node:test');
+const { before, after } = require('node:test');
+// Cases known to fail on the installed release still run, reported as such (lib/known_failing.js).
+const test = require('./lib/known_failing').desktopTest('gnome');
 const assert = require('node:assert/strict');
 const { waitFor } = require('../lib/processes');
 const { startGnome, PROGRAM_EXTENSION, WITNESS_TITLE } = require('../lib/desktops/gnome_wayland');

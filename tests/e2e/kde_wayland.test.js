@@ -2,7 +2,9 @@
 // KDE Plasma on Wayland (headless KWin 5.27 with XWayland). A native Wayland window, the input
 // witness, lies under the overlay's area; input comes through KWin's fake-input protocol and the
 // screen through spectacle, so what is asserted is what a user at that desktop would see and do.
-const { test, before, after } = require('node:test');
+const { before, after } = require('node:test');
+// Cases known to fail on the installed release still run, reported as such (lib/known_failing.js).
+const test = require('./lib/known_failing').desktopTest('kwin');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -5,7 +5,9 @@
 // the settings window (an ordinary window) still opens and says so too. A native Wayland window
 // (the input witness) lies where the overlay would, and keeps getting hover, clicks and keys
 // while the program runs.
-const { test, before, after } = require('node:test');
+const { before, after } = require('node:test');
+// Cases known to fail on the installed release still run, reported as such (lib/known_failing.js).
+const test = require('./lib/known_failing').desktopTest('sway');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { waitFor } = require('../lib/desktop');

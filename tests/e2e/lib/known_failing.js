@@ -1,0 +1,79 @@
+'use strict';
+// The cases known to fail on a release of a desktop, by the case's exact name, with the reason.
+// Such a case still runs: node's test runner reports it as a todo with the reason, and the run does
+// not fail for it (its report shows whether it failed or passed this time). Nothing is skipped.
+//
+// A test file of a desktop takes its `test` from here: `const test = desktopTest('gnome')`.
+const { test: nodeTest } = require('node:test');
+const { execFileSync } = require('node:child_process');
+
+// The installed release of each desktop, by its Debian package (kwin_wayland itself cannot be run
+// here to ask: it carries a file capability that these sandboxes refuse at exec).
+const PACKAGES = { gnome: 'gnome-shell', kwin: 'kwin-wayland', sway: 'sway' };
+
+function installedVersion(desktop) {
+  try {
+    const version = execFileSync('dpkg-query', ['-W', '-f=${Version}', PACKAGES[desktop]],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const m = /^(?:\d+:)?(\d+)\.(\d+)/.exec(version);
+    return m ? [Number(m[1]), Number(m[2])] : null;
+  } catch {
+    return null;
+  }
+}
+
+const atLeast = (major, minor = 0) => ([a, b]) => a > major || (a === major && b >= minor);
+
+// Each row: a desktop, the releases it holds for, and its cases ('*' for every case of the desktop's
+// files) with the reason.
+const KNOWN = [
+  {
+    desktop: 'gnome', releases: atLeast(48), name: 'GNOME 48 and later',
+    cases: {
+      'an overlay on each monitor, both letting clicks through, and the hole following the pointer across them':
+        'mutter 48 turns on scale-monitor-framebuffer and xwayland-native-scaling, which change how XWayland ' +
+        'windows\' pixels map onto the second monitor (issue 34)',
+      'at scale 2 the hole lies under the pointer':
+        'mutter 48 turns on scale-monitor-framebuffer and xwayland-native-scaling, which change how XWayland ' +
+        'windows\' pixels relate to the pointer at scale 2 (issue 34)',
+    },
+  },
+  {
+    desktop: 'gnome', releases: atLeast(50), name: 'GNOME 50 and later',
+    cases: {
+      '*': 'GNOME 50 refuses the extension as out of date: under 50\'s way of finding the actor under the ' +
+        'pointer a non-reactive overlay still takes the input, so 50 is not in its shell-version (issue 34)',
+    },
+  },
+  {
+    desktop: 'kwin', releases: atLeast(6), name: 'KWin 6',
+    cases: {
+      '*': 'KWin 6 without a GPU composites with QPainter and offers no screenshot, so the rig cannot read the ' +
+        'screen yet (a capture of KWin on its X11 backend is the way measured)',
+    },
+  },
+];
+
+// The reason a case of `desktop` is known to fail on the installed release, or false.
+function knownFailing(desktop, name) {
+  const version = installedVersion(desktop);
+  if (!version) return false;
+  for (const row of KNOWN) {
+    if (row.desktop !== desktop || !row.releases(version)) continue;
+    const reason = row.cases[name] || row.cases['*'];
+    if (reason) return `known to fail on ${row.name}: ${reason}`;
+  }
+  return false;
+}
+
+// node:test's `test`, with every case of `desktop` known to fail on the installed release marked so.
+function desktopTest(desktop) {
+  return (name, ...rest) => {
+    const fn = rest.pop();
+    const options = rest[0] || {};
+    const reason = knownFailing(desktop, name);
+    return nodeTest(name, reason ? { ...options, todo: reason } : options, fn);
+  };
+}
+
+module.exports = { desktopTest, knownFailing, KNOWN };

@@ -35,8 +35,32 @@ class Desktop {
   async x(cmd, ...args) {
     return (await run(cmd, args, this.env)).toString();
   }
-  xdotool(...args) {
+  // xdotool types a function key with whatever modifiers the keymap's highest level with its symbol
+  // asks (xkb-data 2.48, Debian testing's, puts F1–F12 on levels reached with Alt as well), so a
+  // plain F2 arrived as Alt+F2. Function keys are therefore pressed by their keycode, which xdotool
+  // sends with no modifier, alone or in a combination.
+  async xdotool(...args) {
+    if (args.some((a) => FUNCTION_KEY.test(a))) {
+      const codes = await this.functionKeycodes();
+      let keys = false;
+      args = args.map((a) => {
+        if (KEY_COMMANDS.has(a)) keys = true;
+        else if (OTHER_COMMANDS.has(a)) keys = false;
+        else if (keys && FUNCTION_KEY.test(a)) return a.split('+').map((part) => codes[part] || part).join('+');
+        return a;
+      });
+    }
     return this.x('xdotool', ...args);
+  }
+
+  // Read afresh each time: a test may move a function key to another keycode.
+  async functionKeycodes() {
+    const codes = {};
+    for (const line of (await this.x('xmodmap', '-pke')).split('\n')) {
+      const m = /^keycode\s+(\d+) = (F(?:[1-9]|1[0-2]))\b/.exec(line);
+      if (m && !codes[m[2]]) codes[m[2]] = m[1];
+    }
+    return codes;
   }
 
   // The root window as the user sees it, or a region of it, read in one request and blended as
@@ -94,6 +118,11 @@ class Desktop {
     if (this.rigHome) fs.rmSync(this.rigHome, { recursive: true, force: true });
   }
 }
+
+const FUNCTION_KEY = /(^|\+)F([1-9]|1[0-2])$/;
+const KEY_COMMANDS = new Set(['key', 'keydown', 'keyup']);
+const OTHER_COMMANDS = new Set(['sleep', 'mousemove', 'mousemove_relative', 'mousedown', 'mouseup', 'click', 'type',
+  'search', 'windowfocus', 'windowactivate', 'windowmove', 'windowsize', 'getwindowfocus', 'getmouselocation']);
 
 // Key presses, clicks and drags (input.js) are methods of every desktop.
 Object.assign(Desktop.prototype, input);

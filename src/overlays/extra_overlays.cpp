@@ -31,6 +31,7 @@ TargetFrames ExtraOverlays::keep(const std::optional<DisplayInfo>& mainDisplay) 
             continue;
         }
         logLine("overlay " + it->first + " removed");
+        replacedForScale_.erase(it->first);
         shell_.destroyWindow(it->first);
         it = placed_.erase(it);
     }
@@ -41,7 +42,11 @@ TargetFrames ExtraOverlays::keep(const std::optional<DisplayInfo>& mainDisplay) 
         if (!w) w = make(label);
         if (!w) continue;
         const auto placed = placed_.find(label);
-        if (made || placed == placed_.end() || !sameDisplay(placed->second, d)) {
+        const bool moved = made || placed == placed_.end() || !sameDisplay(placed->second, d);
+        const bool onScale = onDisplayScale(*w, d);
+        if (moved || onScale) replacedForScale_.erase(label);
+        const bool offScale = !moved && !onScale && replacedForScale_.insert(label).second;
+        if (moved || offScale) {
             placeOverlayOn(d, *w, label);
             placed_[label] = d;
         }

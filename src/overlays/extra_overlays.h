@@ -5,6 +5,7 @@
 #include "shell/shell.h"
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,9 @@ private:
     Window& main_;
     const DrawingMode& drawingMode_;
     std::map<std::string, DisplayInfo> placed_;  // label → the monitor it was last placed on
+    // Overlays placed again on the same monitor for being at another screen's scale, while they
+    // stay so: once, since a ratio that stays off would otherwise place them again at every notice.
+    std::set<std::string> replacedForScale_;
 };
 
 } // namespace glintdeck

@@ -39,9 +39,17 @@ void OverlayKeeper::settle() {
 
 void OverlayKeeper::place(bool always) {
     // Qt and the window system report far more than a placement cares about (a monitor elsewhere,
-    // the overlay's own move); only a display that differs from the one placed on is placed again.
+    // the overlay's own move); only a display that differs from the one placed on is placed again,
+    // or an overlay the toolkit left at another screen's scale.
     const DisplayQuery q = shell_.primaryDisplay();
-    if (always || q.kind != DisplayQuery::Kind::Found || !placedOn_ || !sameDisplay(*placedOn_, q.display)) {
+    const bool moved = always || q.kind != DisplayQuery::Kind::Found || !placedOn_ || !sameDisplay(*placedOn_, q.display);
+    const bool onScale = placedOn_ && onDisplayScale(overlay_, *placedOn_);
+    if (moved || onScale) replacedForScale_ = false;
+    // Once while it stays so: a ratio that stays off would otherwise place the overlay again at
+    // every notice.
+    const bool offScale = !moved && !onScale && !replacedForScale_;
+    if (offScale) replacedForScale_ = true;
+    if (moved || offScale) {
         // A failed query keeps the last good placement: the overlay stays where it was.
         if (std::optional<DisplayInfo> d = foundDisplay(q)) {
             placeOverlayOn(*d, overlay_);

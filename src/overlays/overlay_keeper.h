@@ -43,6 +43,7 @@ private:
     Window& overlay_;
     std::shared_ptr<OverlayFrameCell> frame_ = std::make_shared<OverlayFrameCell>();
     std::optional<DisplayInfo> placedOn_;
+    bool replacedForScale_ = false;  // placed again on placedOn_ for being at another screen's scale, and still so
     TargetFrames published_;  // `main` first
     uint64_t changes_ = 0;  // every notification
     uint64_t bursts_ = 0;   // every burst begun

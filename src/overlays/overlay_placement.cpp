@@ -1,5 +1,7 @@
 #include "overlays/overlay_placement.h"
 
+#include <cmath>
+
 #include "base/log.h"
 
 namespace glintdeck {
@@ -35,6 +37,11 @@ std::optional<DisplayInfo> placeOverlay(Shell& shell, Window& overlay) {
     std::optional<DisplayInfo> d = foundDisplay(shell.primaryDisplay());
     if (d) placeOverlayOn(*d, overlay);
     return d;
+}
+
+bool onDisplayScale(Window& window, const DisplayInfo& display) {
+    const Result<double> ratio = window.devicePixelRatio();
+    return !ratio || std::abs(ratio.value() - display.scaleFactor) < 1e-6;
 }
 
 OverlayFrame frameOf(Window& window, const DisplayInfo& display) {

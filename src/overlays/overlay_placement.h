@@ -21,6 +21,12 @@ std::optional<DisplayInfo> foundDisplay(const DisplayQuery& query);
 
 bool sameDisplay(const DisplayInfo& a, const DisplayInfo& b);
 
+// Whether a window placed on `display` still draws at that display's scale. While monitors come
+// and go the toolkit may hand a window to another screen (one of its monitors gone for a moment)
+// and keep it there once its own is back: its area is then scaled by the other screen's ratio,
+// off its monitor, although its display never changed. A window that cannot tell counts as placed.
+bool onDisplayScale(Window& window, const DisplayInfo& display);
+
 // The frame of an overlay placed on `display`: the display's corner, and the window's own ratio
 // (what its page's CSS pixels are made of), the display's where the window cannot tell.
 OverlayFrame frameOf(Window& window, const DisplayInfo& display);

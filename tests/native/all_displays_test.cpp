@@ -371,17 +371,27 @@ TEST(AllDisplaysPlacement, MixedScalesPlaceEachOverlayInItsMonitorsPixelsAndConv
     EXPECT_EQ(r.shell.emittedTo("overlay:M0", "mouse-update"),
               (Records{"{\"x\":2160.0,\"y\":450.0,\"left\":true,\"right\":false,\"middle\":false}"}));
 
-    // Each frame follows the ratio its window reports, read anew at each notification (a window
-    // put on another screen tells the shell so), with no placement when no monitor changed.
+    // A window the toolkit left at another screen's ratio while monitors came and went (handed to
+    // the primary screen while its own was gone for a moment) lies scaled off its monitor: it is
+    // placed on its monitor again, once. Each frame follows the ratio its window reports, read anew
+    // at each notification; a ratio that stays off is placed for no more.
     fakeWindow(r.shell, "overlay:M0").pixelRatio = 2;
     fakeWindow(r.shell, "main").pixelRatio = 1;
-    EXPECT_EQ(r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)}), (Records{"primaryDisplay()", "displays()"}));
+    EXPECT_EQ(r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)}),
+              (Records{"primaryDisplay()", "main.setSize(1440,900)", "main.setPosition(1440,0)", "displays()",
+                       "overlay:M0.setSize(1440,900)", "overlay:M0.setPosition(0,0)"}));
     EXPECT_EQ(r.targets(), (std::vector<std::string>{"main@1440,0x1 1440x900", "overlay:M0@0,0x2 1440x900"}));
+    EXPECT_EQ(r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)}), (Records{"primaryDisplay()", "displays()"}))
+        << "placed once for its ratio";
     fakeWindow(r.shell, "overlay:M0").pixelRatio = 1;
     fakeWindow(r.shell, "main").pixelRatio = 2;
     EXPECT_EQ(r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)}), (Records{"primaryDisplay()", "displays()"}));
     EXPECT_EQ(r.targets(), (std::vector<std::string>{"main@1440,0x2 1440x900", "overlay:M0@0,0x1 1440x900"}));
     EXPECT_EQ(r.keeper->frame()->read(), (OverlayFrame{1440, 0, 2.0}));
+    // Off its scale again later, once it had been on it: placed again, once more.
+    fakeWindow(r.shell, "overlay:M0").pixelRatio = 2;
+    const Records later = r.change({monitor("M0", kLeft), monitor("M1", rightAt2, true)});
+    EXPECT_NE(std::find(later.begin(), later.end(), "overlay:M0.setPosition(0,0)"), later.end());
 }
 
 TEST(AllDisplaysPlacement, WithTheChoiceOffMainTakesThePrimaryMonitorsScaleWhateverTheOthers) {

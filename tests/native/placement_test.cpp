@@ -205,11 +205,14 @@ TEST(OverlayKeeper, ANotificationThatChangesNothingPlacesNothing) {
     EXPECT_EQ(k.log, "");
     EXPECT_EQ(count(k.shell.records(), "main.setSize(1440,900)"), 0u);
     EXPECT_EQ(k.frame(), (OverlayFrame{1440, 0, 1}));
-    // The window alone changing its ratio (moved to a screen of another scale) changes the frame.
+    // The window alone changing its ratio (handed to a screen of another scale) changes the frame,
+    // and the overlay is placed on its display again, once while it stays so.
     k.overlay().pixelRatio = 2;
     k.storm(1, milliseconds(0));
-    EXPECT_EQ(k.log, "");
+    EXPECT_EQ(k.log, "[oxlen-glintdeck] monitor: pos=(1440,0) size=(1440x900) scale=1\n");
     EXPECT_EQ(k.frame(), (OverlayFrame{1440, 0, 2}));
+    k.storm(1, milliseconds(0));
+    EXPECT_EQ(k.log, "");
 }
 
 TEST(OverlayKeeper, AFailingQueryKeepsTheLastGoodPlacement) {

@@ -27,6 +27,7 @@ let app;
 before(async () => {
   desktop = await startKwinWayland();
   witness = await startWaylandWitness(desktop.env);
+  await locateWitness(desktop, witness);
 });
 
 after(async () => {
@@ -35,17 +36,42 @@ after(async () => {
   await desktop?.stop();
 });
 
-// The witness's place on the desktop (KWin puts a new window in the middle of the output) and two
-// points of it far enough apart that the spotlight's hole around one leaves the other dimmed.
+// The witness's content on the desktop and two points of it far enough apart that the spotlight's
+// hole around one leaves the other dimmed (locateWitness finds it first).
 function witnessPlace(on = desktop, seen = witness) {
+  if (!seen.place) throw new Error('the witness was not located on the screen');
+  return { ...seen.place, near: [...seen.place.near], far: [...seen.place.far] };
+}
+
+// Where the witness's content lies, read off the screen before any overlay dims it: the white it
+// paints, whatever decorations the toolkit draws around it (Qt 6.8 draws its own where KWin 6
+// offers none) and wherever KWin put the frame. Screenshots count device pixels, `on.scale` to a
+// logical one.
+async function locateWitness(on, seen) {
   const shown = seen.events.find((e) => e.kind === 'shown');
-  const left = Math.round((on.width - shown.width) / 2);
-  const top = Math.round((on.height - shown.height) / 2);
-  return {
-    left, top,
-    near: [left + 100, top + 100],
-    far: [left + shown.width - 100, top + shown.height - 100],
-  };
+  const place = await waitFor('the witness on the screen', async () => {
+    const shot = await on.screenshot();
+    const scale = on.scale || 1;
+    const [width, height] = [shown.width * scale, shown.height * scale];
+    // The rows that hold a white run as wide as the content (decorations may have white bits of
+    // their own, never a run that wide), and where that run starts.
+    const rows = [];
+    for (let y = 0; y < shot.height; y++) {
+      let run = 0;
+      for (let x = 0; x < shot.width; x++) {
+        const [r, g, b] = shot.pixel(x, y);
+        run = r >= 250 && g >= 250 && b >= 250 ? run + 1 : 0;
+        if (Math.abs(run - width) <= 1 && (x + 1 === shot.width || shot.pixel(x + 1, y)[0] < 250)) {
+          rows.push([y, x + 1 - run]);
+          break;
+        }
+      }
+    }
+    if (rows.length < height - 2) return null;
+    return { left: Math.round(rows[0][1] / scale), top: Math.round(rows[0][0] / scale) };
+  }, { timeout: 15000, interval: 200 });
+  const { left, top } = place;
+  seen.place = { left, top, near: [left + 100, top + 100], far: [left + shown.width - 100, top + shown.height - 100] };
 }
 
 // Screenshots until `check` accepts one (the compositor shows a change a frame or two later).
@@ -388,6 +414,7 @@ test('at scale 2 the hole stays under the pointer', async () => {
   let program;
   try {
     seen = await startWaylandWitness(hidpi.env);
+    await locateWitness(hidpi, seen);
     const { near, far } = witnessPlace(hidpi, seen);
     await hidpi.pointer(...near);
     program = hidpi.launchApp({ onboarded: true });
@@ -414,11 +441,8 @@ test('with Show on all displays a second output gets its own overlay, the hole w
     // KWin opens a window on the output under the pointer: the witness goes to the second one.
     await two.pointer(1440 + 720, 450);
     seen = await startWaylandWitness(two.env);
-    const shown = seen.events.find((e) => e.kind === 'shown');
-    const left = 1440 + (1440 - shown.width) / 2;
-    const top = (900 - shown.height) / 2;
-    const near = [left + 100, top + 100];
-    const far = [left + shown.width - 100, top + shown.height - 100];
+    await locateWitness(two, seen);
+    const { near, far } = witnessPlace(two, seen);
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
     const data = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
     fs.mkdirSync(data, { recursive: true, mode: 0o700 });

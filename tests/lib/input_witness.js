@@ -20,7 +20,9 @@ function parseLine(line) {
   const words = rest.split(' ');
   switch (kind) {
     case 'shown':
-      return { kind, width: Number(words[0]), height: Number(words[1]) };
+      return { kind, width: Number(words[0]), height: Number(words[1]),
+        margins: { left: Number(words[2] || 0), top: Number(words[3] || 0), right: Number(words[4] || 0),
+          bottom: Number(words[5] || 0) } };
     case 'move':
       return { kind, x: Number(words[0]), y: Number(words[1]) };
     case 'press':

@@ -4,7 +4,9 @@
 // witnessed (QT_QPA_PLATFORM=wayland for a Wayland desktop's native windows).
 //
 // Lines (coordinates in the window's own logical pixels, truncated):
-//   witness shown <width> <height>
+//   witness shown <width> <height> <left> <top> <right> <bottom>   (the content's size, then the
+//                                                                  decorations the toolkit draws
+//                                                                  around it, where it draws any)
 //   witness enter | witness leave | witness focus-in | witness focus-out
 //   witness move <x> <y>
 //   witness press <button> <x> <y> | witness release <button> <x> <y>   (left, middle, right, other)
@@ -49,7 +51,12 @@ protected:
         QRasterWindow::exposeEvent(event);
         if (isExposed() && !shown_) {
             shown_ = true;
-            report("shown " + QByteArray::number(width()) + ' ' + QByteArray::number(height()));
+            // Qt draws its own decorations where the compositor offers none (KWin 6 without its
+            // decoration plugin): the frame the compositor places is the content and these margins.
+            const QMargins m = frameMargins();
+            report("shown " + QByteArray::number(width()) + ' ' + QByteArray::number(height()) + ' ' +
+                   QByteArray::number(m.left()) + ' ' + QByteArray::number(m.top()) + ' ' +
+                   QByteArray::number(m.right()) + ' ' + QByteArray::number(m.bottom()));
         }
     }
     bool event(QEvent* event) override {

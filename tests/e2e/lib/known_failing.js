@@ -48,8 +48,12 @@ const KNOWN = [
   {
     desktop: 'kwin', releases: atLeast(6), name: 'KWin 6',
     cases: {
-      '*': 'KWin 6 without a GPU composites with QPainter and offers no screenshot, so the rig cannot read the ' +
-        'screen yet (a capture of KWin on its X11 backend is the way measured)',
+      'holding F2 and dragging draws an arrow, and the witness gets neither the drag nor F2':
+        'with kwinrc as Plasma ships it the press of a drag made while F2 is held reaches the native window ' +
+        '(with XwaylandEavesdrops=All it holds) (issue 34)',
+      'at scale 2 the hole stays under the pointer':
+        'the rig runs KWin 6 on its X11 backend to read its screen, and at scale 2 its output window shows ' +
+        'the witness elsewhere than the output\'s pixels would put it (the rig, issue 33)',
     },
   },
 ];

@@ -1,14 +1,17 @@
 'use strict';
-// A headless KDE Plasma session: KWin 5.27 on its virtual backend with XWayland, in a session bus of
-// its own. The installed kwin_wayland carries a file capability that sandboxes refuse at exec, so a
+// A headless KDE Plasma session: KWin with XWayland, in a session bus of its own. KWin 5.27 runs on
+// its virtual backend. KWin 6 without a GPU composites with QPainter and offers no screenshot there
+// (nor any other way to read its screen), so it runs on its X11 backend instead, its outputs as
+// windows of a private Xvfb, whose screen then is KWin's screen as the user would see it. The installed kwin_wayland carries a file capability that sandboxes refuse at exec, so a
 // copy made here (which has none) runs. KWin runs as an ordinary user made for the purpose, with a
 // private runtime folder; programs under test run as the caller and reach the Wayland socket, the X
 // display and the session bus by their addresses (the bus admits every user for that).
 //
 // Input goes through KWin's fake-input protocol (build/glintdeck_fake_input, run as the session's
 // user: KWin grants the protocol to the executable a desktop file names, found through KDE's
-// service cache). Screenshots come from spectacle in background mode, which KWin lets read the
-// screen for the same reason.
+// service cache: KF5's for KWin 5, KF6's for KWin 6). On KWin 5.27 screenshots come from spectacle
+// in background mode, which KWin lets read the screen for the same reason; on KWin 6 from the
+// private Xvfb its outputs are windows of.
 const { ensureUser } = require('./test_user');
 const { busConfig } = require('./private_bus');
 const { execFileSync } = require('node:child_process');
@@ -16,6 +19,19 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { Desktop, Screenshot, startGroup, endGroup, run, waitFor, sleep } = require('../desktop');
+const { captureRoot } = require('../x11_capture');
+
+// The installed KWin's major version, by its package (kwin_wayland cannot be run here to ask).
+function kwinMajor() {
+  const version = execFileSync('dpkg-query', ['-W', '-f=${Version}', 'kwin-wayland'], { encoding: 'utf8' });
+  return Number(/^(?:\d+:)?(\d+)\./.exec(version)?.[1]);
+}
+
+// The least menu KF6's service cache builder asks for before it writes the cache.
+const APPLICATIONS_MENU = `<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
+ "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/></Menu>
+`;
 
 const USER = 'glintdeck-kde';
 const ROOT = path.join(__dirname, '..', '..', '..');
@@ -143,6 +159,7 @@ class KwinDesktop extends Desktop {
 
   // Every output as KWin shows it, Wayland and X11 windows together, in device pixels.
   async screenshot() {
+    if (this.outputDisplay) return new Screenshot(await captureRoot(this.outputDisplay));
     const file = path.join(this.runtimeDir, `shot-${process.pid}-${Date.now()}.png`);
     await this.asUser('spectacle', ['-b', '-n', '-f', '-o', file], { QT_QPA_PLATFORM: 'wayland' });
     await waitFor('spectacle to write its screenshot', () => fs.existsSync(file) && fs.statSync(file).size > 0);
@@ -157,6 +174,7 @@ class KwinDesktop extends Desktop {
 // the fake-input hand ready. `kwinrc` entries ({ group: { key: value } }) are in place before start.
 async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kwinrc = {} } = {}) {
   if (!fs.existsSync(FAKE_INPUT)) throw new Error(`${FAKE_INPUT} is missing: build with the tests (make build after make deps-test)`);
+  const major = kwinMajor();
   const owner = ensureUser(USER);
   const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-kwin-'));
   fs.chmodSync(runtimeDir, 0o700);
@@ -193,12 +211,29 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
   writeOwned(sessionScript, [
     '#!/bin/sh',
     'xhost +si:localuser:root >/dev/null',
-    'kbuildsycoca5 --noincremental >/dev/null 2>&1',
+    `kbuildsycoca${major >= 6 ? 6 : 5} --noincremental >/dev/null 2>&1`,
     `printf 'DISPLAY=%s\\nWAYLAND_DISPLAY=%s\\nDBUS_SESSION_BUS_ADDRESS=%s\\n' "$DISPLAY" "$WAYLAND_DISPLAY" "$DBUS_SESSION_BUS_ADDRESS" > ${envFile}.part`,
     `mv ${envFile}.part ${envFile}`,
     'exec sleep infinity',
     '',
   ].join('\n'), owner, 0o755);
+
+  // KF6's cache builder wants an applications menu, which a system without Plasma's menus lacks.
+  const xdgConfigDirs = path.join(runtimeDir, 'xdg');
+  writeOwned(path.join(xdgConfigDirs, 'menus', 'applications.menu'), APPLICATIONS_MENU, owner);
+
+  // KWin 6's outputs: windows of a private X server, side by side in device pixels.
+  let outputServer = null;
+  let outputDisplay = null;
+  if (major >= 6) {
+    const [w, h] = [Math.round(size[0] * scale), Math.round(size[1] * scale)];
+    outputServer = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', `${w * outputs}x${h}x24`, '-nolisten', 'tcp',
+      '-ac', '-noreset'], process.env, { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let number = '';
+    outputServer.stdio[3].on('data', (d) => (number += d.toString()));
+    await waitFor('the X server of KWin\'s outputs', () => /\n/.test(number), { timeout: 15000 });
+    outputDisplay = `:${number.trim()}`;
+  }
 
   const socket = 'glintdeck-kwin';
   const baseEnv = {
@@ -208,6 +243,7 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
     XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local', 'share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_CONFIG_DIRS: `${xdgConfigDirs}:/etc/xdg`,
     XDG_CURRENT_DESKTOP: 'KDE',
     XDG_SESSION_TYPE: 'wayland',
     KDE_FULL_SESSION: 'true',
@@ -215,7 +251,8 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
     // The scripts' own messages and errors in the rig's log (kwin.log in the runtime folder).
     QT_LOGGING_RULES: 'kwin_scripting.debug=true;js.debug=true',
   };
-  const kwinArgs = ['--virtual', '--xwayland', '--width', String(size[0]), '--height', String(size[1]),
+  const kwinArgs = [...(outputDisplay ? ['--x11-display', outputDisplay] : ['--virtual']), '--xwayland',
+    '--width', String(size[0]), '--height', String(size[1]),
     '--socket', socket, '--no-lockscreen', '--exit-with-session', sessionScript];
   if (scale !== 1) kwinArgs.push('--scale', String(scale));
   if (outputs !== 1) kwinArgs.push('--output-count', String(outputs));
@@ -234,6 +271,7 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
     }, { timeout: 30000 });
   } catch (err) {
     await endGroup(session, 1000);
+    if (outputServer) await endGroup(outputServer, 1000);
     fs.rmSync(runtimeDir, { recursive: true, force: true });
     throw err;
   }
@@ -260,6 +298,12 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
   });
   desktop.children.push(session);
   desktop.kwinLog = kwinLog;
+  if (outputServer) {
+    // Ended after KWin (children end in reverse order).
+    desktop.children.unshift(outputServer);
+    desktop.outputDisplay = outputDisplay;
+    await placeOutputWindows(outputDisplay, outputs, Math.round(size[0] * scale));
+  }
 
   const stop = desktop.stop.bind(desktop);
   desktop.stop = async () => {
@@ -281,6 +325,21 @@ async function startKwinWayland({ size = [1440, 900], scale = 1, outputs = 1, kw
     throw err;
   }
   return desktop;
+}
+
+// KWin's X11 backend opens one window an output ("KDE Wayland Compositor …"), all at the corner of
+// the private server: they are put side by side, in the order KWin made them, as the virtual
+// outputs lie. (xdotool's search does not find these windows; xwininfo lists them.)
+async function placeOutputWindows(display, outputs, width) {
+  const env = { ...process.env, DISPLAY: display };
+  const ids = await waitFor(`KWin's ${outputs} output windows`, async () => {
+    const out = await run('xwininfo', ['-root', '-children'], env).then((o) => o.toString(), () => '');
+    const found = [...out.matchAll(/^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+/gm)]
+      .filter((m) => Number(m[2]) >= 100 && Number(m[3]) >= 100).map((m) => m[1]);
+    return found.length >= outputs ? found : null;
+  }, { timeout: 20000 });
+  ids.sort((a, b) => Number(a) - Number(b));
+  for (let i = 1; i < ids.length; i++) await run('xdotool', ['windowmove', ids[i], String(i * width), '0'], env);
 }
 
 module.exports = { startKwinWayland, KwinDesktop, KEYS };

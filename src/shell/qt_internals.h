@@ -2,9 +2,11 @@
 
 // Every behaviour of Qt that the shell relies on and that Qt does not document, or documents
 // otherwise: private properties and events, what its X11 window does with flags, how it keeps
-// screens in device pixels, what its web engine reads at start. Checked against Qt 6.4.2 as
-// Debian 12 ships it (qt6-base-dev 6.4.2+dfsg-10, qt6-webengine-dev 6.4.2-final+dfsg-1), by the
-// end-to-end tests named with each item. After a change of Qt, read each item again.
+// screens in device pixels, what its web engine reads at start. Checked by the end-to-end tests
+// named with each item, which CI runs against Qt 6.4.2 (Debian 12) and Qt 6.8.2 (Debian 13) for
+// every item; against Qt 6.11.2 (Debian testing) it runs hotkeys.test.js and kde_wayland.test.js
+// only, which check setWindowFlagLive and setWaylandInputPassThrough. After a change of Qt, read
+// each item again.
 //
 // Two more are kept where their order or their parsing lives, and named here so that they are
 // read with the rest:

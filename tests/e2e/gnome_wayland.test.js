@@ -1,5 +1,6 @@
 'use strict';
-// The program on GNOME Shell 43 (Wayland, headless) with its Shell extension enabled: the overlay is
+// What only GNOME on Wayland has (headless GNOME Shell with the program's extension enabled; the
+// cases every desktop runs are lib/desktop_suite.js's, in wayland_desktops.test.js): the overlay is
 // an XWayland window the extension makes click-through, over a native Wayland window (the input
 // witness) that fills the screen. Input comes through Mutter's remote-desktop interface, pixels
 // through the Shell's own screenshots.
@@ -15,7 +16,6 @@ const { startGnome, WITNESS_TITLE } = require('../lib/desktops/gnome_wayland');
 const WHITE = 255;
 const DIM = WHITE * 0.45; // the white witness under the default dimming of 0.55
 const near = (value, expected, tolerance = 6) => Math.abs(value - expected) <= tolerance;
-const pink = ([r, g]) => r - g > 120; // the left-click colour #ff3da7
 const TEST_WINDOW = path.join(__dirname, '..', '..', 'build', 'glintdeck_test_window');
 // The chips' row lies 160 px above the bottom edge; its text, dark, a little above that.
 const CHIP_ROW = 900 - 160 - 14;
@@ -26,12 +26,10 @@ const OVERRIDE_REDIRECT_LAYER = 7;
 
 let desktop;
 let witness;
-let area;
 
 before(async () => {
   desktop = await startGnome();
   witness = await desktop.startWitness();
-  area = witness.area;
 });
 
 afterEach(async () => {
@@ -44,7 +42,6 @@ after(async () => {
 });
 
 const overlays = async () => (await desktop.windows()).filter((w) => w.wmClass === 'Oxlen Glintdeck' && w.layer === OVERRIDE_REDIRECT_LAYER);
-const keyPresses = (from) => witness.since(from).filter((e) => e.kind === 'key-press').map((e) => e.keysym);
 
 // The program with the pointer at `pointer`, once its overlay dims the witness far from it and
 // the extension talks to it.
@@ -66,7 +63,7 @@ async function typeIntoWitness(name) {
   await witness.waitForEvent(`the release of ${name}`, (e) => e.kind === 'key-release' && e.keysym === KEYSYM[name], { from });
 }
 
-test('the overlay dims the native window and its hole follows the pointer, while that window gets hover, clicks and keys', async () => {
+test('the overlay is an XWayland window above every managed one, in no window list and not in the overview', async () => {
   const app = await startProgram();
   assert.match(app.stderr, /^\[oxlen-glintdeck\] GNOME on Wayland: the overlay runs through XWayland/m);
   assert.doesNotMatch(app.stderr, /overlay stays hidden/);
@@ -76,23 +73,6 @@ test('the overlay dims the native window and its hole follows the pointer, while
   assert.ok(overlay.sticky && overlay.skipTaskbar, JSON.stringify(overlay));
   const switcher = await desktop.shellEval('global.display.get_tab_list(imports.gi.Meta.TabList.NORMAL_ALL, null).map((w) => w.get_title())');
   assert.ok(switcher.includes(WITNESS_TITLE) && !switcher.includes('Oxlen Glintdeck'), JSON.stringify(switcher));
-
-  await desktop.pointer(400, 500);
-  await waitFor('the hole to follow the pointer', async () => {
-    const shot = await desktop.screenshot();
-    return near(shot.mean(400, 500), WHITE) && near(shot.mean(1100, 700), DIM);
-  }, { timeout: 10000, interval: 100 });
-
-  let from = witness.events.length;
-  await desktop.pointer(420, 520);
-  await witness.waitForEvent('hover', (e) => e.kind === 'move' && e.x === 420 - area.x && e.y === 520 - area.y, { from });
-  from = witness.events.length;
-  await desktop.click(420, 520);
-  await witness.waitForEvent('the click', (e) => e.kind === 'release' && e.button === 'left' && e.x === 420 - area.x, { from });
-  from = witness.events.length;
-  await typeIntoWitness('a');
-  assert.deepEqual(keyPresses(from), [KEYSYM.a]);
-  assert.ok(app.running);
 
   // The overview shows windows as thumbnails of its own: the overlay is none of them and is not drawn there.
   const overlayShownInOverview = `(() => {
@@ -106,92 +86,6 @@ test('the overlay dims the native window and its hole follows the pointer, while
     await desktop.shellEval('Main.overview.hide()');
     return (await desktop.shellEval(`!Main.overview.visible && ${overlayShownInOverview}`)) === true;
   });
-  assert.deepEqual(desktop.shellErrors(), []);
-});
-
-test('F1 switches the dimming off and on, F5 hides and shows the overlay, and the native window never gets those keys', async () => {
-  await startProgram();
-  await desktop.focus(WITNESS_TITLE);
-  const from = witness.events.length;
-  const dimmedAt = async () => (await desktop.screenshot()).mean(300, 300);
-  await desktop.tap('F1');
-  await waitFor('the dimming to go', async () => near(await dimmedAt(), WHITE), { timeout: 10000, interval: 100 });
-  await desktop.tap('F1');
-  await waitFor('the dimming to return', async () => near(await dimmedAt(), DIM), { timeout: 10000, interval: 100 });
-  await desktop.tap('F5');
-  await waitFor('the overlay to hide', async () => (await overlays()).length === 0 && near(await dimmedAt(), WHITE),
-    { timeout: 10000, interval: 100 });
-  await desktop.tap('F5');
-  await waitFor('the overlay to return', async () => near(await dimmedAt(), DIM), { timeout: 10000, interval: 100 });
-  // Shown again, it lets input through again.
-  await waitFor('the overlay back, click-through', async () => {
-    const [overlay] = await overlays();
-    return overlay && !overlay.takesPointer;
-  });
-  await typeIntoWitness('a');
-  assert.deepEqual(keyPresses(from), [KEYSYM.a], 'the witness got a, and none of F1 and F5');
-  const seen = witness.events.length;
-  await desktop.click(600, 600);
-  await witness.waitForEvent('the click after F5', (e) => e.kind === 'release' && e.button === 'left', { from: seen });
-});
-
-test('a click on the native window pulses where it happened', async () => {
-  await startProgram([500, 400]);
-  // Tinted towards the left-click colour #ff3da7: red kept, green taken.
-  const tint = async () => {
-    const [r, g] = (await desktop.screenshot()).pixel(500, 400);
-    return r - g;
-  };
-  // A pulse lives 500 ms and the Shell's screenshots take a quarter of that or more, so a shot can
-  // land after it on a busy machine: a click is tried again until a shot catches its pulse, and
-  // each one must still reach the window below.
-  await waitFor('a pulse at a click', async () => {
-    const seen = witness.events.length;
-    await desktop.click(500, 400);
-    const clickedAt = Date.now();
-    let pulsed = false;
-    while (!pulsed && Date.now() - clickedAt < 400) pulsed = (await tint()) > 12;
-    await witness.waitForEvent('the click itself', (e) => e.kind === 'release' && e.button === 'left', { from: seen });
-    return pulsed;
-  }, { timeout: 30000, interval: 600 });
-  await waitFor('the pulse to go', async () => Math.abs(await tint()) <= 3, { timeout: 5000, interval: 100 });
-});
-
-// The drag's press comes with no move after F2 goes down, and a click with none after F2 comes up:
-// each must reach what the overlay's new state puts under the pointer. F2 comes up straight after
-// the button, as when both are let go together: its end reaches the page by the Shell, the bus and
-// the program, often before the release does by XWayland, and the arrow must still be kept.
-test('holding F2 and dragging draws an arrow; the native window gets neither the drag nor F2, and its input comes back after', async () => {
-  await startProgram([1300, 800]);
-  await desktop.focus(WITNESS_TITLE);
-  const seen = witness.events.length;
-  await desktop.pointer(300, 300);
-  await desktop.key('F2', true);
-  await waitFor('the overlay to take the pointer', async () => (await overlays())[0]?.takesPointer);
-  await desktop.button('left', true);
-  for (let x = 320; x <= 700; x += 20) await desktop.pointer(x, 300);
-  await desktop.button('left', false);
-  await desktop.key('F2', false);
-  await waitFor('the overlay to let the pointer through again', async () => !(await overlays())[0]?.takesPointer);
-  const released = witness.events.length;
-  await desktop.button('left', true);
-  await desktop.waitButtons(0x100, true);
-  await desktop.button('left', false);
-  await witness.waitForEvent('a click where the drag ended', (e) => e.kind === 'press' && e.button === 'left' &&
-    e.x === 700 - area.x && e.y === 300 - area.y, { from: released });
-  await desktop.pointer(1300, 800);
-  // The arrow bends below its chord: pink 40 px under the middle of the drag, not on the chord.
-  await waitFor('the arrow', async () => {
-    const shot = await desktop.screenshot();
-    return pink(shot.pixel(500, 340)) && !pink(shot.pixel(500, 300));
-  }, { timeout: 10000, interval: 100 });
-  const during = witness.events.slice(seen, released);
-  assert.deepEqual(during.filter((e) => ['press', 'release', 'key-press', 'key-release'].includes(e.kind)), [],
-    'the witness got no press, release or key while F2 was held');
-  await typeIntoWitness('a');
-  const after = witness.events.length;
-  await desktop.click(1300, 800);
-  await witness.waitForEvent('a click after the drawing', (e) => e.kind === 'press' && e.button === 'left', { from: after });
   assert.deepEqual(desktop.shellErrors(), []);
 });
 

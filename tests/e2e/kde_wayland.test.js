@@ -1,7 +1,8 @@
 'use strict';
-// KDE Plasma on Wayland (headless KWin 5.27 with XWayland). A native Wayland window, the input
+// What only KDE Plasma on Wayland has (headless KWin with XWayland; the cases every desktop runs
+// are lib/desktop_suite.js's, in wayland_desktops.test.js). A native Wayland window, the input
 // witness, lies under the overlay's area; input comes through KWin's fake-input protocol and the
-// screen through spectacle, so what is asserted is what a user at that desktop would see and do.
+// screen as KWin composes it, so what is asserted is what a user at that desktop would see and do.
 const { before, after } = require('node:test');
 // Cases known to fail on the installed release still run, reported as such (lib/known_failing.js).
 const test = require('./lib/known_failing').desktopTest('kwin');
@@ -11,10 +12,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { waitFor } = require('../lib/processes');
 const { startKwinWayland } = require('../lib/desktops/kwin_wayland');
-const { startWaylandWitness } = require('../lib/input_witness');
 const { freePort, openPage } = require('../lib/cdp');
 
-const KDE_NOTE = /^\[oxlen-glintdeck\] KDE Plasma \(Wayland\): the overlay is a native window that KWin keeps above, clicks passing through$/m;
 // The witness is white; the spotlight's dimming (0.55 black) leaves 45 % of it.
 const WHITE = 250;
 const DIMMED = [100, 130];
@@ -26,8 +25,7 @@ let app;
 
 before(async () => {
   desktop = await startKwinWayland();
-  witness = await startWaylandWitness(desktop.env);
-  await locateWitness(desktop, witness);
+  witness = await desktop.startWitness();
 });
 
 after(async () => {
@@ -36,42 +34,11 @@ after(async () => {
   await desktop?.stop();
 });
 
-// The witness's content on the desktop and two points of it far enough apart that the spotlight's
-// hole around one leaves the other dimmed (locateWitness finds it first).
+// The witness's content on the desktop (its rig reads it off the screen) and two points of it far
+// enough apart that the spotlight's hole around one leaves the other dimmed.
 function witnessPlace(on = desktop, seen = witness) {
-  if (!seen.place) throw new Error('the witness was not located on the screen');
-  return { ...seen.place, near: [...seen.place.near], far: [...seen.place.far] };
-}
-
-// Where the witness's content lies, read off the screen before any overlay dims it: the white it
-// paints, whatever decorations the toolkit draws around it (Qt 6.8 draws its own where KWin 6
-// offers none) and wherever KWin put the frame. Screenshots count device pixels, `on.scale` to a
-// logical one.
-async function locateWitness(on, seen) {
-  const shown = seen.events.find((e) => e.kind === 'shown');
-  const place = await waitFor('the witness on the screen', async () => {
-    const shot = await on.screenshot();
-    const scale = on.scale || 1;
-    const [width, height] = [shown.width * scale, shown.height * scale];
-    // The rows that hold a white run as wide as the content (decorations may have white bits of
-    // their own, never a run that wide), and where that run starts.
-    const rows = [];
-    for (let y = 0; y < shot.height; y++) {
-      let run = 0;
-      for (let x = 0; x < shot.width; x++) {
-        const [r, g, b] = shot.pixel(x, y);
-        run = r >= 250 && g >= 250 && b >= 250 ? run + 1 : 0;
-        if (Math.abs(run - width) <= 1 && (x + 1 === shot.width || shot.pixel(x + 1, y)[0] < 250)) {
-          rows.push([y, x + 1 - run]);
-          break;
-        }
-      }
-    }
-    if (rows.length < height - 2) return null;
-    return { left: Math.round(rows[0][1] / scale), top: Math.round(rows[0][0] / scale) };
-  }, { timeout: 15000, interval: 200 });
-  const { left, top } = place;
-  seen.place = { left, top, near: [left + 100, top + 100], far: [left + shown.width - 100, top + shown.height - 100] };
+  const { x, y, width, height } = seen.area;
+  return { left: x, top: y, near: [x + 100, y + 100], far: [x + width - 100, y + height - 100] };
 }
 
 // Screenshots until `check` accepts one (the compositor shows a change a frame or two later).
@@ -94,7 +61,7 @@ async function startApp(options = {}) {
   return app;
 }
 
-test('the rig: fake input reaches a native window and spectacle sees it', async () => {
+test('the rig: fake input reaches a native window and its screenshot sees it', async () => {
   const { left, top, near: [x1, y1], far: [x2, y2] } = witnessPlace();
   let from = witness.events.length;
   await desktop.pointer(x1, y1);
@@ -108,53 +75,6 @@ test('the rig: fake input reaches a native window and spectacle sees it', async 
   const shot = await desktop.screenshot();
   assert.deepEqual([shot.width, shot.height], [desktop.width, desktop.height]);
   assert.ok(shot.mean(x1, y1) > WHITE, `the white witness at ${x1},${y1} reads ${shot.mean(x1, y1)}`);
-});
-
-test('the overlay lies above the native window and its spotlight\'s hole follows the pointer', async () => {
-  const { near, far } = witnessPlace();
-  await desktop.pointer(...near);
-  await startApp();
-  await screenUntil('the witness dimmed but under the pointer',
-    (s) => s.mean(...near) > WHITE && dimmed(s.mean(...far)));
-  assert.match(app.stderr, KDE_NOTE);
-  assert.doesNotMatch(app.stderr, /overlay stays hidden|no compositing manager/);
-
-  await desktop.pointer(...far);
-  await screenUntil('the hole to follow the pointer', (s) => s.mean(...far) > WHITE && dimmed(s.mean(...near)));
-});
-
-test('the native window under the overlay gets hover, clicks and keys while the program runs', async () => {
-  assert.ok(app?.running, 'the program runs');
-  const { left, top, near: [x1, y1], far: [x2, y2] } = witnessPlace();
-  let from = witness.events.length;
-  await desktop.pointer(x1, y1);
-  await desktop.pointer(x2, y2);
-  await witness.waitForEvent('hover under the overlay', (e) => e.kind === 'move' && e.x === x2 - left && e.y === y2 - top, { from });
-  from = witness.events.length;
-  await desktop.click(x1, y1);
-  const press = await witness.waitForEvent('a left press', (e) => e.kind === 'press', { from });
-  assert.deepEqual([press.button, press.x, press.y], ['left', x1 - left, y1 - top]);
-  await witness.waitForEvent('the release', (e) => e.kind === 'release' && e.button === 'left', { from });
-  await desktop.tap('a');
-  await witness.waitForEvent('the key a', (e) => e.kind === 'key-press' && e.text === 'a', { from });
-});
-
-test('F1 turns the spotlight off and on, F5 hides the overlay, and the witness gets neither key', async () => {
-  assert.ok(app?.running, 'the program runs');
-  const { near, far } = witnessPlace();
-  await desktop.pointer(...near);
-  await screenUntil('the spotlight on', (s) => dimmed(s.mean(...far)));
-  const from = witness.events.length;
-  await desktop.tap('F1');
-  await screenUntil('the spotlight off on F1', (s) => s.mean(...far) > WHITE);
-  await desktop.tap('F1');
-  await screenUntil('the spotlight on again', (s) => dimmed(s.mean(...far)));
-  await desktop.tap('F5');
-  await screenUntil('the overlay hidden on F5', (s) => s.mean(...far) > WHITE);
-  await desktop.tap('F5');
-  await screenUntil('the overlay shown again on F5', (s) => dimmed(s.mean(...far)));
-  const pressed = witness.since(from).filter((e) => e.kind === 'key-press');
-  assert.deepEqual(pressed, [], 'KGlobalAccel keeps the hotkeys\' presses from the focused window');
 });
 
 test('a KWin script that cannot be loaded leaves the overlay hidden with one line, and the desktop usable', async () => {
@@ -180,44 +100,6 @@ test('a KWin script that cannot be loaded leaves the overlay hidden with one lin
     await app.stop();
     fs.rmSync(closed, { recursive: true, force: true });
   }
-});
-
-test('holding F2 and dragging draws an arrow, and the witness gets neither the drag nor F2', async () => {
-  const { near, far } = witnessPlace();
-  await desktop.pointer(...near);
-  await startApp();
-  await screenUntil('the spotlight on', (s) => dimmed(s.mean(...far)));
-  await desktop.tap('F1');
-  await screenUntil('the spotlight off', (s) => s.mean(...far) > WHITE);
-  const from = witness.events.length;
-  await desktop.key('F2', true);
-  // The overlay takes the pointer while F2 is down: its page hears the press.
-  await desktop.pointer(near[0] + 1, near[1]);
-  await desktop.button('left', true);
-  for (let i = 1; i <= 10; i++)
-    await desktop.pointer(near[0] + ((far[0] - near[0]) * i) / 10, near[1] + ((far[1] - near[1]) * i) / 10);
-  await desktop.button('left', false);
-  await desktop.key('F2', false);
-  // The arrow bends, so it is looked for in the box the drag spans: pixels of its colour there.
-  const inkIn = (s) => {
-    let n = 0;
-    for (let y = near[1]; y <= far[1]; y += 2)
-      for (let x = near[0]; x <= far[0]; x += 2) {
-        const [r, g] = s.pixel(x, y);
-        if (r > 180 && g < 120) n++;
-      }
-    return n;
-  };
-  const shot = await screenUntil('an arrow along the drag', (s) => inkIn(s) > 50);
-  assert.ok(shot.mean(near[0], far[1]) > WHITE, 'the witness keeps its white off the arrow');
-  const during = witness.since(from);
-  // Given back at F2's release: the witness gets the next click.
-  const afterDrag = witness.events.length;
-  await desktop.click(near[0], far[1]);
-  await witness.waitForEvent('the click after F2', (e) => e.kind === 'press', { from: afterDrag });
-  // KGlobalAccel keeps a held key's press from the focused window but lets its release through.
-  assert.deepEqual(during.filter((e) => /press|release|move/.test(e.kind) && e.kind !== 'key-release'), [],
-    'no press, release or move of the drag, and not F2\'s press, reached the witness');
 });
 
 test('at exit the program takes its KWin script and its hotkeys out again', async () => {
@@ -357,40 +239,6 @@ test('keys typed into the native window show as chips only while KWin lets XWayl
   }
 });
 
-test('keys typed into a native window that asks for a password never show, as KWin reports it active', async () => {
-  await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', 'All');
-  const port = await freePort();
-  await startApp({ env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, XDG_CONFIG_HOME: path.join(desktop.home, '.config') } });
-  await app.waitForStderr(/keyboard thread up/);
-  const overlay = await openPage(port, 'index.html');
-  const prompt = await startWaylandWitness(desktop.env, { title: 'Enter your password' });
-  try {
-    await waitFor('the overlay page\'s bridge', () => overlay.evaluate(() => !!window.glintdeck));
-    await overlay.evaluate(() => {
-      window.__heard = [];
-      return window.glintdeck.listen('keys-pressed', (payload) => window.__heard.push(...payload.keys)).then(() => true);
-    });
-    const { near } = witnessPlace();
-    await desktop.click(...near);
-    for (const key of ['s', 'd']) await desktop.tap(key);
-    await prompt.waitForEvent('the secret typed', (e) => e.kind === 'key-release' && e.text === 'd');
-    await prompt.stop();
-    // The same keys in the witness again, once the prompt is gone, do show: the keys before were
-    // heard and kept back.
-    await desktop.click(...near);
-    const from = witness.events.length;
-    await desktop.tap('a');
-    await witness.waitForEvent('a key in the witness', (e) => e.kind === 'key-release' && e.text === 'a', { from });
-    await waitFor('the chip of that key', async () => (await overlay.evaluate(() => window.__heard)).includes('A'));
-    assert.deepEqual(await overlay.evaluate(() => window.__heard), ['A'], 'only the key typed outside the prompt');
-  } finally {
-    await prompt.stop();
-    overlay.close();
-    await app.stop();
-    await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', 'None');
-  }
-});
-
 test('a hotkey another KGlobalAccel component holds is taken: the program says so as on X11', async () => {
   const accel = (method, ...args) => desktop.dbus('org.kde.kglobalaccel', '/kglobalaccel', `org.kde.KGlobalAccel.${method}`, ...args);
   const other = "['other-program', 'toggle', 'Other program', 'Toggle']";
@@ -413,8 +261,7 @@ test('at scale 2 the hole stays under the pointer', async () => {
   let seen;
   let program;
   try {
-    seen = await startWaylandWitness(hidpi.env);
-    await locateWitness(hidpi, seen);
+    seen = await hidpi.startWitness();
     const { near, far } = witnessPlace(hidpi, seen);
     await hidpi.pointer(...near);
     program = hidpi.launchApp({ onboarded: true });
@@ -440,8 +287,7 @@ test('with Show on all displays a second output gets its own overlay, the hole w
   try {
     // KWin opens a window on the output under the pointer: the witness goes to the second one.
     await two.pointer(1440 + 720, 450);
-    seen = await startWaylandWitness(two.env);
-    await locateWitness(two, seen);
+    seen = await two.startWitness();
     const { near, far } = witnessPlace(two, seen);
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
     const data = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');

@@ -46,9 +46,17 @@ const KNOWN = [
     },
   },
   {
+    desktop: 'kwin', releases: (v) => !atLeast(6, 1)(v), name: 'KWin before 6.1',
+    cases: {
+      'a click on the native window pulses where it happened':
+        'KWin 5.27 lets XWayland hear no button pressed over a native window, whatever kwinrc says (the ' +
+        'Mouse Clicks tab says so)',
+    },
+  },
+  {
     desktop: 'kwin', releases: atLeast(6), name: 'KWin 6',
     cases: {
-      'holding F2 and dragging draws an arrow, and the witness gets neither the drag nor F2':
+      'holding F2 and dragging draws an arrow the native window never gets, and the next click reaches it':
         'with kwinrc as Plasma ships it the press of a drag made while F2 is held reaches the native window ' +
         '(with XwaylandEavesdrops=All it holds) (issue 34)',
       'at scale 2 the hole stays under the pointer':

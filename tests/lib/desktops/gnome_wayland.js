@@ -23,14 +23,11 @@ const TEST_EXTENSION = 'glintdeck-tests@oxlen.com';
 const PROGRAM_EXTENSION_DIR = path.join(ROOT, 'gnome-shell-extension');
 const PROGRAM_EXTENSION = 'glintdeck@oxlen.com';
 const WITNESS_TITLE = 'Glintdeck input witness';
+const TEST_WINDOW = path.join(ROOT, 'build', 'glintdeck_test_window');
 const X11_SOCKETS = '/tmp/.X11-unix';
 
 // evdev codes of the keys and buttons tests press (the remote-desktop interface takes evdev codes).
-const KEYCODES = {
-  Escape: 1, a: 30, b: 48, Return: 28, F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64,
-  Control: 29, Shift: 42, Alt: 56, Super: 125,
-};
-const BUTTONS = { left: 0x110, right: 0x111, middle: 0x112 };
+const { EVDEV_KEYS, BUTTON_CODES: BUTTONS, evdevKey } = require('./evdev_keys');
 
 // Requests to the session bus over the helper's one connection.
 class BusClient {
@@ -179,9 +176,7 @@ class GnomeDesktop extends Desktop {
     await this.button(name, false);
   }
   async key(name, pressed) {
-    const code = KEYCODES[name];
-    if (code === undefined) throw new Error(`no evdev code known for ${name}`);
-    await this.sessionCall('NotifyKeyboardKeycode', '(ub)', [code, pressed]);
+    await this.sessionCall('NotifyKeyboardKeycode', '(ub)', [evdevKey(name), pressed]);
   }
   async tap(name) {
     await this.key(name, true);
@@ -201,11 +196,51 @@ class GnomeDesktop extends Desktop {
 
   // The input witness (tests/lib/input_witness.js) filling the work area, with the keyboard. Mutter
   // draws no frames for Wayland clients, and Qt's own would move the window's content down.
-  async startWitness() {
-    const witness = await startWaylandWitness({ ...this.env, QT_WAYLAND_DISABLE_WINDOWDECORATION: '1' });
-    witness.area = await this.maximize(WITNESS_TITLE);
-    await this.focus(WITNESS_TITLE);
+  async startWitness({ title = WITNESS_TITLE } = {}) {
+    const witness = await startWaylandWitness({ ...this.env, QT_WAYLAND_DISABLE_WINDOWDECORATION: '1' },
+      title === WITNESS_TITLE ? {} : { title });
+    witness.title = title;
+    witness.area = await this.maximize(title);
+    await this.focus(title);
     return witness;
+  }
+
+  // -- what every desktop's rig offers the shared suite (tests/e2e/lib/desktop_suite.js)
+
+  async focusWitness(witness) {
+    await this.focus(witness.title);
+  }
+
+  // Once the program's own path on this desktop is up: the extension talks to it.
+  async programUp(app) {
+    await app.waitForStderr(/^\[oxlen-glintdeck\] the GNOME Shell extension is connected$/m, 30000);
+  }
+
+  // A window titled `title` with the keyboard, of the kind whose keys the program can hear here:
+  // GNOME lets no program see the keys typed into its own windows, so an X11 one.
+  async startTypingWindow(title) {
+    const child = spawn(TEST_WINDOW, ['--class', 'typing,Typing', '--net-name', title, '--geometry', '400x200+100+100'],
+      { env: this.env, stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (d) => (out += d.toString()));
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    await waitFor(`the X11 window ${title}`, () => /ready/.test(out), { timeout: 20000 });
+    await this.focus(title);
+    return {
+      async close() {
+        if (child.exitCode === null && child.signalCode === null) child.kill();
+        await exited;
+      },
+    };
+  }
+
+  // What the program left in the desktop after it ended: keys it held through the Shell, windows.
+  async programLeftovers() {
+    const left = [];
+    const grabs = await this.externalGrabs();
+    if (grabs) left.push(`${grabs} keys held through the Shell`);
+    for (const w of await this.windows()) if (w.wmClass === 'Oxlen Glintdeck') left.push(`its window ${w.title}`);
+    return left;
   }
 
   // Sets the scale of the one monitor, as the display settings would (the Shell lays monitors out
@@ -441,4 +476,4 @@ exec gnome-shell --headless --wayland ${monitors.map(([w, h]) => `--virtual-moni
   }
 }
 
-module.exports = { startGnome, startFakeProgram, GnomeDesktop, PROGRAM_EXTENSION, TEST_EXTENSION, WITNESS_TITLE, KEYCODES };
+module.exports = { startGnome, startFakeProgram, GnomeDesktop, PROGRAM_EXTENSION, TEST_EXTENSION, WITNESS_TITLE, KEYCODES: EVDEV_KEYS };

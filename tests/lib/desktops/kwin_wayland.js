@@ -20,6 +20,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { Desktop, Screenshot, startGroup, endGroup, run, waitFor, sleep } = require('../desktop');
 const { captureRoot } = require('../x11_capture');
+const { startWaylandWitness } = require('../input_witness');
 
 // The installed KWin's major version, by its package (kwin_wayland cannot be run here to ask).
 function kwinMajor() {
@@ -37,12 +38,7 @@ const USER = 'glintdeck-kde';
 const ROOT = path.join(__dirname, '..', '..', '..');
 const FAKE_INPUT = path.join(ROOT, 'build', 'glintdeck_fake_input');
 
-// Evdev codes of the keys and buttons tests press.
-const KEYS = {
-  Escape: 1, Backspace: 14, a: 30, s: 31, d: 32, LeftShift: 42, LeftCtrl: 29, LeftAlt: 56,
-  F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64,
-};
-const BUTTONS = { left: 272, right: 273, middle: 274 };
+const { EVDEV_KEYS: KEYS, BUTTON_CODES: BUTTONS, evdevKey } = require('./evdev_keys');
 
 // Writes a file the session's user owns, its folders made and owned alike.
 function writeOwned(file, text, { uid, gid }, mode = 0o644) {
@@ -137,9 +133,7 @@ class KwinDesktop extends Desktop {
   }
   // A key by its name in KEYS, down or up, on whatever window KWin gives the keyboard.
   async key(name, down) {
-    const code = KEYS[name];
-    if (code === undefined) throw new Error(`no evdev code known for ${name}`);
-    this.input.send(`key ${code} ${down ? 1 : 0}`);
+    this.input.send(`key ${evdevKey(name)} ${down ? 1 : 0}`);
     await this.input.sync();
   }
   // Held as long as a hand holds a key: sources that poll the keyboard's state (XWayland's) would
@@ -148,6 +142,97 @@ class KwinDesktop extends Desktop {
     await this.key(name, true);
     await sleep(ms);
     await this.key(name, false);
+  }
+
+  // -- what every desktop's rig offers the shared suite (tests/e2e/lib/desktop_suite.js)
+
+  // The input witness where KWin puts it (in the middle of the output under the pointer), with the
+  // keyboard KWin gives a new window, and its content's area read off the screen.
+  async startWitness({ title } = {}) {
+    const witness = await startWaylandWitness(this.env, title ? { title } : {});
+    witness.title = title;
+    witness.area = await this.locate(witness);
+    return witness;
+  }
+
+  // Where a witness's content lies, read off the screen before any overlay dims it: the white it
+  // paints, whatever decorations the toolkit draws around it (Qt 6.8 draws its own where KWin 6
+  // offers none) and wherever KWin put the frame. Screenshots count device pixels.
+  async locate(witness) {
+    const shown = witness.events.find((e) => e.kind === 'shown');
+    const scale = this.scale || 1;
+    const [width, height] = [shown.width * scale, shown.height * scale];
+    const found = await waitFor('the witness on the screen', async () => {
+      const shot = await this.screenshot();
+      // The rows that hold a white run as wide as the content (decorations may have white bits
+      // of their own, never a run that wide), and where that run starts.
+      const rows = [];
+      for (let y = 0; y < shot.height; y++) {
+        let run = 0;
+        for (let x = 0; x < shot.width; x++) {
+          const [r, g, b] = shot.pixel(x, y);
+          run = r >= 250 && g >= 250 && b >= 250 ? run + 1 : 0;
+          if (Math.abs(run - width) <= 1 && (x + 1 === shot.width || shot.pixel(x + 1, y)[0] < 250)) {
+            rows.push([y, x + 1 - run]);
+            break;
+          }
+        }
+      }
+      return rows.length >= height - 2 ? rows[0] : null;
+    }, { timeout: 15000, interval: 200 });
+    return { x: Math.round(found[1] / scale), y: Math.round(found[0] / scale), width: shown.width, height: shown.height };
+  }
+
+  // A click gives a native window the keyboard (the overlay lets it through).
+  async focusWitness(witness) {
+    const from = witness.events.length;
+    if (witness.events.filter((e) => e.kind === 'focus-in').length > witness.events.filter((e) => e.kind === 'focus-out').length) return;
+    await this.click(witness.area.x + 10, witness.area.y + 10);
+    await witness.waitForEvent('the keyboard', (e) => e.kind === 'focus-in', { from });
+  }
+
+  // Once the program's own path on this desktop is up: KWin runs its script.
+  async programUp(app) {
+    await app.waitForStderr(/^\[oxlen-glintdeck\] KDE Plasma \(Wayland\): the overlay is a native window/m, 30000);
+  }
+
+  // A native window titled `title` with the keyboard, whose keys the program hears where KWin lets
+  // XWayland hear them all (hearAllKeys).
+  async startTypingWindow(title) {
+    const window = await startWaylandWitness(this.env, { title });
+    // KWin opens it in the middle of the output, over whatever lies there, and a click there
+    // gives it the keyboard (through the overlay) if KWin did not already.
+    const from = window.events.length;
+    if (!window.events.some((e) => e.kind === 'focus-in')) {
+      await this.click(Math.round(this.width / 2), Math.round(this.height / 2));
+      await window.waitForEvent('the keyboard', (e) => e.kind === 'focus-in', { from });
+    }
+    return { close: () => window.stop() };
+  }
+
+  // Lets XWayland hear every key (kwinrc XwaylandEavesdrops=All) or none, as Legacy X11 App Support
+  // sets it; the program reads it at its start.
+  async hearAllKeys(on) {
+    await this.kwinConfig('Xwayland', 'XwaylandEavesdrops', on ? 'All' : 'None');
+  }
+
+  // Lets XWayland hear the mouse buttons pressed over native windows (kwinrc
+  // XwaylandEavesdropsMouse, Plasma 6.1 and later), as Legacy X11 App Support sets it.
+  async hearAllClicks(on) {
+    await this.kwinConfig('Xwayland', 'XwaylandEavesdropsMouse', on ? 'true' : 'false');
+  }
+
+  // What a program of the session reads its settings from: the session's own kwinrc (a user's
+  // programs share their configuration folder with KWin), where the program finds what Legacy X11
+  // App Support lets XWayland hear.
+  programEnv() {
+    return { XDG_CONFIG_HOME: path.join(this.home, '.config') };
+  }
+
+  // What the program left in the desktop after it ended: its KWin script.
+  async programLeftovers() {
+    const loaded = await this.dbus('org.kde.KWin', '/Scripting', 'org.kde.kwin.Scripting.isScriptLoaded', 'com.oxlen.glintdeck');
+    return loaded.trim() === '(false,)' ? [] : ['its KWin script'];
   }
 
   // Sets a kwinrc entry and has KWin read its configuration again.

@@ -180,8 +180,9 @@ async function unseenNotices(settings) {
 test('keys typed into the native window show as chips only while KWin lets XWayland hear them all; the settings window says what cannot be seen', async () => {
   const { near } = witnessPlace();
   // KWin 5.27 ignores the mouse setting, so its buttons stay unheard whatever it says; the program
-  // still reads it as a later KWin means it.
-  for (const [eavesdrops, mouse] of [['All', 'true'], ['None', 'false']]) {
+  // still reads it as a later KWin means it. With no key heard, a later KWin forwards no button
+  // either, whatever the mouse setting says.
+  for (const [eavesdrops, mouse] of [['All', 'true'], ['None', 'true']]) {
     await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', eavesdrops);
     await desktop.kwinConfig('Xwayland', 'XwaylandEavesdropsMouse', mouse);
     const port = await freePort();

@@ -23,6 +23,7 @@ for (const c of cases) {
       const app = await startOverlay(desktop, { pointer: [width - 100, height - 100], env: c.env });
       assert.match(app.stderr, new RegExp(`monitor: pos=\\(0,0\\) size=\\(${width}x${height}\\) scale=${c.scale}\\n`));
       assert.match(app.stderr, new RegExp(`mouse thread up, scale=${c.scale}\\n`));
+      assert.doesNotMatch(app.stderr, /qt\.webenginecontext/, "the web engine's start-up report stays quiet");
       await checkOverlayCovers(desktop, { left: 0, top: 0, width, height, scale: c.scale });
       assert.ok(app.running);
     });

@@ -33,7 +33,9 @@ TEST(KdeEavesdropSetting, OnlyAllKeysInTheXwaylandGroupCount) {
     for (const auto& c : cases) EXPECT_EQ(kwinLetsXwaylandHearAllKeys(c.kwinrc), c.all) << c.kwinrc;
 }
 
-TEST(KdeEavesdropSetting, TheMouseCountsWhenTheXwaylandGroupSaysTrue) {
+// KWin forwards the buttons from the same filter that forwards keys, which it does not install when
+// no key is to be heard: with XwaylandEavesdrops=None the mouse setting does nothing.
+TEST(KdeEavesdropSetting, TheMouseCountsWhenTheXwaylandGroupSaysTrueAndSomeKeysAreHeard) {
     const struct {
         const char* kwinrc;
         bool mouse;
@@ -48,6 +50,9 @@ TEST(KdeEavesdropSetting, TheMouseCountsWhenTheXwaylandGroupSaysTrue) {
         {"[Xwayland]\nXwaylandEavesdrops=All\n", false},
         {"[Windows]\nXwaylandEavesdropsMouse=true\n", false},
         {"[Xwayland]\nXwaylandEavesdropsMouse=true\nXwaylandEavesdropsMouse=false\n", false},
+        {"[Xwayland]\nXwaylandEavesdrops=None\nXwaylandEavesdropsMouse=true\n", false},
+        {"[Xwayland]\nXwaylandEavesdropsMouse=true\nXwaylandEavesdrops=Modifiers\n", true},
+        {"[Xwayland]\nXwaylandEavesdrops=All\nXwaylandEavesdropsMouse=true\nXwaylandEavesdrops=None\n", false},
     };
     for (const auto& c : cases) EXPECT_EQ(kwinLetsXwaylandHearTheMouse(c.kwinrc), c.mouse) << c.kwinrc;
     EXPECT_FALSE(kwinLetsXwaylandHearAllKeys("[Xwayland]\nXwaylandEavesdropsMouse=true\n"));

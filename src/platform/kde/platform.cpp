@@ -279,6 +279,8 @@ bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText) {
 }
 
 bool kwinLetsXwaylandHearTheMouse(const std::string& kwinrcText) {
+    // KWin forwards buttons from the filter that forwards keys, and installs none for None.
+    if (xwaylandSetting(kwinrcText, "XwaylandEavesdrops") == "None") return false;
     std::string value = xwaylandSetting(kwinrcText, "XwaylandEavesdropsMouse").value_or("");
     for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // The spellings KDE's config reader takes for true.

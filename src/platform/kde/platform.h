@@ -18,7 +18,8 @@ std::unique_ptr<Platform> createKdeWaylandPlatform();
 bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText);
 
 // Whether kwinrc's text lets XWayland hear the mouse buttons pressed over native windows
-// ([Xwayland] XwaylandEavesdropsMouse=true, Plasma 6.1 and later; older KWin ignores the key).
+// ([Xwayland] XwaylandEavesdropsMouse=true, Plasma 6.1 and later; older KWin ignores the key),
+// which holds only while some keys are heard too (XwaylandEavesdrops other than None).
 bool kwinLetsXwaylandHearTheMouse(const std::string& kwinrcText);
 
 } // namespace glintdeck

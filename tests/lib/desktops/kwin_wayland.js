@@ -126,9 +126,12 @@ class KwinDesktop extends Desktop {
     this.input.send(`button ${BUTTONS[name]} ${down ? 1 : 0}`);
     await this.input.sync();
   }
+  // Held as long as a hand holds a click: what reads the buttons by their state (the program over
+  // XWayland) sees it, as it sees a user's.
   async click(x, y, name = 'left') {
     await this.pointer(x, y);
     await this.button(name, true);
+    await sleep(60);
     await this.button(name, false);
   }
   // A key by its name in KEYS, down or up, on whatever window KWin gives the keyboard.
@@ -210,10 +213,11 @@ class KwinDesktop extends Desktop {
     return { close: () => window.stop() };
   }
 
-  // Lets XWayland hear every key (kwinrc XwaylandEavesdrops=All) or none, as Legacy X11 App Support
-  // sets it; the program reads it at its start.
+  // Lets XWayland hear every key (kwinrc XwaylandEavesdrops=All) or only combinations, Plasma's
+  // default, as Legacy X11 App Support sets it; the program reads it at its start. Never None: KWin
+  // forwards buttons only while it forwards some keys.
   async hearAllKeys(on) {
-    await this.kwinConfig('Xwayland', 'XwaylandEavesdrops', on ? 'All' : 'None');
+    await this.kwinConfig('Xwayland', 'XwaylandEavesdrops', on ? 'All' : 'Combinations');
   }
 
   // Lets XWayland hear the mouse buttons pressed over native windows (kwinrc

@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { execFile, spawn } = require('node:child_process');
 const { waitFor } = require('../lib/processes');
 const { startKwinWayland } = require('../lib/desktops/kwin_wayland');
 const { freePort, openPage } = require('../lib/cdp');
@@ -179,9 +180,8 @@ async function unseenNotices(settings) {
 
 test('keys typed into the native window show as chips only while KWin lets XWayland hear them all; the settings window says what cannot be seen', async () => {
   const { near } = witnessPlace();
-  // KWin 5.27 ignores the mouse setting, so its buttons stay unheard whatever it says; the program
-  // still reads it as a later KWin means it. With no key heard, a later KWin forwards no button
-  // either, whatever the mouse setting says.
+  // The mouse setting on in both: KWin 5.27 ignores it, and later KWin forwards with it only the
+  // buttons beyond the left, right and middle ones.
   for (const [eavesdrops, mouse] of [['All', 'true'], ['None', 'true']]) {
     await desktop.kwinConfig('Xwayland', 'XwaylandEavesdrops', eavesdrops);
     await desktop.kwinConfig('Xwayland', 'XwaylandEavesdropsMouse', mouse);
@@ -220,16 +220,15 @@ test('keys typed into the native window show as chips only while KWin lets XWayl
         await waitFor('the settings page\'s bridge', () => settings.evaluate(() => !!window.glintdeck));
         const seen = await unseenNotices(settings);
         if (eavesdrops === 'All') {
-          assert.deepEqual(seen, {
-            keys: { answered: false, shown: false, text: seen.keys.text },
-            clicks: { answered: false, shown: false, text: seen.clicks.text },
-          });
+          assert.deepEqual(seen.keys, { answered: false, shown: false, text: seen.keys.text });
         } else {
           assert.equal(seen.keys.shown, true, JSON.stringify(seen));
           assert.match(seen.keys.text, /^Keystroke chips are limited on this desktop\. KDE Plasma keeps the keys typed into its own windows from other programs, so no keystroke chips can be drawn\. To show them, let legacy X11 apps read all keys \(System Settings, Legacy X11 App Support, then start the program again\)\.$/);
-          assert.equal(seen.clicks.shown, true, JSON.stringify(seen));
-          assert.match(seen.clicks.text, /^Click pulses are limited on this desktop\. KWin shows no program the mouse buttons pressed over its own windows, so clicks there do not pulse\. On Plasma 6\.1 or later, let legacy X11 apps read the mouse too \(System Settings, Legacy X11 App Support, then start the program again\)\.$/);
         }
+        // Whatever kwinrc says: KWin forwards to XWayland no left, right or middle button pressed
+        // over its own windows, so there is nothing to turn on.
+        assert.equal(seen.clicks.shown, true, JSON.stringify(seen));
+        assert.match(seen.clicks.text, /^Click pulses are limited on this desktop\. KWin shows no program the mouse buttons pressed over its own windows, so clicks there do not pulse; clicks over X11 apps' windows still do\.$/);
       } finally {
         settings.close();
       }
@@ -237,6 +236,46 @@ test('keys typed into the native window show as chips only while KWin lets XWayl
       overlay.close();
       await app.stop();
     }
+  }
+});
+
+// KWin hands XWayland no left, right or middle button pressed over a native window, so the shared
+// suite's pulse case cannot hold here; but XWayland hears the clicks on its own windows, and those
+// pulse. The X11 window is managed (an unmanaged one would lie above the overlay); where KWin put
+// it is asked of XWayland, whose pixels are KWin's logical ones at scale 1.
+test('a click on an X11 window pulses where it happened', async () => {
+  const testWindow = path.join(__dirname, '..', '..', 'build', 'glintdeck_test_window');
+  const x11 = spawn(testWindow, ['--class', 'clicks,Clicks', '--net-name', 'x11 clicks', '--geometry', '300x200+40+40'],
+    { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  x11.stdout.on('data', (d) => (out += d.toString()));
+  const exited = new Promise((resolve) => x11.on('exit', resolve));
+  try {
+    await waitFor('the X11 window', () => /ready/.test(out), { timeout: 20000 });
+    const id = /ready (0x[0-9a-f]+)/.exec(out)[1];
+    const at = await waitFor('where KWin put the X11 window', () => new Promise((resolve) =>
+      execFile('xwininfo', ['-id', id], { env: desktop.env }, (err, stdout) => {
+        const x = /Absolute upper-left X:\s+(-?\d+)/.exec(stdout || '');
+        const y = /Absolute upper-left Y:\s+(-?\d+)/.exec(stdout || '');
+        const mapped = /Map State: IsViewable/.test(stdout || '');
+        resolve(!err && x && y && mapped ? [Number(x[1]) + 150, Number(y[1]) + 100] : null);
+      })), { timeout: 10000 });
+    await desktop.pointer(at[0] + 400, at[1] + 300);
+    await startApp();
+    await app.waitForStderr(/mouse thread up/);
+    await waitFor('a pulse at a click on the X11 window', async () => {
+      await desktop.click(...at);
+      const clickedAt = Date.now();
+      while (Date.now() - clickedAt < 400) {
+        const [r, g] = (await desktop.screenshot()).pixel(...at);
+        if (r - g > 12) return true;
+      }
+      return false;
+    }, { timeout: 30000, interval: 600 });
+  } finally {
+    await app?.stop();
+    if (x11.exitCode === null && x11.signalCode === null) x11.kill();
+    await exited;
   }
 });
 

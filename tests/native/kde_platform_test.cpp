@@ -33,31 +33,6 @@ TEST(KdeEavesdropSetting, OnlyAllKeysInTheXwaylandGroupCount) {
     for (const auto& c : cases) EXPECT_EQ(kwinLetsXwaylandHearAllKeys(c.kwinrc), c.all) << c.kwinrc;
 }
 
-// KWin forwards the buttons from the same filter that forwards keys, which it does not install when
-// no key is to be heard: with XwaylandEavesdrops=None the mouse setting does nothing.
-TEST(KdeEavesdropSetting, TheMouseCountsWhenTheXwaylandGroupSaysTrueAndSomeKeysAreHeard) {
-    const struct {
-        const char* kwinrc;
-        bool mouse;
-    } cases[] = {
-        {"", false},
-        {"[Xwayland]\nXwaylandEavesdropsMouse=true\n", true},
-        {"[Xwayland]\r\nXwaylandEavesdrops=Combinations\r\nXwaylandEavesdropsMouse = True \r\n", true},
-        {"[Xwayland]\nXwaylandEavesdropsMouse=1\n", true},
-        {"[Xwayland]\nXwaylandEavesdropsMouse=false\n", false},
-        {"[Xwayland]\nXwaylandEavesdropsMouse=\n", false},
-        // All keys say nothing of the mouse, nor the key in another group.
-        {"[Xwayland]\nXwaylandEavesdrops=All\n", false},
-        {"[Windows]\nXwaylandEavesdropsMouse=true\n", false},
-        {"[Xwayland]\nXwaylandEavesdropsMouse=true\nXwaylandEavesdropsMouse=false\n", false},
-        {"[Xwayland]\nXwaylandEavesdrops=None\nXwaylandEavesdropsMouse=true\n", false},
-        {"[Xwayland]\nXwaylandEavesdropsMouse=true\nXwaylandEavesdrops=Modifiers\n", true},
-        {"[Xwayland]\nXwaylandEavesdrops=All\nXwaylandEavesdropsMouse=true\nXwaylandEavesdrops=None\n", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(kwinLetsXwaylandHearTheMouse(c.kwinrc), c.mouse) << c.kwinrc;
-    EXPECT_FALSE(kwinLetsXwaylandHearAllKeys("[Xwayland]\nXwaylandEavesdropsMouse=true\n"));
-}
-
 // Stands for the X11 pointer source over XWayland: its readings in turn, then none (gone).
 class ScriptedPointer final : public PointerSource {
 public:
@@ -84,8 +59,8 @@ PointerReading x11Reading(bool left, bool right, bool middle) {
     return r;
 }
 
-// The position is always the script's; the buttons are XWayland's where it hears them, and up
-// where it does not or once it has gone away.
+// The position is always the script's; the buttons are XWayland's (over X11 windows it hears
+// them), and up without it or once it has gone away.
 TEST(KdeReportedPointer, PositionFromTheScriptButtonsFromXwaylandWhereItHearsThem) {
     auto reports = std::make_shared<DesktopReports>();
     reports->reportPointer(640.5, 360);

@@ -1,11 +1,16 @@
 #include "platform/dbus/desktop_service.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 
 namespace glintdeck {
 
-DesktopService::DesktopService(std::shared_ptr<DesktopReports> reports, QDBusConnection bus, QString busName)
-    : reports_(std::move(reports)), bus_(std::move(bus)), busName_(std::move(busName)) {}
+DesktopService::DesktopService(std::shared_ptr<DesktopReports> reports, QDBusConnection bus, QString busName,
+                               QString desktopName)
+    : reports_(std::move(reports)), bus_(std::move(bus)), busName_(std::move(busName)),
+      desktopName_(std::move(desktopName)) {}
 
 DesktopService::~DesktopService() {
     if (!registered_) return;
@@ -28,7 +33,25 @@ Status DesktopService::start() {
         return Status::failure("the desktop service could not be put on the bus");
     }
     registered_ = true;
+    // The bus tells every change of owner before it passes on any call the new owner makes, so the
+    // owner known here is never behind the calls served. Watched before it is read, so that no
+    // change falls between the two.
+    auto* watcher = new QDBusServiceWatcher(desktopName_, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) { desktopOwner_ = owner; });
+    if (QDBusConnectionInterface* daemon = bus_.interface()) {
+        const QDBusReply<QString> owner = daemon->serviceOwner(desktopName_);
+        if (owner.isValid()) desktopOwner_ = owner.value();
+    }
     return Status::success();
+}
+
+bool DesktopService::fromDesktop() {
+    if (!calledFromDBus()) return true;
+    if (!desktopOwner_.isEmpty() && message().service() == desktopOwner_) return true;
+    sendErrorReply(QDBusError::AccessDenied,
+                   QStringLiteral("only the desktop's own connection (the owner of %1) reports here").arg(desktopName_));
+    return false;
 }
 
 void DesktopService::setShortcuts(const std::vector<std::string>& keys) {
@@ -45,26 +68,34 @@ void DesktopService::setOverlayTakesInput(bool takes) {
     Q_EMIT OverlayTakesInputChanged(takes);
 }
 
-void DesktopService::Pointer(double x, double y) { reports_->reportPointer(x, y); }
+void DesktopService::Pointer(double x, double y) {
+    if (fromDesktop()) reports_->reportPointer(x, y);
+}
 
-void DesktopService::Pointer(int x, int y) { reports_->reportPointer(x, y); }
+void DesktopService::Pointer(int x, int y) {
+    if (fromDesktop()) reports_->reportPointer(x, y);
+}
 
-void DesktopService::Buttons(uint held) { reports_->reportButtons(held); }
+void DesktopService::Buttons(uint held) {
+    if (fromDesktop()) reports_->reportButtons(held);
+}
 
 void DesktopService::ActiveWindow(const QString& windowClass, const QString& caption) {
-    reports_->reportActiveWindow(windowClass.toStdString(), caption.toStdString());
+    if (fromDesktop()) reports_->reportActiveWindow(windowClass.toStdString(), caption.toStdString());
 }
 
 // Only keys the program asked for: a stale or stray report must not fire an action.
 void DesktopService::ShortcutEvent(const QString& key, bool pressed) {
-    if (shortcuts_.contains(key)) reports_->reportShortcut(key.toStdString(), pressed);
+    if (fromDesktop() && shortcuts_.contains(key)) reports_->reportShortcut(key.toStdString(), pressed);
 }
 
 void DesktopService::ShortcutRefused(const QString& key) {
-    if (shortcuts_.contains(key)) reports_->reportShortcutRefused(key.toStdString());
+    if (fromDesktop() && shortcuts_.contains(key)) reports_->reportShortcutRefused(key.toStdString());
 }
 
-void DesktopService::Hello(const QString& who) { reports_->reportHello(who.toStdString()); }
+void DesktopService::Hello(const QString& who) {
+    if (fromDesktop()) reports_->reportHello(who.toStdString());
+}
 
 QStringList DesktopService::Shortcuts() const { return shortcuts_; }
 

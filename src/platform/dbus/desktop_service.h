@@ -4,6 +4,7 @@
 #include "platform/dbus/desktop_reports.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QStringList>
 
@@ -22,12 +23,18 @@ inline constexpr const char* kDesktopServiceInterface = "com.oxlen.glintdeck.Des
 // see the pointer, the focused window and global keys: that code reports them here, and asks here
 // which keys to hold and whether the overlay takes input. Lives on the main thread; the reports
 // it keeps are read from any thread.
-class DesktopService : public QObject {
+//
+// Any process of the user can call a service on the session bus, so a report counts only when it
+// comes from the connection that owns the desktop's own bus name (`desktopName`: org.gnome.Shell,
+// org.kde.KWin), which is where the desktop's code calls from; any other caller is answered
+// AccessDenied and changes nothing. Asking which keys to hold or whether the overlay takes input
+// is answered to anyone: both are what any program sees on the screen.
+class DesktopService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.oxlen.glintdeck.Desktop")
 
 public:
-    DesktopService(std::shared_ptr<DesktopReports> reports, QDBusConnection bus, QString busName);
+    DesktopService(std::shared_ptr<DesktopReports> reports, QDBusConnection bus, QString busName, QString desktopName);
     ~DesktopService() override;
 
     // Takes the bus name and puts the object on the bus. Fails, with a line for the log, when there
@@ -60,9 +67,15 @@ Q_SIGNALS:
     Q_SCRIPTABLE void OverlayTakesInputChanged(bool takes);
 
 private:
+    // Whether the call being served may report: one from the desktop's connection, or none at all
+    // (a call from this process).
+    bool fromDesktop();
+
     std::shared_ptr<DesktopReports> reports_;
     QDBusConnection bus_;
     QString busName_;
+    QString desktopName_;
+    QString desktopOwner_;  // the unique name that owns desktopName_ now; empty while none does
     bool registered_ = false;
     QStringList shortcuts_;
     bool takesInput_ = false;

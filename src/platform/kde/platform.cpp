@@ -139,11 +139,11 @@ public:
         return Result<std::unique_ptr<GlobalShortcuts>>::value(std::move(shortcuts));
     }
 
+    // XWayland sees the buttons pressed over X11 windows, and over native ones never the left,
+    // right or middle button: KWin's Legacy X11 App Support forwards only the other buttons,
+    // whatever kwinrc says.
     std::unique_ptr<PointerSource> pointerSource() override {
-        // XWayland hears the buttons pressed over native windows only where KWin lets it.
-        std::unique_ptr<PointerSource> buttons;
-        if (kwinLetsXwaylandHearTheMouse(readKwinrc())) buttons = x11_->pointerSource();
-        return createReportedPointerSource(reports_, std::move(buttons));
+        return createReportedPointerSource(reports_, x11_->pointerSource());
     }
 
     std::unique_ptr<KeyboardSource> keyboardSource() override {
@@ -159,12 +159,11 @@ public:
                                "Support, then start the program again)"};
     }
 
+    // Nothing the user can turn on changes it, so no remedy is offered.
     std::optional<OverlayWithheld> clicksUnseen() override {
-        if (kwinLetsXwaylandHearTheMouse(readKwinrc())) return std::nullopt;
         return OverlayWithheld{"KWin shows no program the mouse buttons pressed over its own windows, so clicks there "
-                               "do not pulse",
-                               "on Plasma 6.1 or later, let legacy X11 apps read the mouse too (System Settings, "
-                               "Legacy X11 App Support, then start the program again)"};
+                               "do not pulse; clicks over X11 apps' windows still do",
+                               ""};
     }
 
     std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) override {
@@ -182,7 +181,8 @@ private:
         started_ = true;
         quitOnTerminationSignals();
         QDBusConnection bus = QDBusConnection::sessionBus();
-        service_ = std::make_unique<DesktopService>(reports_, bus, QString::fromUtf8(config::kIdentifier));
+        service_ = std::make_unique<DesktopService>(reports_, bus, QString::fromUtf8(config::kIdentifier),
+                                                    QStringLiteral("org.kde.KWin"));
         script_ = std::make_unique<KWinScript>(bus, QString::fromUtf8(config::kIdentifier));
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] {
             script_->unload();
@@ -276,15 +276,6 @@ std::optional<std::string> xwaylandSetting(const std::string& kwinrcText, const 
 
 bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText) {
     return xwaylandSetting(kwinrcText, "XwaylandEavesdrops") == "All";
-}
-
-bool kwinLetsXwaylandHearTheMouse(const std::string& kwinrcText) {
-    // KWin forwards buttons from the filter that forwards keys, and installs none for None.
-    if (xwaylandSetting(kwinrcText, "XwaylandEavesdrops") == "None") return false;
-    std::string value = xwaylandSetting(kwinrcText, "XwaylandEavesdropsMouse").value_or("");
-    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // The spellings KDE's config reader takes for true.
-    return value == "true" || value == "1" || value == "on" || value == "yes";
 }
 
 std::unique_ptr<Platform> createKdeWaylandPlatform() { return std::make_unique<KdeWaylandPlatform>(); }

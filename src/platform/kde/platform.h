@@ -17,9 +17,4 @@ std::unique_ptr<Platform> createKdeWaylandPlatform();
 // see keys typed there.
 bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText);
 
-// Whether kwinrc's text lets XWayland hear the mouse buttons pressed over native windows
-// ([Xwayland] XwaylandEavesdropsMouse=true, Plasma 6.1 and later; older KWin ignores the key),
-// which holds only while some keys are heard too (XwaylandEavesdrops other than None).
-bool kwinLetsXwaylandHearTheMouse(const std::string& kwinrcText);
-
 } // namespace glintdeck

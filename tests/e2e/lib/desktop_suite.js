@@ -5,15 +5,16 @@
 // stop(); startWitness({ title }) a native window whose content's area it knows, with the keyboard;
 // focusWitness(witness); programUp(app) once the program's own path on that desktop runs;
 // startTypingWindow(title) a window with the keyboard whose keys the program can hear there, and
-// hearAllKeys(on) and hearAllClicks(on) where the desktop must be told to let keys and buttons
-// through to the program, programEnv() what the program needs to read that; programLeftovers()
-// what the program left in the desktop after it ended.
+// hearAllKeys(on) where the desktop must be told to let keys through to the program, programEnv()
+// what the program needs to read that; programLeftovers() what the program left in the desktop
+// after it ended.
 //
 // A desktop's own file runs the suite with its rig (desktopSuite); cases known to fail on a
 // release of a desktop are named in lib/known_failing.js and still run. What only one desktop has
 // stays in that desktop's own file.
 const { before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
+const { execFile } = require('node:child_process');
 const { waitFor } = require('../../lib/processes');
 const { freePort, openPage } = require('../../lib/cdp');
 const { desktopTest } = require('./known_failing');
@@ -168,7 +169,6 @@ function desktopSuite({ desktop: kind, start }) {
   // one must still reach the window below.
   test('a click on the native window pulses where it happened', async () => {
     const { near, far } = points();
-    await desktop.hearAllClicks?.(true);
     await startProgram(near);
     const tint = async () => {
       const [r, g] = (await desktop.screenshot()).pixel(...far);
@@ -182,7 +182,7 @@ function desktopSuite({ desktop: kind, start }) {
       while (!pulsed && Date.now() - clickedAt < 400) pulsed = (await tint()) > 12;
       await witness.waitForEvent('the click itself', (e) => e.kind === 'release' && e.button === 'left', { from: seen });
       return pulsed;
-    }, { timeout: 30000, interval: 600 }).finally(() => desktop.hearAllClicks?.(false));
+    }, { timeout: 30000, interval: 600 });
   });
 
   // Read from the overlay page: every key it is told was pressed. A window not titled as a prompt
@@ -224,6 +224,30 @@ function desktopSuite({ desktop: kind, start }) {
       await desktop.stopApps();
       await desktop.hearAllKeys?.(false);
     }
+  });
+
+  // Any process of the user can call the program's service; only the desktop's own connection may
+  // report to it. Forged from another: the drawing key held, the pointer elsewhere.
+  test('reports from a process other than the desktop change nothing', async () => {
+    const { near, far } = points();
+    await startProgram(near);
+    const call = (method, ...args) => new Promise((resolve) => execFile('gdbus', ['call', '--session',
+      '--dest', 'com.oxlen.glintdeck', '--object-path', '/com/oxlen/glintdeck',
+      '--method', `com.oxlen.glintdeck.Desktop.${method}`, ...args], { env: desktop.env },
+    (err, stdout, stderr) => resolve({ err, out: stdout + stderr })));
+    for (const forged of [['ShortcutEvent', 'F2', 'true'], ['Pointer', `${far[0]}.0`, `${far[1]}.0`]]) {
+      const { err, out } = await call(...forged);
+      assert.ok(err, `${forged[0]} was accepted`);
+      assert.match(out, /AccessDenied/, forged[0]);
+    }
+    assert.match((await call('OverlayTakesInput')).out, /\(false,\)/);
+    // The hole stays under the real pointer and a click still reaches the witness.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const shot = await desktop.screenshot();
+    assert.ok(lit(shot.mean(...near)) && dimmed(shot.mean(...far)), 'the hole moved to the forged pointer');
+    const from = witness.events.length;
+    await desktop.click(...near);
+    await witness.waitForEvent('the click', (e) => e.kind === 'press' && e.button === 'left', { from });
   });
 
   test('at exit nothing of the program is left in the desktop', async () => {

@@ -46,11 +46,12 @@ const KNOWN = [
     },
   },
   {
-    desktop: 'kwin', releases: (v) => !atLeast(6, 1)(v), name: 'KWin before 6.1',
+    desktop: 'kwin', releases: () => true, name: 'KWin',
     cases: {
       'a click on the native window pulses where it happened':
-        'KWin 5.27 lets XWayland hear no button pressed over a native window, whatever kwinrc says (the ' +
-        'Mouse Clicks tab says so)',
+        'KWin hands no program the left, right or middle button pressed over a native window: its scripts ' +
+        'hear no buttons, and its Legacy X11 App Support forwards to XWayland only the other buttons, whatever ' +
+        'kwinrc says (clicks over X11 windows pulse: kde_wayland.test.js)',
     },
   },
   {

@@ -220,12 +220,6 @@ class KwinDesktop extends Desktop {
     await this.kwinConfig('Xwayland', 'XwaylandEavesdrops', on ? 'All' : 'Combinations');
   }
 
-  // Lets XWayland hear the mouse buttons pressed over native windows (kwinrc
-  // XwaylandEavesdropsMouse, Plasma 6.1 and later), as Legacy X11 App Support sets it.
-  async hearAllClicks(on) {
-    await this.kwinConfig('Xwayland', 'XwaylandEavesdropsMouse', on ? 'true' : 'false');
-  }
-
   // What a program of the session reads its settings from: the session's own kwinrc (a user's
   // programs share their configuration folder with KWin), where the program finds what Legacy X11
   // App Support lets XWayland hear.

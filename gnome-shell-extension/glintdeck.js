@@ -21,6 +21,24 @@ const KEYSYM_NAMES = {
 };
 const MODIFIERS = { Ctrl: '<Control>', Alt: '<Alt>', Shift: '<Shift>', Super: '<Super>' };
 
+// The keys a combination of the program's can be made of, and which of them it holds alone: a
+// letter, a digit or a key of the navigation block only ever comes with Ctrl, Alt or Super, so that
+// no typing is taken from the user. Whoever holds the program's bus name asks for keys here; a key
+// the program could never choose is refused whoever asks.
+const FUNCTION_KEYS = ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12'];
+const COMBINATION_KEYS = new Set([...FUNCTION_KEYS, ...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789',
+    'Space', 'Tab', 'Insert', 'Delete', 'Home', 'End', 'PageUp', 'PageDown', 'Up', 'Down', 'Left', 'Right',
+    'Pause', 'Print', 'ScrollLock', 'Enter', 'Menu', 'Comma', 'Period']);
+const TYPING_FREE = ['Ctrl', 'Alt', 'Super'];
+
+export function isChoosable(key) {
+    const parts = String(key).split('+');
+    const main = parts.pop();
+    if (!COMBINATION_KEYS.has(main)) return false;
+    if (new Set(parts).size !== parts.length || parts.some((m) => !MODIFIERS[m])) return false;
+    return FUNCTION_KEYS.includes(main) || parts.some((m) => TYPING_FREE.includes(m));
+}
+
 // "Ctrl+Alt+S" → { accelerator: '<Control><Alt>s', keysym: 's' }, or null for a name this cannot
 // spell (the program's names only ever hold its own modifiers and keys).
 export function acceleratorOf(key) {
@@ -83,6 +101,13 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         window.is_override_redirect() &&
         OVERLAY_TYPES.includes(window.get_window_type());
 
+    // The program's hotkeys work where the user works, never on the lock screen, in the unlock or
+    // login dialog, or in a system modal dialog (a password prompt of the Shell's).
+    const HOTKEY_MODES = Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP;
+    // What would tell the program what the user does; none of it goes out while the screen is locked.
+    const REPORTS = new Set(['Pointer', 'Buttons', 'ActiveWindow', 'ShortcutEvent']);
+    const locked = () => Boolean(Main.sessionMode.isLocked);
+
     // Everything that lives while the program is on the bus.
     class Session {
         constructor(connection, owner) {
@@ -108,6 +133,8 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._connect(global.display, 'window-created', (_d, window) => this._adopt(window));
             this._connect(global.display, 'notify::focus-window', () => this._followFocus());
             this._connect(global.display, 'accelerator-activated', (_d, action) => this._onAccelerator(action));
+            this._locked = locked();
+            this._connect(Main.sessionMode, 'updated', () => this._onSessionMode());
             this._connect(cursorTracker(), 'position-invalidated', () => this._readPointer());
             // A press or release without a move changes no position, and events over the clients'
             // windows pass no filter of the Shell's; but every input event counts as activity, and
@@ -115,18 +142,24 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._idleMonitor = global.backend.get_core_idle_monitor();
             this._armActivityWatch();
 
-            this._call('Hello', '(s)', ['gnome-extension']);
             this._ask('OverlayTakesInput', ([takes]) => this._setTakesInput(takes));
             this._ask('Shortcuts', ([keys]) => this._grab(keys));
             for (const actor of global.get_window_actors()) this._adopt(actor.meta_window);
             this._followFocus();
             this._readPointer();
+            // Last: the program shows its overlay only once it hears this, so a step this Shell
+            // cannot take (a call it lacks) leaves the overlay hidden instead of taking the input.
+            this._call('Hello', '(s)', ['gnome-extension']);
         }
 
         end() {
+            // A key held as the extension is turned off (the Shell does so as the screen locks) is
+            // let go, so the program does not keep drawing; then, before the overlays take input
+            // again, the program is told to hide them. Said to a program that has left, both are lost.
+            this._release(true);
+            this._call('Goodbye', '(s)', ['gnome-extension']);
             this._ended = true;
             this._forgetFocusBefore();
-            this._release(false);
             this._ungrabAll();
             this._idleMonitor.remove_watch(this._activityWatch);
             this._activityWatch = 0;
@@ -145,8 +178,24 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._signals.push([object, object.connect(signal, handler)]);
         }
 
+        // Locked: a held key is let go first (the program leaves its drawing mode), then nothing
+        // more is said until the screen is unlocked, when the pointer and the focus are told afresh.
+        _onSessionMode() {
+            const now = locked();
+            if (now === this._locked) return;
+            if (now) this._release(true);
+            this._locked = now;
+            if (now) return;
+            this._pointer = null;
+            this._buttons = -1;
+            this._active = null;
+            this._followFocus();
+            this._readPointer();
+        }
+
         // Reports go out without waiting: a program that just left is no fault of the Shell's.
         _call(method, signature, args) {
+            if (this._locked && REPORTS.has(method)) return;
             this._connection.call(this._owner, OBJECT_PATH, INTERFACE, method, new GLib.Variant(signature, args),
                 null, Gio.DBusCallFlags.NO_AUTO_START, -1, null, (connection, result) => {
                     try {
@@ -305,14 +354,14 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._release(true);
             this._ungrabAll();
             for (const key of keys) {
-                const spelled = acceleratorOf(key);
+                const spelled = isChoosable(key) ? acceleratorOf(key) : null;
                 const action = spelled ? global.display.grab_accelerator(spelled.accelerator, Meta.KeyBindingFlags.NONE)
                     : Meta.KeyBindingAction.NONE;
                 if (action === Meta.KeyBindingAction.NONE) {
                     this._call('ShortcutRefused', '(s)', [key]);
                     continue;
                 }
-                Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), Shell.ActionMode.ALL);
+                Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), HOTKEY_MODES);
                 this._grabs.set(action, { key, keysym: spelled.keysym });
             }
         }
@@ -328,7 +377,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         _onAccelerator(action) {
             const grab = this._grabs.get(action);
             // The key's own repeats come here too while it is held.
-            if (!grab || this._held) return;
+            if (!grab || this._held || this._locked) return;
             this._hold(grab);
             this._call('ShortcutEvent', '(sb)', [grab.key, true]);
         }

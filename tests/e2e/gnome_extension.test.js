@@ -117,6 +117,19 @@ test('it takes the keys the program changes to, gives back the others, and tells
   await fake.waitForCall('the release of F5', (c) => c.call === 'ShortcutEvent' && c.args[0] === 'F5' && !c.args[1], { from });
 });
 
+// Whoever holds the program's bus name may ask for keys: the extension holds only those the
+// program itself could be given (a function key, or a key with Ctrl, Alt or Super), so no letter
+// typed anywhere can be taken.
+test('keys the program could never be given are refused, whoever asks; the typing keys reach the witness', async () => {
+  fake = await startFakeProgram(desktop, ['a', 'Shift+B', 'Ctrl+Alt+S', 'F5', 'Ctrl+Ctrl+X']);
+  await fake.waitForCall('Hello', (c) => c.call === 'Hello');
+  await waitFor('the three refusals', () => fake.callsOf('ShortcutRefused').length >= 3);
+  assert.deepEqual(fake.callsOf('ShortcutRefused').map((c) => c.args[0]).sort(), ['Ctrl+Ctrl+X', 'Shift+B', 'a']);
+  await desktop.waitForExternalGrabs(2);
+  await desktop.focus(WITNESS);
+  assert.deepEqual(keysOf(await typeIntoWitness('a'), 'key-press'), [KEYSYM.a]);
+});
+
 test('when the program leaves it gives the keys back, and takes them again when the program returns', async () => {
   fake = await startFakeProgram(desktop, ['F2']);
   await desktop.waitForExternalGrabs(1);
@@ -139,4 +152,31 @@ test('when the program leaves it gives the keys back, and takes them again when 
   await typeIntoWitness('b');
   assert.deepEqual(keysOf(witness.since(seen), 'key-press'), [KEYSYM.b], 'the witness does not get F2');
   assert.deepEqual(desktop.shellErrors(), []);
+});
+
+// The lock screen is the Shell's: it turns extensions off there (the extension's metadata names no
+// session mode but the user's), so the extension lets go of a key held as the screen locks, says
+// goodbye, and tells nothing more. The headless Shell has no screen shield: the case enters the
+// Shell's locked mode as the shield does (the unlock dialog's session mode), which also ends what
+// the case can ask of the Shell, so it comes last.
+test('as the screen locks a held hotkey is let go and the extension says goodbye; nothing more is told', async () => {
+  fake = await startFakeProgram(desktop, ['F2', 'F5']);
+  await desktop.waitForExternalGrabs(2);
+  await desktop.focus(WITNESS);
+  await desktop.key('F2', true);
+  await fake.waitForCall('the press of F2', (c) => c.call === 'ShortcutEvent' && c.args[0] === 'F2' && c.args[1]);
+  const locking = fake.calls.length;
+  assert.equal(await desktop.shellEval("Main.sessionMode.pushMode('unlock-dialog'), Main.sessionMode.isLocked"), true);
+  await fake.waitForCall('the goodbye', (c) => c.call === 'Goodbye', { from: locking });
+  const said = fake.calls.slice(locking).map((c) => c.call);
+  assert.ok(said.indexOf('ShortcutEvent') >= 0 && said.indexOf('ShortcutEvent') < said.indexOf('Goodbye'), `F2 let go first: ${said}`);
+  await desktop.key('F2', false);
+  const locked = fake.calls.length;
+  // Moves need the Shell's answer of where the pointer is, which it no longer gives: a key and a
+  // click where the pointer is.
+  await desktop.tap('F5');
+  await desktop.button('left', true);
+  await desktop.button('left', false);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.deepEqual(fake.calls.slice(locked).map((c) => c.call), [], 'nothing is told while locked');
 });

@@ -141,6 +141,7 @@ TEST_F(DesktopServiceTest, TakesReportsOnlyFromTheConnectionThatOwnsTheDesktopsN
     reports->onShortcut([&](const std::string& key, bool pressed) { heard.emplace_back(key, pressed); });
     reports->onShortcutRefused([&](const std::string& key) { others.push_back("refused " + key); });
     reports->onHello([&](const std::string& who) { others.push_back("hello " + who); });
+    reports->onGoodbye([&](const std::string& who) { others.push_back("goodbye " + who); });
     ASSERT_TRUE(service->start().ok());
     service->setShortcuts({"F1", "F2"});
 
@@ -148,6 +149,7 @@ TEST_F(DesktopServiceTest, TakesReportsOnlyFromTheConnectionThatOwnsTheDesktopsN
         {"ShortcutEvent", {QString("F2"), true}},
         {"ShortcutRefused", {QString("F1")}},
         {"Hello", {QString("gnome-extension")}},
+        {"Goodbye", {QString("gnome-extension")}},
         {"Pointer", {1.0, 2.0}},
         {"Pointer", {int(3), int(4)}},
         {"Buttons", {uint(ReportedLeft)}},

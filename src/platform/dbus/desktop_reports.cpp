@@ -67,6 +67,11 @@ void DesktopReports::onHello(HelloListener listener) {
     hello_ = std::move(listener);
 }
 
+void DesktopReports::onGoodbye(HelloListener listener) {
+    std::lock_guard lock(mutex_);
+    goodbye_ = std::move(listener);
+}
+
 // The listener is copied out and called unlocked: it may read the reports itself.
 void DesktopReports::reportShortcut(const std::string& key, bool pressed) const {
     ShortcutListener listener;
@@ -91,6 +96,15 @@ void DesktopReports::reportHello(const std::string& who) const {
     {
         std::lock_guard lock(mutex_);
         listener = hello_;
+    }
+    if (listener) listener(who);
+}
+
+void DesktopReports::reportGoodbye(const std::string& who) const {
+    HelloListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = goodbye_;
     }
     if (listener) listener(who);
 }

@@ -57,9 +57,13 @@ public:
     void onShortcut(ShortcutListener listener);
     void onShortcutRefused(KeyListener listener);
     void onHello(HelloListener listener);
+    void onGoodbye(HelloListener listener);
     void reportShortcut(const std::string& key, bool pressed) const;
     void reportShortcutRefused(const std::string& key) const;
     void reportHello(const std::string& who) const;
+    // The desktop's code is ending (turned off, or its desktop leaving): what it did for the
+    // program ends with it.
+    void reportGoodbye(const std::string& who) const;
 
 private:
     mutable std::mutex mutex_;
@@ -69,6 +73,7 @@ private:
     ShortcutListener shortcut_;
     KeyListener refused_;
     HelloListener hello_;
+    HelloListener goodbye_;
 };
 
 } // namespace glintdeck

@@ -97,6 +97,10 @@ void DesktopService::Hello(const QString& who) {
     if (fromDesktop()) reports_->reportHello(who.toStdString());
 }
 
+void DesktopService::Goodbye(const QString& who) {
+    if (fromDesktop()) reports_->reportGoodbye(who.toStdString());
+}
+
 QStringList DesktopService::Shortcuts() const { return shortcuts_; }
 
 bool DesktopService::OverlayTakesInput() const { return takesInput_; }

@@ -59,6 +59,7 @@ public Q_SLOTS:
     Q_SCRIPTABLE void ShortcutEvent(const QString& key, bool pressed);
     Q_SCRIPTABLE void ShortcutRefused(const QString& key);
     Q_SCRIPTABLE void Hello(const QString& who);
+    Q_SCRIPTABLE void Goodbye(const QString& who);
     Q_SCRIPTABLE QStringList Shortcuts() const;
     Q_SCRIPTABLE bool OverlayTakesInput() const;
 

@@ -13,6 +13,7 @@ const INTERFACE = `<node><interface name="com.oxlen.glintdeck.Desktop">
   <method name="ShortcutEvent"><arg type="s" direction="in"/><arg type="b" direction="in"/></method>
   <method name="ShortcutRefused"><arg type="s" direction="in"/></method>
   <method name="Hello"><arg type="s" direction="in"/></method>
+  <method name="Goodbye"><arg type="s" direction="in"/></method>
   <method name="Shortcuts"><arg type="as" direction="out"/></method>
   <method name="OverlayTakesInput"><arg type="b" direction="out"/></method>
   <signal name="ShortcutsChanged"><arg type="as"/></signal>

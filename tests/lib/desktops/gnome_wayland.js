@@ -372,8 +372,9 @@ function chownTree(dir, uid, gid) {
 
 // Starts the Shell with one virtual monitor of `size`, or one per entry of `monitors` (side by side,
 // the first primary). `programExtension`: 'enabled' (installed and enabled at start), 'installed'
-// (installed, not enabled) or 'absent'.
-async function startGnome({ size = [1440, 900], monitors = [size], programExtension = 'enabled' } = {}) {
+// (installed, not enabled) or 'absent'; `changeExtension(dir)` may change the assembled extension
+// before the Shell reads it.
+async function startGnome({ size = [1440, 900], monitors = [size], programExtension = 'enabled', changeExtension } = {}) {
   const ids = ensureUser(USER);
   // XWayland's sockets go there, and the Shell's user cannot make the folder: on a machine where
   // no X server has run yet (a fresh root), it is made as X servers make it.
@@ -392,8 +393,9 @@ async function startGnome({ size = [1440, 900], monitors = [size], programExtens
   installTestExtension(home, TEST_EXTENSION, TEST_EXTENSION_DIR, major);
   const enabled = [TEST_EXTENSION];
   if (programExtension !== 'absent') {
-    execFileSync(path.join(PROGRAM_EXTENSION_DIR, 'assemble'),
-      [path.join(home, '.local', 'share', 'gnome-shell', 'extensions', PROGRAM_EXTENSION), String(major)]);
+    const assembled = path.join(home, '.local', 'share', 'gnome-shell', 'extensions', PROGRAM_EXTENSION);
+    execFileSync(path.join(PROGRAM_EXTENSION_DIR, 'assemble'), [assembled, String(major)]);
+    changeExtension?.(assembled);
     if (programExtension === 'enabled') enabled.push(PROGRAM_EXTENSION);
   }
   const gvariantList = `[${enabled.map((u) => `'${u}'`).join(', ')}]`;

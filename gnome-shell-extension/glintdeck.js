@@ -92,6 +92,25 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         seat().uninhibit_unfocus();
     };
 
+    // XWayland's pixels, which the program draws in and reads the pointer in, are the Shell's own
+    // times one scale: 1 up to mutter 46, and from 47 on the highest monitor scale where mutter
+    // lays monitors out in logical pixels and scales X11 windows natively. Any X11 window's frame
+    // tells it; with none known yet, 1.
+    const protocolScale = () => {
+        for (const actor of global.get_window_actors()) {
+            const window = actor.meta_window;
+            if (window.get_client_type() !== Meta.WindowClientType.X11 || !window.stage_to_protocol_rect) continue;
+            const stage = window.get_frame_rect();
+            if (stage.width <= 0) continue;
+            try {
+                return window.stage_to_protocol_rect(stage).width / stage.width || 1;
+            } catch (e) {
+                return 1;
+            }
+        }
+        return 1;
+    };
+
     // The program marks its overlays as desktop windows; its menus and tooltips, which are
     // unmanaged too, carry types of their own and keep the pointer.
     const OVERLAY_TYPES = [Meta.WindowType.DESKTOP, Meta.WindowType.OVERRIDE_OTHER];
@@ -135,6 +154,8 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             this._connect(global.display, 'accelerator-activated', (_d, action) => this._onAccelerator(action));
             this._locked = locked();
             this._connect(Main.sessionMode, 'updated', () => this._onSessionMode());
+            this._scale = protocolScale();
+            this._connect(Main.layoutManager, 'monitors-changed', () => this._rescale());
             this._connect(cursorTracker(), 'position-invalidated', () => this._readPointer());
             // A press or release without a move changes no position, and events over the clients'
             // windows pass no filter of the Shell's; but every input event counts as activity, and
@@ -232,6 +253,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             if (actor) {
                 this._watchSurfaces(actor);
                 setTakesInput(actor, this._takesInput);
+                this._rescale();
                 return;
             }
             // Window actors of X11 windows come a moment after the window.
@@ -310,8 +332,18 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             });
         }
 
+        // The pointer is told again in XWayland's pixels whenever their scale may have changed.
+        _rescale() {
+            const scale = protocolScale();
+            if (scale === this._scale) return;
+            this._scale = scale;
+            this._pointer = null;
+            this._readPointer();
+        }
+
         _readPointer() {
-            const [x, y, mask] = global.get_pointer();
+            const [stageX, stageY, mask] = global.get_pointer();
+            const [x, y] = [stageX * this._scale, stageY * this._scale];
             if (!this._pointer || this._pointer[0] !== x || this._pointer[1] !== y) {
                 this._pointer = [x, y];
                 this._call('Pointer', '(dd)', [x, y]);

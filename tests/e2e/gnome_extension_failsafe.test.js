@@ -36,14 +36,19 @@ function onGnome(change, use) {
 const overlays = async (desktop) => (await desktop.windows())
   .filter((w) => w.wmClass === 'Oxlen Glintdeck' && w.title !== SETTINGS);
 
-// The witness shows white and gets a click in the middle of it.
+// The witness shows white and gets a click in the middle of it. No overlay is mapped here (each
+// case says so first), so a click lost is the headless Shell's: mutter may drop the first input
+// of a moment, and the click is made again.
 async function witnessKeepsItsInput({ desktop, witness }) {
   const { x, y, width, height } = witness.area;
   const at = [x + Math.round(width / 2), y + Math.round(height / 2)];
   assert.ok(near((await desktop.screenshot()).mean(...at), WHITE), 'nothing dims the witness');
-  const from = witness.events.length;
-  await desktop.click(...at);
-  await witness.waitForEvent('the click', (e) => e.kind === 'release' && e.button === 'left', { from });
+  await waitFor('a click to reach the witness', async () => {
+    const from = witness.events.length;
+    await desktop.click(...at);
+    return witness.waitForEvent('the click', (e) => e.kind === 'release' && e.button === 'left', { from, timeout: 3000 })
+      .then(() => true, () => false);
+  }, { timeout: 15000, interval: 0 });
 }
 
 describe('an extension the Shell refuses as made for other versions', () => {

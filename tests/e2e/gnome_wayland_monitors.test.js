@@ -37,8 +37,10 @@ after(async () => {
 test('an overlay on each monitor, both letting clicks through, and the hole following the pointer across them', async () => {
   const monitors = await desktop.shellEval('Main.layoutManager.monitors.map((m) => [m.x, m.y, m.width, m.height])');
   assert.deepEqual(monitors, [[0, 0, 1440, 900], [1440, 0, 1024, 768]]);
-  // The Shell's background on the second monitor, before anything covers it.
-  const background = (await desktop.screenshot()).pixel(2200, 600);
+  // The Shell's background on the second monitor, point by point, before anything covers it (from
+  // GNOME 48 on it is a gradient).
+  const bare = await desktop.screenshot();
+  const background = (x, y) => bare.pixel(x, y);
 
   home = fs.mkdtempSync(path.join(os.tmpdir(), 'glintdeck-home-'));
   const dataDir = path.join(home, '.local', 'share', 'com.oxlen.glintdeck');
@@ -56,14 +58,14 @@ test('an overlay on each monitor, both letting clicks through, and the hole foll
   }, { timeout: 30000, interval: 200 });
   await waitFor('the hole on the second monitor, the rest dimmed', async () => {
     const shot = await desktop.screenshot();
-    return same(shot.pixel(1700, 400), background) && dimmedOver(shot.pixel(2200, 600), background) &&
+    return same(shot.pixel(1700, 400), background(1700, 400)) && dimmedOver(shot.pixel(2200, 600), background(2200, 600)) &&
       dimmedOver(shot.pixel(300, 300), [255, 255, 255]);
   }, { timeout: 30000, interval: 200 });
 
   await desktop.pointer(400, 500);
   await waitFor('the hole to follow onto the first monitor', async () => {
     const shot = await desktop.screenshot();
-    return same(shot.pixel(400, 500), [255, 255, 255]) && dimmedOver(shot.pixel(1700, 400), background);
+    return same(shot.pixel(400, 500), [255, 255, 255]) && dimmedOver(shot.pixel(1700, 400), background(1700, 400));
   }, { timeout: 10000, interval: 100 });
 
   // A click on the witness under the first monitor's overlay reaches it.
@@ -82,7 +84,12 @@ test('at scale 2 the hole lies under the pointer', async () => {
   try {
     await hidpi.setScale(2);
     await run('xrdb', ['-nocpp', '-merge'], hidpi.env, { input: 'Xft.dpi: 192\n' });
-    await hidpi.pointer(1400, 1000);
+    // The points below are the screen's pixels, as the screenshots count them. The Shell's own
+    // coordinates are those pixels up to 47, and half of them from 48 on, where mutter lays
+    // monitors out in logical pixels (scale-monitor-framebuffer, as the release ships it).
+    const perPixel = (await hidpi.shellEval('Main.layoutManager.monitors[0].width')) === 2880 ? 1 : 2;
+    const pointAt = (x, y) => hidpi.pointer(x / perPixel, y / perPixel);
+    await pointAt(1400, 1000);
     // The Shell's background as it is before anything covers it, point by point.
     const bare = await hidpi.screenshot();
     const clearAt = (shot, x, y) => same(shot.pixel(x, y), bare.pixel(x, y));
@@ -96,7 +103,7 @@ test('at scale 2 the hole lies under the pointer', async () => {
       return clearAt(shot, 1400, 1000) && clearAt(shot, 1400 + 160, 1000) && dimAt(shot, 1400 + 280, 1000) &&
         dimAt(shot, 300, 300);
     }, { timeout: 30000, interval: 200 });
-    await hidpi.pointer(2400, 400);
+    await pointAt(2400, 400);
     await waitFor('the hole to follow', async () => {
       const shot = await hidpi.screenshot();
       return clearAt(shot, 2400, 400) && clearAt(shot, 2400, 400 + 160) && dimAt(shot, 1400, 1000);

@@ -28,17 +28,6 @@ const atLeast = (major, minor = 0) => ([a, b]) => a > major || (a === major && b
 // files) with the reason.
 const KNOWN = [
   {
-    desktop: 'gnome', releases: atLeast(48), name: 'GNOME 48 and later',
-    cases: {
-      'an overlay on each monitor, both letting clicks through, and the hole following the pointer across them':
-        'mutter 48 turns on scale-monitor-framebuffer and xwayland-native-scaling, which change how XWayland ' +
-        'windows\' pixels map onto the second monitor (issue 34)',
-      'at scale 2 the hole lies under the pointer':
-        'mutter 48 turns on scale-monitor-framebuffer and xwayland-native-scaling, which change how XWayland ' +
-        'windows\' pixels relate to the pointer at scale 2 (issue 34)',
-    },
-  },
-  {
     desktop: 'gnome', releases: atLeast(50), name: 'GNOME 50 and later',
     cases: {
       '*': 'GNOME 50 refuses the extension as out of date: under 50\'s way of finding the actor under the ' +

@@ -155,6 +155,9 @@ function desktopSuite({ desktop: kind, start }) {
     // KDE's global shortcuts keep a hotkey's press from the focused window but not its release.
     const during = witness.since(seen).filter((e) => ['press', 'release', 'key-press'].includes(e.kind));
     assert.deepEqual(during, [], 'the witness got no press, release or key while F2 was held');
+    // The window the user is in may hand the keyboard over once for the drag, never more.
+    const lost = witness.since(seen).filter((e) => e.kind === 'focus-out').length;
+    assert.ok(lost <= 1, `the witness lost the keyboard ${lost} times during one drag`);
     // The click right where the drag ended reaches the witness.
     await waitFor('a click where the drag ended to reach the witness', async () => {
       const from = witness.events.length;

@@ -28,13 +28,6 @@ const atLeast = (major, minor = 0) => ([a, b]) => a > major || (a === major && b
 // files) with the reason.
 const KNOWN = [
   {
-    desktop: 'gnome', releases: atLeast(50), name: 'GNOME 50 and later',
-    cases: {
-      '*': 'GNOME 50 refuses the extension as out of date: under 50\'s way of finding the actor under the ' +
-        'pointer a non-reactive overlay still takes the input, so 50 is not in its shell-version (issue 34)',
-    },
-  },
-  {
     desktop: 'kwin', releases: () => true, name: 'KWin',
     cases: {
       'a click on the native window pulses where it happened':
@@ -46,9 +39,6 @@ const KNOWN = [
   {
     desktop: 'kwin', releases: atLeast(6), name: 'KWin 6',
     cases: {
-      'holding F2 and dragging draws an arrow the native window never gets, and the next click reaches it':
-        'with kwinrc as Plasma ships it the press of a drag made while F2 is held reaches the native window ' +
-        '(with XwaylandEavesdrops=All it holds) (issue 34)',
       'at scale 2 the hole stays under the pointer':
         'the rig runs KWin 6 on its X11 backend to read its screen, and at scale 2 its output window shows ' +
         'the witness elsewhere than the output\'s pixels would put it (the rig, issue 33)',

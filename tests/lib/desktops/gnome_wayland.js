@@ -466,6 +466,11 @@ exec gnome-shell --headless --wayland ${monitors.map(([w, h]) => `--virtual-moni
         return false;
       }
     }, { timeout: 30000, interval: 200 });
+    // Until its start-up animation ends the Shell keeps a pane over everything that takes every
+    // click; closing the overview during that animation can leave the pane there for good (seen
+    // on GNOME 50), so the overview is closed only after it.
+    await waitFor('the Shell to finish starting up', async () =>
+      (await desktop.shellEval('Main.layoutManager._startingUp')) === false, { timeout: 30000, interval: 200 });
     await waitFor('the overview to close', async () => {
       await desktop.shellEval('Main.overview.hide()');
       return (await desktop.shellEval('Main.overview.visible')) === false;

@@ -90,6 +90,10 @@ public:
     // Gives the keyboard back to what had it before focusOverlayWindow moved it, if the overlay's
     // window still has it: no window manager hands it on from a window it does not manage.
     virtual Status returnOverlayFocus(std::uintptr_t /*window*/) { return Status::success(); }
+    // Whether the overlay takes the keyboard while a drawing key is held (Escape and Backspace then
+    // reach its page). A desktop that gives it the keyboard only to hand it straight back would
+    // take it from the user's window for nothing, again and again.
+    virtual bool overlayTakesKeyboard() const { return true; }
 
     // Told whenever the overlays start or stop taking the pointer (a drawing key held), on the main
     // thread, where the desktop's own code must let input through them or not.

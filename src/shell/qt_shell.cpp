@@ -76,6 +76,7 @@ void QtShell::markOverlayWindow(std::uintptr_t window) { parts_.platform.markOve
 
 void QtShell::focusOverlayWindow(std::uintptr_t window) { parts_.platform.focusOverlayWindow(window); }
 Status QtShell::returnOverlayFocus(std::uintptr_t window) { return parts_.platform.returnOverlayFocus(window); }
+bool QtShell::overlayTakesKeyboard() const { return parts_.platform.overlayTakesKeyboard(); }
 
 void QtShell::watchMonitors() {
     // Without a watch (no such service on this platform) Qt's screens are all there is.

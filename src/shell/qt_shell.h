@@ -100,6 +100,7 @@ public:
     void markOverlayWindow(std::uintptr_t window);
     void focusOverlayWindow(std::uintptr_t window);
     Status returnOverlayFocus(std::uintptr_t window);
+    bool overlayTakesKeyboard() const;
     EventHub& hub() { return *hub_; }
     QWebEngineProfile* profile() { return profile_; }
 

@@ -223,6 +223,7 @@ Status WebWindow::hide() {
 Status WebWindow::focus() {
     return withView([this](QWebEngineView& v) {
         if (!v.isVisible() || v.isMinimized()) return Status::success();
+        if (isOverlay() && !shell_.overlayTakesKeyboard()) return Status::success();
         // No window manager gives the unmanaged overlay the keyboard: it takes it itself, first so
         // that the platform learns what had it (the toolkit takes it at once where no window
         // manager runs), and again after the toolkit's own request, which must not have the last word.
@@ -333,7 +334,8 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
     return withView([&](QWebEngineView&) {
         // The overlay takes the mouse only while a drawing mode is held, and then it must keep the
         // keyboard too (Escape and Backspace reach its page).
-        keepsKeyboard_ = isOverlay() && !ignore;
+        keepsKeyboard_ = isOverlay() && !ignore && shell_.overlayTakesKeyboard();
+        if (keepsKeyboard_) retookKeyboard_ = false;
         qt_internals::setWindowFlagLive(*view_, Qt::WindowTransparentForInput, ignore);
         if (QWindow* handle = view_->windowHandle()) qt_internals::setWaylandInputPassThrough(*handle, ignore);
         return Status::success();
@@ -353,8 +355,11 @@ bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // Some window managers (i3) hand the focus back to their own client some time after the
-    // overlay, which they do not manage, took it; while a drawing mode is held it is taken again.
-    if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_) {
+    // overlay, which they do not manage, took it; while a drawing mode is held it is taken again,
+    // once: a desktop that hands it back each time (KWin 6.7) would otherwise trade the keyboard
+    // every few milliseconds, the user's window losing it each time.
+    if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_ && !retookKeyboard_) {
+        retookKeyboard_ = true;
         QTimer::singleShot(50, this, [this] {
             if (!keepsKeyboard_ || !view_ || !view_->isVisible() || view_->isActiveWindow()) return;
             view_->activateWindow();

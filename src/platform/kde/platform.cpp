@@ -173,6 +173,9 @@ public:
     // KWin's script gives the overlay its marks and its place; KWin alone gives the keyboard.
     Status markOverlayWindow(std::uintptr_t) override { return Status::success(); }
     Status focusOverlayWindow(std::uintptr_t) override { return Status::success(); }
+    // KWin activates the overlay when asked and, from 6.7 on, hands the keyboard straight back to
+    // the window the user is in; the keys held meanwhile go to that window either way.
+    bool overlayTakesKeyboard() const override { return false; }
 
 private:
     // The service, the script and the clean-up at exit, once the application exists (the bus needs it).

@@ -107,6 +107,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         const QString action = QString::fromStdString(name);
         const QStringList id = actionId(action);
+        // Asked first: from KF6 6.x on (KWin 6.7's kglobalacceld) the setter hands the key to the
+        // program even while another component holds it. Where the question is not known, the
+        // setter's answer below still tells.
+        QDBusMessage ask =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("globalShortcutAvailable"));
+        ask << QVariant::fromValue(KeySequenceWire{{code}}) << component_;
+        if (QDBusReply<bool> available = bus_.call(ask); available.isValid() && !available.value())
+            return Status::failure(name + " is already taken by another program");
         QDBusMessage reg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("doRegister"));
         reg << id;
         if (QDBusMessage r = bus_.call(reg); r.type() == QDBusMessage::ErrorMessage)

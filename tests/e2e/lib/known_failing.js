@@ -47,9 +47,6 @@ const KNOWN = [
   {
     desktop: 'kwin', releases: atLeast(6, 7), name: 'KWin 6.7 and later',
     cases: {
-      'a hotkey another KGlobalAccel component holds is taken: the program says so as on X11':
-        'KWin 6.7\'s kglobalacceld lets the program register F1 while another component holds it, so the ' +
-        'program starts instead of saying the key is taken (issue 34)',
       'the overlay never keeps the keyboard: the focused native window gets the keys after the start and after F5':
         'on KWin 6.7 the overlay is still shown when this case has pressed F5; not explained yet (issue 34)',
     },

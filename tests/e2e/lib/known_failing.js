@@ -44,13 +44,6 @@ const KNOWN = [
         'the witness elsewhere than the output\'s pixels would put it (the rig, issue 33)',
     },
   },
-  {
-    desktop: 'kwin', releases: atLeast(6, 7), name: 'KWin 6.7 and later',
-    cases: {
-      'the overlay never keeps the keyboard: the focused native window gets the keys after the start and after F5':
-        'on KWin 6.7 the overlay is still shown when this case has pressed F5; not explained yet (issue 34)',
-    },
-  },
 ];
 
 // The reason a case of `desktop` is known to fail on the installed release, or false.

@@ -40,8 +40,9 @@ const KNOWN = [
     desktop: 'kwin', releases: atLeast(6), name: 'KWin 6',
     cases: {
       'at scale 2 the hole stays under the pointer':
-        'the rig runs KWin 6 on its X11 backend to read its screen, and at scale 2 its output window shows ' +
-        'the witness elsewhere than the output\'s pixels would put it (the rig, issue 33)',
+        'the rig runs KWin 6 on its X11 backend to read its screen, and that backend lays its output out at ' +
+        'scale 1 whatever --scale says (a 640-pixel window is drawn 640 pixels wide in the 2880-pixel output), ' +
+        'so the rig cannot make a scale-2 output there yet',
     },
   },
 ];

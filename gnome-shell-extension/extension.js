@@ -11,7 +11,7 @@ import { createCompanion } from './glintdeck.js';
 
 export default class GlintdeckExtension extends Extension {
     enable() {
-        this._companion = createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib });
+        this._companion = createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir: this.dir });
         this._companion.enable();
     }
 

@@ -71,7 +71,18 @@ function setTakesInput(actor, takes) {
     }
 }
 
-export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
+// Which binaries' processes the extension answers: the `programs` file its folder was put together
+// with (gnome-shell-extension/assemble), one absolute path a line; none when it is missing.
+function programsIn(dir) {
+    try {
+        const [, bytes] = dir.get_child('programs').load_contents(null);
+        return new TextDecoder().decode(bytes).split('\n').map((line) => line.trim()).filter((line) => line.startsWith('/'));
+    } catch (e) {
+        return [];
+    }
+}
+
+export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir }) {
     // The Shell's cursor tracker: the backend's from GNOME 48 on, which dropped the display's.
     const cursorTracker = () =>
         global.backend.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
@@ -442,8 +453,43 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
         }
     }
 
+    // Any process of the user may take the program's bus name. Only the program itself is answered:
+    // the owner must run one of the program's binaries (read from /proc, which shows a process's
+    // binary to its own user), or be root's, which can do anything anyway. `done(ok, what)`.
+    const programs = dir ? programsIn(dir) : [];
+    const ownUser = new Gio.Credentials().get_unix_user();
+    const ownerIsProgram = (connection, owner, done) => {
+        connection.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+            'GetConnectionCredentials', new GLib.Variant('(s)', [owner]), null, Gio.DBusCallFlags.NONE, -1, null,
+            (bus, result) => {
+                let credentials;
+                try {
+                    [credentials] = bus.call_finish(result).recursiveUnpack();
+                } catch (e) {
+                    done(false, 'its credentials could not be read');
+                    return;
+                }
+                const { UnixUserID: user, ProcessID: pid } = credentials;
+                if (user === 0) {
+                    done(true, 'root');
+                    return;
+                }
+                if (user !== ownUser || pid === undefined) {
+                    done(false, `a process of user ${user}`);
+                    return;
+                }
+                let binary = '';
+                try {
+                    // A binary rebuilt while it runs shows as "… (deleted)".
+                    binary = GLib.file_read_link(`/proc/${pid}/exe`).replace(/ \(deleted\)$/, '');
+                } catch (e) {}
+                done(programs.includes(binary), binary || 'a process whose binary could not be read');
+            });
+    };
+
     let watch = 0;
     let session = null;
+    let owners = 0; // counts the name's owners, so that an answer about an earlier one is dropped
     const stop = () => {
         session?.end();
         session = null;
@@ -454,8 +500,16 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib }) {
             watch = Gio.bus_watch_name(Gio.BusType.SESSION, BUS_NAME, Gio.BusNameWatcherFlags.NONE,
                 (connection, _name, owner) => {
                     stop();
-                    session = new Session(connection, owner);
-                }, stop);
+                    const asked = ++owners;
+                    ownerIsProgram(connection, owner, (ok, what) => {
+                        if (asked !== owners || !watch) return;
+                        if (ok) session = new Session(connection, owner);
+                        else console.warn(`Oxlen Glintdeck: ${BUS_NAME} is held by ${what}, not the program; it is not answered`);
+                    });
+                }, () => {
+                    owners++;
+                    stop();
+                });
         },
         disable() {
             if (watch) Gio.bus_unwatch_name(watch);

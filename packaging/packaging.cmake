@@ -106,8 +106,11 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_extension_sour
 set(GLINTDECK_GNOME_EXTENSION_UUID glintdeck@oxlen.com)
 set(_extension_dir ${_gen}/${GLINTDECK_GNOME_EXTENSION_UUID})
 file(REMOVE_RECURSE ${_extension_dir})
+# The package puts the program in /usr (CPack's prefix for Debian packages): the extension answers
+# that binary's processes only.
 execute_process(COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gnome-shell-extension/assemble ${_extension_dir}
-                        ${GLINTDECK_GNOME_SHELL_MAJOR} COMMAND_ERROR_IS_FATAL ANY)
+                        ${GLINTDECK_GNOME_SHELL_MAJOR} /usr/${CMAKE_INSTALL_BINDIR}/${GLINTDECK_EXECUTABLE}
+                COMMAND_ERROR_IS_FATAL ANY)
 install(DIRECTORY ${_extension_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions)
 
 # The Debian package. Depends = what dpkg-shlibdeps finds for the binary's libraries, plus

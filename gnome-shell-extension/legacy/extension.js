@@ -15,7 +15,8 @@ class GlintdeckExtension {
         this._wanted = true;
         this._body.then(({ createCompanion }) => {
             if (!this._wanted || this._companion) return;
-            this._companion = createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib });
+            this._companion = createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib,
+                dir: ExtensionUtils.getCurrentExtension().dir });
             this._companion.enable();
         }).catch(logError);
     }

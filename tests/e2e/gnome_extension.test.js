@@ -117,6 +117,19 @@ test('it takes the keys the program changes to, gives back the others, and tells
   await fake.waitForCall('the release of F5', (c) => c.call === 'ShortcutEvent' && c.args[0] === 'F5' && !c.args[1], { from });
 });
 
+// Any process of the user may take the program's bus name; the extension answers only one that
+// runs the program's own binary (or root's, as the programs under test are): a stand-in run as the
+// session's user is greeted by nothing and given no key.
+test('a process of the user that is not the program holds its bus name: nothing is answered', async () => {
+  fake = await startFakeProgram(desktop, ['F2', 'F5'], { asUser: true });
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  assert.deepEqual(fake.calls.map((c) => c.call), [], 'the extension said nothing to it');
+  assert.match(desktop.shellLog, /Oxlen Glintdeck: com\.oxlen\.glintdeck is held by \/\S*gjs\S*, not the program; it is not answered/);
+  assert.equal(await desktop.externalGrabs(), 0, 'no key is held for it');
+  await desktop.focus(WITNESS);
+  assert.deepEqual(keysOf(await typeIntoWitness('F2'), 'key-press'), [KEYSYM.F2], 'F2 reaches the witness');
+});
+
 // Whoever holds the program's bus name may ask for keys: the extension holds only those the
 // program itself could be given (a function key, or a key with Ctrl, Alt or Super), so no letter
 // typed anywhere can be taken.

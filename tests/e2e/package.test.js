@@ -182,6 +182,8 @@ test('installed with only its Depends, the program starts from /usr/bin and star
   if (RELEASE.shell < 45) assert.match(shellEntry, /^function init\(\) \{$/m);
   else assert.match(shellEntry, /^export default class /m);
   assert.match(fs.readFileSync(`${extension}/glintdeck.js`, 'utf8'), /^export function createCompanion\(/m);
+  // It answers the installed program only.
+  assert.equal(fs.readFileSync(`${extension}/programs`, 'utf8'), '/usr/bin/oxlen-glintdeck\n');
 
   await desktop.xdotool('mousemove', '100', '100');
   const app = startProgram();

@@ -15,6 +15,7 @@ const path = require('node:path');
 const { Desktop, Screenshot, startGroup, waitFor } = require('../desktop');
 const { onLines } = require('../processes');
 const { startWaylandWitness } = require('../input_witness');
+const { BINARY } = require('../app');
 
 const USER = 'glintdeck-gn';
 const ROOT = path.join(__dirname, '..', '..', '..');
@@ -304,8 +305,14 @@ class GnomeDesktop extends Desktop {
 
 // The fake of the program's bus service (gnome_fake_program.gjs), for tests of the extension alone.
 class FakeProgram {
-  constructor(env, shortcuts) {
-    this.child = spawn('gjs', [path.join(__dirname, 'gnome_fake_program.gjs'), ...shortcuts], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  // Run as root, as the programs under test are, unless `asUser`: then as the session's user, a
+  // process of the user that is not the program.
+  constructor(env, shortcuts, asUser) {
+    const script = [path.join(__dirname, 'gnome_fake_program.gjs'), ...shortcuts];
+    this.child = asUser
+      ? spawn('runuser', ['-u', USER, '--', 'env', ...Object.entries(env).map(([k, v]) => `${k}=${v}`), 'gjs', ...script],
+        { stdio: ['pipe', 'pipe', 'pipe'] })
+      : spawn('gjs', script, { env, stdio: ['pipe', 'pipe', 'pipe'] });
     this.calls = [];
     this.stderr = '';
     onLines(this.child.stdout, (line) => {
@@ -332,8 +339,8 @@ class FakeProgram {
   }
 }
 
-async function startFakeProgram(desktop, shortcuts = []) {
-  const fake = new FakeProgram(desktop.env, shortcuts);
+async function startFakeProgram(desktop, shortcuts = [], { asUser = false } = {}) {
+  const fake = new FakeProgram(desktop.env, shortcuts, asUser);
   await waitFor('the fake program to own its bus name', () => fake.owned || fake.child.exitCode !== null);
   if (!fake.owned) throw new Error(`the fake program did not start: ${fake.stderr}`);
   return fake;
@@ -394,7 +401,9 @@ async function startGnome({ size = [1440, 900], monitors = [size], programExtens
   const enabled = [TEST_EXTENSION];
   if (programExtension !== 'absent') {
     const assembled = path.join(home, '.local', 'share', 'gnome-shell', 'extensions', PROGRAM_EXTENSION);
-    execFileSync(path.join(PROGRAM_EXTENSION_DIR, 'assemble'), [assembled, String(major)]);
+    // Answering the program as built here (the programs under test run as root, which it answers
+    // whatever their binary).
+    execFileSync(path.join(PROGRAM_EXTENSION_DIR, 'assemble'), [assembled, String(major), fs.realpathSync(BINARY)]);
     changeExtension?.(assembled);
     if (programExtension === 'enabled') enabled.push(PROGRAM_EXTENSION);
   }

@@ -86,7 +86,10 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir
     // The Shell's cursor tracker: the backend's from GNOME 48 on, which dropped the display's.
     const cursorTracker = () =>
         global.backend.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
-    const seat = () => global.backend.get_default_seat?.() ?? Clutter.get_default_backend().get_default_seat();
+    // The seat: the stage's Clutter context's from GNOME 46 on (51 dropped Clutter's default
+    // backend), the default backend's before.
+    const seat = () => global.stage.context?.get_backend?.().get_default_seat() ??
+        global.backend.get_default_seat?.() ?? Clutter.get_default_backend().get_default_seat();
 
     // The stage looks for the actor under the pointer on motion only: a press or release without a
     // move would go to the actor found before the overlay started or stopped taking input (and a

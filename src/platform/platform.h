@@ -99,9 +99,10 @@ public:
     // The services above only make objects; the desktop side they rely on (a desktop's own service
     // on the bus, the code the program puts into the desktop, the handling of termination requests
     // that lets it be taken out again) comes up here. Called once on the main thread, after the
-    // application and every service the program asks for exist and before the event loop runs; a
-    // failure ends start-up with its line. What goes wrong later on the desktop's side closes the
-    // overlay's gate and is said in the log instead.
+    // application, the overlay's gate and the hotkeys exist and before the event loop runs; a
+    // failure ends start-up with its line. What fails on the desktop's side without stopping the
+    // program (a script the desktop will not run, a desktop that leaves) closes the overlay's gate
+    // and is said in the log instead.
     virtual Status start() { return Status::success(); }
     // Takes out of the desktop what start() put in. Called once on the main thread, after the event
     // loop has ended and before the application is torn down (the bus needs it); not called when

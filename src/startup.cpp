@@ -44,4 +44,13 @@ Status setupStep(Shell& shell, AppContext& context, GlobalShortcuts& shortcuts) 
     return Status::success();
 }
 
+Result<int> livePlatformLife(Platform& platform, const std::function<void()>& makeServices,
+                             const std::function<int()>& runLoop) {
+    makeServices();
+    if (Status s = platform.start(); !s) return Result<int>::failure(s.error());
+    const int status = runLoop();
+    platform.stop();
+    return Result<int>::value(status);
+}
+
 } // namespace glintdeck

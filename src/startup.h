@@ -2,7 +2,10 @@
 
 #include "app_context.h"
 #include "platform/global_shortcuts.h"
+#include "platform/platform.h"
 #include "shell/shell.h"
+
+#include <functional>
 
 namespace glintdeck {
 
@@ -11,5 +14,13 @@ namespace glintdeck {
 // registered), the first-run window, the tray and the samplers. A failure means start-up must end:
 // the caller prints it and exits with a failure status.
 Status setupStep(Shell& shell, AppContext& context, GlobalShortcuts& shortcuts);
+
+// The platform's part in the program's life, in the order the program keeps: the services whose
+// desktop side its start brings up are made first (`makeServices`: the overlay's gate, the
+// hotkeys), then it starts, then the event loop runs (`runLoop`, whose status is returned), then
+// it stops, while the application still exists. A failed start is returned instead: the loop
+// never runs, and there is nothing to stop.
+Result<int> livePlatformLife(Platform& platform, const std::function<void()>& makeServices,
+                             const std::function<int()>& runLoop);
 
 } // namespace glintdeck

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace glintdeck {
 
@@ -17,11 +16,6 @@ class CompositorWatch {
 public:
     virtual ~CompositorWatch() = default;
     virtual bool present() const = 0;
-    // The line for the log while the overlay waits for what this watches; nothing where the
-    // platform says itself why (it knows more than that a compositor is missing).
-    virtual std::string absentNotice() const {
-        return "no compositing manager: the overlay needs one and will appear when one starts";
-    }
 };
 
 } // namespace glintdeck

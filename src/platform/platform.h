@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/compositor_watch.h"
 #include "platform/global_shortcuts.h"
 #include "platform/keyboard_source.h"
 #include "platform/login_item.h"
 #include "platform/monitor_watch.h"
+#include "platform/overlay_gate.h"
 #include "platform/pointer_source.h"
 #include "platform/system_opener.h"
 #include "base/status.h"
@@ -63,8 +63,9 @@ public:
     // where the buttons can be read.
     virtual std::optional<OverlayWithheld> clicksUnseen() { return std::nullopt; }
 
-    // Fails when the window system cannot be asked; the caller then assumes a compositor runs.
-    virtual Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) = 0;
+    // Whether the overlay may be mapped now, and each change (see OverlayGate). Fails when the
+    // window system cannot be asked; the caller then maps the overlay as if the gate were open.
+    virtual Result<std::unique_ptr<OverlayGate>> overlayGate(OverlayGateHandler handler) = 0;
     // Fails where the platform leaves the monitors to the toolkit (or cannot ask the window system).
     virtual Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler handler) = 0;
     // Fails when the service cannot be brought up (no display).
@@ -95,6 +96,19 @@ public:
     // take it from the user's window for nothing, again and again.
     virtual bool overlayTakesKeyboard() const { return true; }
 
+    // The services above only make objects; the desktop side they rely on (a desktop's own service
+    // on the bus, the code the program puts into the desktop, the handling of termination requests
+    // that lets it be taken out again) comes up here. Called once on the main thread, after the
+    // application, the overlay's gate and the hotkeys exist and before the event loop runs; a
+    // failure ends start-up with its line. What fails on the desktop's side without stopping the
+    // program (a script the desktop will not run, a desktop that leaves) closes the overlay's gate
+    // and is said in the log instead.
+    virtual Status start() { return Status::success(); }
+    // Takes out of the desktop what start() put in. Called once on the main thread, after the event
+    // loop has ended and before the application is torn down (the bus needs it); not called when
+    // start-up ended early.
+    virtual void stop() {}
+
     // Told whenever the overlays start or stop taking the pointer (a drawing key held), on the main
     // thread, where the desktop's own code must let input through them or not.
     virtual void overlayTakesInput(bool /*takes*/) {}
@@ -104,7 +118,7 @@ public:
 std::unique_ptr<Platform> createPlatform();
 
 // A platform with no window system behind it, compiled into every build: the display is always
-// there, the overlay is never withheld, a compositor always runs, every shortcut registers and is
+// there, the overlay is never withheld, its gate is always open, every shortcut registers and is
 // never pressed, no input can be read (it makes no sources, so the samplers end at once), the
 // login item is remembered in memory only, and nothing can be opened. It serves tests and a start
 // without any desktop.

@@ -4,10 +4,10 @@
 
 namespace glintdeck {
 
-OverlayMapping::OverlayMapping(bool wanted, bool compositor, bool permitted, Apply apply, Notice notice)
-    : wanted_(wanted), compositor_(compositor), permitted_(permitted), apply_(std::move(apply)),
+OverlayMapping::OverlayMapping(bool wanted, bool gateOpen, bool permitted, Apply apply, Notice notice)
+    : wanted_(wanted), gateOpen_(gateOpen), permitted_(permitted), apply_(std::move(apply)),
       notice_(std::move(notice)) {
-    if (permitted_ && !compositor_ && notice_) notice_();
+    if (permitted_ && !gateOpen_ && notice_) notice_();
 }
 
 void OverlayMapping::setWanted(bool wanted) {
@@ -16,11 +16,11 @@ void OverlayMapping::setWanted(bool wanted) {
     if (mapped() || before != mapped()) apply_(mapped());
 }
 
-void OverlayMapping::setCompositor(bool present) {
-    if (present == compositor_) return;
+void OverlayMapping::setGate(bool open) {
+    if (open == gateOpen_) return;
     const bool before = mapped();
-    compositor_ = present;
-    if (!present && permitted_ && notice_) notice_();
+    gateOpen_ = open;
+    if (!open && permitted_ && notice_) notice_();
     if (before != mapped()) apply_(mapped());
 }
 
@@ -28,7 +28,7 @@ void OverlayMapping::setPermitted(bool permitted) {
     if (permitted == permitted_) return;
     const bool before = mapped();
     permitted_ = permitted;
-    if (permitted && !compositor_ && notice_) notice_();
+    if (permitted && !gateOpen_ && notice_) notice_();
     if (before != mapped()) apply_(mapped());
 }
 

@@ -120,12 +120,11 @@ std::vector<WebWindow*> QtShell::liveWindows() const {
     return windows;
 }
 
-void QtShell::setCompositorPresent(bool present) {
-    compositorPresent_ = present;
-    for (WebWindow* window : liveWindows()) window->setCompositorPresent(present);
+void QtShell::setOverlayGate(bool mayMap, std::string reason) {
+    gateOpen_ = mayMap;
+    gateReason_ = std::move(reason);
+    for (WebWindow* window : liveWindows()) window->setOverlayGate(mayMap);
 }
-
-bool QtShell::compositorPresent() const { return compositorPresent_; }
 
 bool QtShell::overlayPermitted() const { return parts_.overlayPermitted; }
 

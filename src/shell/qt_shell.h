@@ -60,14 +60,12 @@ public:
 
     std::string pageQuery(const std::string& label) const;
 
-    // Whether a compositing manager runs; before run() or on the main thread. An overlay stays
-    // unmapped while none does.
-    void setCompositorPresent(bool present);
-    bool compositorPresent() const;
-    // What the log says while an overlay waits for the compositor (see CompositorWatch); nothing
-    // for an empty line. Before run().
-    void setCompositorAbsentNotice(std::string notice) { compositorAbsentNotice_ = std::move(notice); }
-    const std::string& compositorAbsentNotice() const { return compositorAbsentNotice_; }
+    // Whether the overlay may be mapped (see OverlayGate), and while not, the line the log gives
+    // for it (nothing for an empty one); before run() or on the main thread. An overlay stays
+    // unmapped while the gate is closed.
+    void setOverlayGate(bool mayMap, std::string reason);
+    bool overlayGateOpen() const { return gateOpen_; }
+    const std::string& overlayGateReason() const { return gateReason_; }
     bool overlayPermitted() const;
 
     // Creates the configured windows, runs the setup step, then the event loop. Returns the exit
@@ -113,8 +111,8 @@ private:
     QWebEngineProfile* profile_ = nullptr;
     NavigationHandover handover_;  // main thread
     std::function<void()> displaysChanged_;
-    bool compositorPresent_ = true;  // main thread
-    std::string compositorAbsentNotice_ = "no compositing manager: the overlay needs one and will appear when one starts";
+    bool gateOpen_ = true;    // main thread
+    std::string gateReason_;  // main thread
     std::map<std::string, QAction*> trayItems_;  // main thread; they live as long as the process
 
     std::vector<WebWindow*> liveWindows() const;

@@ -154,15 +154,15 @@ void WebWindow::setUpMapping(bool shown) {
         return;
     }
     mapping_ = std::make_unique<OverlayMapping>(
-        shown, shell_.compositorPresent(), shell_.overlayPermitted(), [this](bool mapped) { mapView(mapped); },
+        shown, shell_.overlayGateOpen(), shell_.overlayPermitted(), [this](bool mapped) { mapView(mapped); },
         [this] {
-            if (!shell_.compositorAbsentNotice().empty()) logLine(shell_.compositorAbsentNotice());
+            if (!shell_.overlayGateReason().empty()) logLine(shell_.overlayGateReason());
         });
     if (mapping_->mapped()) mapView(true);
 }
 
-void WebWindow::setCompositorPresent(bool present) {
-    if (isOverlay() && view_) mapping_->setCompositor(present);
+void WebWindow::setOverlayGate(bool mayMap) {
+    if (isOverlay() && view_) mapping_->setGate(mayMap);
 }
 
 void WebWindow::mapView(bool mapped) {
@@ -248,7 +248,7 @@ Result<bool> WebWindow::isVisible() {
     return onMainThread<Result<bool>>(
         [&]() -> Result<bool> {
             if (!view_) return Result<bool>::failure("window " + label_ + " is closed");
-            // The user's wish, not the mapping: an overlay waiting for a compositor is shown.
+            // The user's wish, not the mapping: an overlay waiting at a closed gate is shown.
             return Result<bool>::value(isOverlay() ? mapping_->wanted() : view_->isVisible());
         },
         Result<bool>::failure("no event loop to answer the window request"));

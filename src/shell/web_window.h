@@ -41,8 +41,8 @@ public:
     Status setIgnoreCursorEvents(bool ignore) override;
     Result<double> devicePixelRatio() override;
 
-    // Main thread. Only an overlay cares: it is kept unmapped while no compositor runs.
-    void setCompositorPresent(bool present);
+    // Main thread. Only an overlay cares: it is kept unmapped while its gate is closed.
+    void setOverlayGate(bool mayMap);
 
     // Main thread: destroys the window now, with no close request.
     void destroyNow() { destroyWindow(); }

@@ -42,9 +42,11 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     EXPECT_EQ(platform->chooseWindowSystem(), "");
     EXPECT_TRUE(platform->checkDisplay().ok());
     EXPECT_FALSE(platform->overlayWithheld().has_value()) << "no desktop keeps the overlay off";
-    auto watch = platform->compositorWatch([](bool) {});
-    ASSERT_TRUE(watch.ok());
-    EXPECT_TRUE(watch.value()->present()) << "the overlay is never held back waiting for a compositor";
+    auto gate = platform->overlayGate([](bool, const std::string&) {});
+    ASSERT_TRUE(gate.ok());
+    EXPECT_TRUE(gate.value()->mayMap()) << "the overlay is never held back waiting for the desktop";
+    EXPECT_EQ(gate.value()->reason(), "");
+    EXPECT_TRUE(platform->start().ok()) << "no desktop side to bring up";
     EXPECT_TRUE(platform->markOverlayWindow(0).ok());
     EXPECT_TRUE(platform->focusOverlayWindow(0).ok());
 
@@ -85,4 +87,5 @@ TEST(NullPlatform, CarriesAWholeStartWithoutADesktop) {
     EXPECT_EQ(opened.payload, "this platform has no system opener") << "a web address passes the check";
     const Answer refused = call(handler, "open_external_url", QJsonObject{{"url", "file:///etc/passwd"}});
     EXPECT_EQ(refused.payload, "only web addresses (http, https) are opened") << "the same rule as on a desktop";
+    platform->stop();
 }

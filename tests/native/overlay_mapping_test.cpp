@@ -1,4 +1,4 @@
-#include "fake_compositor_watch.h"
+#include "fake_overlay_gate.h"
 #include "fake_shell.h"
 #include "controls/actions.h"
 #include "shell/overlay_mapping.h"
@@ -10,21 +10,23 @@
 #include <vector>
 
 using namespace glintdeck;
-using glintdeck::test::FakeCompositorWatch;
+using glintdeck::test::FakeOverlayGate;
 
 namespace {
 
 // The overlay as the shell keeps it: what the window was told ("map", "unmap") and how often the
-// missing compositor was announced, driven by a compositor that starts and stops.
+// closed gate was announced, driven by a gate that opens and closes (a compositor that starts and
+// stops, a desktop script that runs and is taken out).
 struct Stage {
     std::vector<std::string> record;
     std::unique_ptr<OverlayMapping> mapping;
-    std::unique_ptr<FakeCompositorWatch> watch;
+    std::unique_ptr<FakeOverlayGate> gate;
 
     explicit Stage(bool compositor, bool wanted = true, bool permitted = true) {
-        watch = std::make_unique<FakeCompositorWatch>(compositor, [this](bool present) { mapping->setCompositor(present); });
+        gate = std::make_unique<FakeOverlayGate>(compositor,
+                                                  [this](bool mayMap, const std::string&) { mapping->setGate(mayMap); });
         mapping = std::make_unique<OverlayMapping>(
-            wanted, watch->present(), permitted, [this](bool mapped) { record.push_back(mapped ? "map" : "unmap"); },
+            wanted, gate->mayMap(), permitted, [this](bool mapped) { record.push_back(mapped ? "map" : "unmap"); },
             [this] { record.push_back("notice"); });
     }
 };
@@ -76,9 +78,9 @@ TEST(OverlayMapping, StartingWithACompositorSaysNothing) {
 
 TEST(OverlayMapping, FollowsTheCompositorAsItStartsAndStops) {
     Stage stage(false);
-    stage.watch->set(true);
-    stage.watch->set(false);
-    stage.watch->set(true);
+    stage.gate->set(true);
+    stage.gate->set(false);
+    stage.gate->set(true);
     EXPECT_EQ(stage.record, Record({"notice", "map", "notice", "unmap", "map"}));
 }
 
@@ -101,13 +103,13 @@ TEST(OverlayMapping, TheVisibilityToggleWorksOnTheWishWhileNoCompositorRuns) {
 
     toggleOverlayVisibility(shell);  // F5: hidden by wish, though nothing was mapped
     EXPECT_FALSE(stage.mapping->wanted());
-    stage.watch->set(true);  // a compositor starts while the user keeps the overlay hidden
+    stage.gate->set(true);  // a compositor starts while the user keeps the overlay hidden
     EXPECT_FALSE(stage.mapping->mapped());
     toggleOverlayVisibility(shell);  // F5 again: shown, now over a compositor
     EXPECT_TRUE(stage.mapping->mapped());
-    stage.watch->set(false);
+    stage.gate->set(false);
     toggleOverlayVisibility(shell);  // hidden by wish while the compositor is gone
-    stage.watch->set(true);
+    stage.gate->set(true);
     EXPECT_FALSE(stage.mapping->mapped());
     EXPECT_EQ(stage.record, Record({"notice", "map", "notice", "unmap"}));
 }
@@ -132,8 +134,8 @@ TEST(OverlayMapping, AWithheldOverlayIsNeverMappedWhateverTheWishAndTheComposito
             stage.mapping->setWanted(true);
             toggleOverlayVisibility(shell);
             toggleOverlayVisibility(shell);
-            stage.watch->set(!compositor);
-            stage.watch->set(compositor);
+            stage.gate->set(!compositor);
+            stage.gate->set(compositor);
             stage.mapping->setWanted(true);
             EXPECT_FALSE(stage.mapping->mapped()) << compositor << wanted;
             EXPECT_EQ(stage.record, Record()) << compositor << wanted;
@@ -153,7 +155,7 @@ TEST(OverlayMapping, PermissionComingAndGoingMapsAndUnmapsWhatTheUserWants) {
 
     Stage waiting(false, true, false);
     waiting.mapping->setPermitted(true);
-    waiting.watch->set(true);
+    waiting.gate->set(true);
     EXPECT_EQ(waiting.record, Record({"notice", "map"}));
 
     Stage hidden(true, false, false);

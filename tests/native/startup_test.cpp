@@ -197,3 +197,79 @@ TEST(SetupStep, TheSettingsWindowOpensAtStartOnlyWhereTheDesktopOffersAWayToShow
         }
     }
 }
+
+namespace {
+
+// The null platform with every step of its life written down, and a start that may fail.
+class RecordingPlatform final : public Platform {
+public:
+    explicit RecordingPlatform(std::vector<std::string>& record) : record_(record) {}
+    std::string refuseStart;  // the start's failure, where not empty
+
+    std::string chooseWindowSystem() override { return inner_->chooseWindowSystem(); }
+    Status checkDisplay() override { return inner_->checkDisplay(); }
+    std::optional<OverlayWithheld> overlayWithheld() override { return inner_->overlayWithheld(); }
+    Result<std::unique_ptr<OverlayGate>> overlayGate(OverlayGateHandler handler) override {
+        record_.push_back("overlayGate");
+        return inner_->overlayGate(std::move(handler));
+    }
+    Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler handler) override {
+        return inner_->monitorWatch(std::move(handler));
+    }
+    Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) override {
+        record_.push_back("globalShortcuts");
+        return inner_->globalShortcuts(std::move(handler));
+    }
+    std::unique_ptr<PointerSource> pointerSource() override { return inner_->pointerSource(); }
+    std::unique_ptr<KeyboardSource> keyboardSource() override { return inner_->keyboardSource(); }
+    std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& s) override { return inner_->loginItem(s); }
+    std::unique_ptr<SystemOpener> systemOpener() override { return inner_->systemOpener(); }
+    Status markOverlayWindow(std::uintptr_t w) override { return inner_->markOverlayWindow(w); }
+    Status focusOverlayWindow(std::uintptr_t w) override { return inner_->focusOverlayWindow(w); }
+    Status start() override {
+        record_.push_back("start");
+        return refuseStart.empty() ? Status::success() : Status::failure(refuseStart);
+    }
+    void stop() override { record_.push_back("stop"); }
+
+private:
+    std::vector<std::string>& record_;
+    std::unique_ptr<Platform> inner_ = createNullPlatform();
+};
+
+// The services start-up makes in main's step, as main makes them.
+std::function<void()> makeServices(Platform& platform) {
+    return [&platform] {
+        ASSERT_TRUE(platform.overlayGate([](bool, const std::string&) {}).ok());
+        ASSERT_TRUE(platform.globalShortcuts([](const Shortcut&, ShortcutState) {}).ok());
+    };
+}
+
+} // namespace
+
+// The desktop's side comes up only once what relies on it exists and before the loop delivers
+// anything, and is taken down after the loop, before the application goes.
+TEST(PlatformLife, ServicesThenStartThenTheLoopThenStop) {
+    std::vector<std::string> record;
+    RecordingPlatform platform(record);
+    const Result<int> status = livePlatformLife(platform, makeServices(platform), [&record] {
+        record.push_back("loop");
+        return 3;
+    });
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status.value(), 3) << "the loop's own status";
+    EXPECT_EQ(record, (std::vector<std::string>{"overlayGate", "globalShortcuts", "start", "loop", "stop"}));
+}
+
+TEST(PlatformLife, AStartThatFailsRunsNoLoopAndStopsNothing) {
+    std::vector<std::string> record;
+    RecordingPlatform platform(record);
+    platform.refuseStart = "the bus name com.oxlen.glintdeck is held by another program";
+    const Result<int> status = livePlatformLife(platform, makeServices(platform), [&record] {
+        record.push_back("loop");
+        return 0;
+    });
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), platform.refuseStart);
+    EXPECT_EQ(record, (std::vector<std::string>{"overlayGate", "globalShortcuts", "start"}));
+}

@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <sys/socket.h>
@@ -71,44 +73,64 @@ Status checkWaylandDisplay() {
 // A termination request ends the program through its event loop, so that what it put into KWin
 // and KGlobalAccel is taken out again; the handler only writes a byte the loop then reads.
 int terminationPipe[2] = {-1, -1};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onTerminationSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(terminationPipe[1], &byte, 1);
 }
 
-void quitOnTerminationSignals() {
-    if (terminationPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char byte;
-        [[maybe_unused]] const ssize_t n = ::read(terminationPipe[0], &byte, 1);
-        // Not quit(): that asks every window to close first, and a window may refuse (the settings
-        // window's close guard), which would leave the program running.
-        QCoreApplication::exit(0);
-    });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-}
-
-// Whether the overlay can be shown: only while the program's KWin script runs in a live KWin,
-// since without it the overlay is an ordinary window (not above the others, not over the output).
-class ScriptWatch final : public CompositorWatch {
+class TerminationRequests {
 public:
-    bool present() const override { return present_.load(); }
+    // From now until restore(), read on `owner`'s thread, which must run the event loop.
+    void install(QObject* owner) {
+        if (installed_) return;
+        if (terminationPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0) return;
+        auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, owner);
+        QObject::connect(notifier, &QSocketNotifier::activated, [] {
+            char byte;
+            [[maybe_unused]] const ssize_t n = ::read(terminationPipe[0], &byte, 1);
+            // Not quit(): that asks every window to close first, and a window may refuse (the
+            // settings window's close guard), which would leave the program running.
+            QCoreApplication::exit(0);
+        });
+        struct sigaction action {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
+            ::sigaction(kTerminationSignals[i], &action, &before_[i]);
+        installed_ = true;
+    }
+
+    // Whatever was in force before install(); once the clean-up is done, so that a request during
+    // it still waits for it.
+    void restore() {
+        if (!installed_) return;
+        for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
+            ::sigaction(kTerminationSignals[i], &before_[i], nullptr);
+        installed_ = false;
+    }
+
+private:
+    struct sigaction before_[std::size(kTerminationSignals)] {};
+    bool installed_ = false;
+};
+
+// Open only while the program's KWin script runs in a live KWin: without it the overlay is an
+// ordinary window (not above the others, not over the output).
+class ScriptGate final : public OverlayGate {
+public:
+    bool mayMap() const override { return open_.load(); }
     // The platform says why itself, once.
-    std::string absentNotice() const override { return {}; }
-    std::atomic<bool> present_{false};
+    std::string reason() const override { return {}; }
+    std::atomic<bool> open_{false};
 };
 
 class KdeWaylandPlatform final : public Platform {
 public:
-    KdeWaylandPlatform() : x11_(createX11Platform()), reports_(std::make_shared<DesktopReports>()) {}
+    explicit KdeWaylandPlatform(std::function<QDBusConnection()> bus)
+        : bus_(std::move(bus)), x11_(createX11Platform()), reports_(std::make_shared<DesktopReports>()) {}
 
     std::string chooseWindowSystem() override {
         // The overlay must be a native window: an X11 one would take every click from the
@@ -119,12 +141,12 @@ public:
     Status checkDisplay() override { return checkWaylandDisplay(); }
     std::optional<OverlayWithheld> overlayWithheld() override { return std::nullopt; }
 
-    Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) override {
-        auto watch = std::make_unique<ScriptWatch>();
-        watch_ = watch.get();
+    // Closed until start() has the script running.
+    Result<std::unique_ptr<OverlayGate>> overlayGate(OverlayGateHandler handler) override {
+        auto gate = std::make_unique<ScriptGate>();
+        gate_ = gate.get();
         handler_ = std::move(handler);
-        startDesktopSide();
-        return Result<std::unique_ptr<CompositorWatch>>::value(std::move(watch));
+        return Result<std::unique_ptr<OverlayGate>>::value(std::move(gate));
     }
 
     Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler) override {
@@ -132,11 +154,62 @@ public:
     }
 
     Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) override {
-        startDesktopSide();
-        auto shortcuts = createKGlobalAccelShortcuts(QDBusConnection::sessionBus(), config::kIdentifier,
-                                                     std::move(handler));
+        auto shortcuts = createKGlobalAccelShortcuts(bus_(), config::kIdentifier, std::move(handler));
         shortcuts_ = shortcuts.get();
         return Result<std::unique_ptr<GlobalShortcuts>>::value(std::move(shortcuts));
+    }
+
+    // The service, the script and the termination requests. Nothing here ends start-up: whatever
+    // fails keeps the overlay hidden, and the log says why.
+    Status start() override {
+        if (context_) return Status::success();
+        context_ = std::make_unique<QObject>();
+        termination_.install(context_.get());
+        QDBusConnection bus = bus_();
+        service_ = std::make_unique<DesktopService>(reports_, bus, QString::fromUtf8(config::kIdentifier),
+                                                    QStringLiteral("org.kde.KWin"));
+        script_ = std::make_unique<KWinScript>(bus, QString::fromUtf8(config::kIdentifier));
+        kwinWatcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(kKWinService), bus,
+                                                             QDBusServiceWatcher::WatchForUnregistration);
+        QObject::connect(kwinWatcher_.get(), &QDBusServiceWatcher::serviceUnregistered, context_.get(), [this] {
+            fail("KWin left the session bus");
+        });
+        // The overlay appears once the script runs: before, nothing keeps it above or over the output.
+        reports_->onHello([this](const std::string&) {
+            if (!context_) return;
+            QMetaObject::invokeMethod(context_.get(), [this] {
+                if (heard_ || failed_) return;
+                heard_ = true;
+                setOpen(true);
+            });
+        });
+        Status up = service_->start();
+        if (up) up = script_->load();
+        if (!up) {
+            fail(up.error());
+            return Status::success();
+        }
+        // A script KWin took but could not run (a file it cannot read, an error in it, an API it
+        // lacks) never says hello.
+        QTimer::singleShot(kHelloWithin, context_.get(), [this] {
+            if (!heard_) fail("the KWin script did not start");
+        });
+        // Without the script the overlay would sit among the windows, its spotlight stuck where the
+        // last report left it. KWin also takes out by itself a script it could not run.
+        script_->watch(
+            [this] { fail(heard_ ? "the KWin script was taken out of KWin" : "the KWin script did not start"); },
+            kWatchEveryMs);
+        return Status::success();
+    }
+
+    // KWin and KGlobalAccel keep what a program put into them after it ends.
+    void stop() override {
+        if (!context_) return;
+        if (script_) script_->unload();
+        if (shortcuts_) releaseKGlobalAccelShortcuts(*shortcuts_);
+        termination_.restore();
+        // Its timers and late answers have nothing left to act on.
+        context_.reset();
     }
 
     // XWayland sees the buttons pressed over X11 windows, and over native ones never the left,
@@ -178,67 +251,29 @@ public:
     bool overlayTakesKeyboard() const override { return false; }
 
 private:
-    // The service, the script and the clean-up at exit, once the application exists (the bus needs it).
-    void startDesktopSide() {
-        if (started_ || !QCoreApplication::instance()) return;
-        started_ = true;
-        quitOnTerminationSignals();
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        service_ = std::make_unique<DesktopService>(reports_, bus, QString::fromUtf8(config::kIdentifier),
-                                                    QStringLiteral("org.kde.KWin"));
-        script_ = std::make_unique<KWinScript>(bus, QString::fromUtf8(config::kIdentifier));
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] {
-            script_->unload();
-            if (shortcuts_) releaseKGlobalAccelShortcuts(*shortcuts_);
-        });
-        kwinWatcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(kKWinService), bus,
-                                                             QDBusServiceWatcher::WatchForUnregistration);
-        QObject::connect(kwinWatcher_.get(), &QDBusServiceWatcher::serviceUnregistered, [this] {
-            fail("KWin left the session bus");
-        });
-        // The overlay appears once the script runs: before, nothing keeps it above or over the output.
-        reports_->onHello([this](const std::string&) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
-                if (heard_ || failed_) return;
-                heard_ = true;
-                setPresent(true);
-            });
-        });
-        if (Status s = service_->start(); !s) return fail(s.error());
-        if (Status s = script_->load(); !s) return fail(s.error());
-        // A script KWin took but could not run (a file it cannot read, an error in it, an API it
-        // lacks) never says hello.
-        QTimer::singleShot(kHelloWithin, QCoreApplication::instance(), [this] {
-            if (!heard_) fail("the KWin script did not start");
-        });
-        // Without the script the overlay would sit among the windows, its spotlight stuck where the
-        // last report left it. KWin also takes out by itself a script it could not run.
-        script_->watch(
-            [this] { fail(heard_ ? "the KWin script was taken out of KWin" : "the KWin script did not start"); },
-            kWatchEveryMs);
-    }
-
     void fail(const std::string& why) {
         if (failed_) return;
         failed_ = true;
         logLine("the overlay stays hidden: " + why + ", so nothing would keep it above the other windows");
-        setPresent(false);
+        setOpen(false);
     }
 
-    void setPresent(bool present) {
-        if (!watch_ || watch_->present_.exchange(present) == present) return;
-        if (handler_) handler_(present);
+    void setOpen(bool open) {
+        if (!gate_ || gate_->open_.exchange(open) == open) return;
+        if (handler_) handler_(open, gate_->reason());
     }
 
+    std::function<QDBusConnection()> bus_;
     std::unique_ptr<Platform> x11_;
     std::shared_ptr<DesktopReports> reports_;
     std::unique_ptr<DesktopService> service_;
     std::unique_ptr<KWinScript> script_;
     std::unique_ptr<QDBusServiceWatcher> kwinWatcher_;
-    ScriptWatch* watch_ = nullptr;
-    CompositorHandler handler_;
+    TerminationRequests termination_;
+    std::unique_ptr<QObject> context_;  // from start() to stop(): what acts on the desktop side's news
+    ScriptGate* gate_ = nullptr;  // owned by the caller of overlayGate, for the program's life
+    OverlayGateHandler handler_;
     GlobalShortcuts* shortcuts_ = nullptr;
-    bool started_ = false;
     bool heard_ = false;
     bool failed_ = false;
     static constexpr std::chrono::seconds kHelloWithin{10};
@@ -281,6 +316,13 @@ bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText) {
     return xwaylandSetting(kwinrcText, "XwaylandEavesdrops") == "All";
 }
 
-std::unique_ptr<Platform> createKdeWaylandPlatform() { return std::make_unique<KdeWaylandPlatform>(); }
+std::unique_ptr<Platform> createKdeWaylandPlatform() {
+    // Asked for only once the application exists, as the bus wants.
+    return createKdeWaylandPlatform([] { return QDBusConnection::sessionBus(); });
+}
+
+std::unique_ptr<Platform> createKdeWaylandPlatform(std::function<QDBusConnection()> bus) {
+    return std::make_unique<KdeWaylandPlatform>(std::move(bus));
+}
 
 } // namespace glintdeck

@@ -6,9 +6,10 @@ namespace glintdeck {
 
 namespace {
 
-class NullCompositorWatch final : public CompositorWatch {
+class OpenGate final : public OverlayGate {
 public:
-    bool present() const override { return true; }
+    bool mayMap() const override { return true; }
+    std::string reason() const override { return {}; }
 };
 
 class NullShortcuts final : public GlobalShortcuts {
@@ -44,8 +45,8 @@ public:
     std::string chooseWindowSystem() override { return {}; }
     Status checkDisplay() override { return Status::success(); }
     std::optional<OverlayWithheld> overlayWithheld() override { return std::nullopt; }
-    Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler) override {
-        return Result<std::unique_ptr<CompositorWatch>>::value(std::make_unique<NullCompositorWatch>());
+    Result<std::unique_ptr<OverlayGate>> overlayGate(OverlayGateHandler) override {
+        return Result<std::unique_ptr<OverlayGate>>::value(std::make_unique<OpenGate>());
     }
     Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler) override {
         return Result<std::unique_ptr<MonitorWatch>>::failure("no window system to ask for the monitors");

@@ -1,5 +1,6 @@
 #include "platform/x11/platform.h"
 
+#include "platform/compositor_gate.h"
 #include "platform/x11/compositor_watch.h"
 #include "platform/x11/global_shortcuts.h"
 #include "platform/x11/keyboard_source.h"
@@ -26,10 +27,13 @@ public:
         return x11OverlayWithheld(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
     }
 
-    Result<std::unique_ptr<CompositorWatch>> compositorWatch(CompositorHandler handler) override {
+    // A compositing manager of the default screen is all an X11 overlay waits for.
+    Result<std::unique_ptr<OverlayGate>> overlayGate(OverlayGateHandler handler) override {
         const std::string name = displayName();
-        if (name.empty()) return Result<std::unique_ptr<CompositorWatch>>::failure(kNoDisplay);
-        return createX11CompositorWatch(name, std::move(handler));
+        if (name.empty()) return Result<std::unique_ptr<OverlayGate>>::failure(kNoDisplay);
+        return createCompositorGate(
+            [&name](CompositorHandler present) { return createX11CompositorWatch(name, std::move(present)); },
+            std::move(handler));
     }
 
     Result<std::unique_ptr<MonitorWatch>> monitorWatch(MonitorsHandler handler) override {

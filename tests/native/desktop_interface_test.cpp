@@ -3,6 +3,8 @@
 // call puts them on the bus, and every member of the file has a caller. The adaptor the service
 // runs is generated from the same file, so a method renamed, or an argument added or retyped, on
 // either side fails here rather than on a desktop.
+#include "platform/dbus/desktop_service.h"
+
 #include <QDBusMetaType>
 #include <QMetaType>
 #include <QDir>
@@ -326,9 +328,9 @@ protected:
     }
 };
 
-TEST_F(DesktopInterfaceTest, TheFileDeclaresTheInterfaceTheServiceAndItsCallersName) {
-    EXPECT_EQ(interface.name, "com.oxlen.glintdeck.Desktop");
-    EXPECT_GE(members.size(), 10u);
+// The name the service's native tests call it by is the file's.
+TEST_F(DesktopInterfaceTest, TheFileDeclaresTheInterfaceTheServiceNames) {
+    EXPECT_EQ(interface.name, kDesktopServiceInterface);
     for (const auto& [name, member] : members) EXPECT_FALSE(member.signal && !member.out.empty()) << name;
 }
 

@@ -76,10 +76,13 @@ TEST_F(DesktopServiceTest, KeepsTheLatestPointerButtonsAndWindowTheDesktopReport
     ASSERT_TRUE(settle([&] { return reports->pointer() && reports->pointer()->serial == 2; }));
     EXPECT_DOUBLE_EQ(reports->pointer()->x, 700.25);
     EXPECT_DOUBLE_EQ(reports->pointer()->y, 450.0);
-    // KWin's scripts send whole coordinates as two integers.
-    QDBusPendingCall whole = call("Pointer", {int(719), int(449)});
-    ASSERT_TRUE(settle([&] { return whole.isFinished(); }));
+    // KWin's scripts send whole coordinates as two integers, to the method that takes them; each
+    // method has the one signature of the interface file.
+    QDBusPendingCall whole = call("PointerPixel", {int(719), int(449)});
+    QDBusPendingCall mistyped = call("Pointer", {int(1), int(2)});
+    ASSERT_TRUE(settle([&] { return whole.isFinished() && mistyped.isFinished(); }));
     EXPECT_FALSE(whole.isError()) << whole.error().message().toStdString();
+    EXPECT_EQ(mistyped.error().type(), QDBusError::UnknownMethod) << mistyped.error().message().toStdString();
     ASSERT_TRUE(settle([&] { return reports->pointer()->serial == 3; }));
     EXPECT_DOUBLE_EQ(reports->pointer()->x, 719);
     EXPECT_DOUBLE_EQ(reports->pointer()->y, 449);
@@ -151,7 +154,7 @@ TEST_F(DesktopServiceTest, TakesReportsOnlyFromTheConnectionThatOwnsTheDesktopsN
         {"Hello", {QString("gnome-extension")}},
         {"Goodbye", {QString("gnome-extension")}},
         {"Pointer", {1.0, 2.0}},
-        {"Pointer", {int(3), int(4)}},
+        {"PointerPixel", {int(3), int(4)}},
         {"Buttons", {uint(ReportedLeft)}},
         {"ActiveWindow", {QString("Terminal"), QString("not a prompt")}},
     };

@@ -1,5 +1,7 @@
 #include "platform/dbus/desktop_service.h"
 
+#include "desktop_adaptor.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusReply>
@@ -10,7 +12,10 @@ namespace glintdeck {
 DesktopService::DesktopService(std::shared_ptr<DesktopReports> reports, QDBusConnection bus, QString busName,
                                QString desktopName)
     : reports_(std::move(reports)), bus_(std::move(bus)), busName_(std::move(busName)),
-      desktopName_(std::move(desktopName)) {}
+      desktopName_(std::move(desktopName)) {
+    // Owned by the service, which it serves the interface for on the bus.
+    new DesktopAdaptor(this);
+}
 
 DesktopService::~DesktopService() {
     if (!registered_) return;
@@ -27,8 +32,7 @@ Status DesktopService::start() {
     if (!bus_.registerService(busName_)) {
         return Status::failure("the bus name " + busName_.toStdString() + " is held by another program");
     }
-    if (!bus_.registerObject(QString::fromLatin1(kDesktopServicePath), this,
-                             QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
+    if (!bus_.registerObject(QString::fromLatin1(kDesktopServicePath), this, QDBusConnection::ExportAdaptors)) {
         bus_.unregisterService(busName_);
         return Status::failure("the desktop service could not be put on the bus");
     }
@@ -72,7 +76,7 @@ void DesktopService::Pointer(double x, double y) {
     if (fromDesktop()) reports_->reportPointer(x, y);
 }
 
-void DesktopService::Pointer(int x, int y) {
+void DesktopService::PointerPixel(int x, int y) {
     if (fromDesktop()) reports_->reportPointer(x, y);
 }
 

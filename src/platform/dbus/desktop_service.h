@@ -31,7 +31,6 @@ inline constexpr const char* kDesktopServiceInterface = "com.oxlen.glintdeck.Des
 // is answered to anyone: both are what any program sees on the screen.
 class DesktopService : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.oxlen.glintdeck.Desktop")
 
 public:
     DesktopService(std::shared_ptr<DesktopReports> reports, QDBusConnection bus, QString busName, QString desktopName);
@@ -49,23 +48,23 @@ public:
     // Whether the overlay takes the pointer (a drawing key is held); announced when it changes.
     void setOverlayTakesInput(bool takes);
 
-public Q_SLOTS:
-    // Called over the bus by the desktop's code; each returns at once.
-    Q_SCRIPTABLE void Pointer(double x, double y);
-    // KWin's scripts hand whole numbers over the bus as integers, whatever the method takes.
-    Q_SCRIPTABLE void Pointer(int x, int y);
-    Q_SCRIPTABLE void Buttons(uint held);
-    Q_SCRIPTABLE void ActiveWindow(const QString& windowClass, const QString& caption);
-    Q_SCRIPTABLE void ShortcutEvent(const QString& key, bool pressed);
-    Q_SCRIPTABLE void ShortcutRefused(const QString& key);
-    Q_SCRIPTABLE void Hello(const QString& who);
-    Q_SCRIPTABLE void Goodbye(const QString& who);
-    Q_SCRIPTABLE QStringList Shortcuts() const;
-    Q_SCRIPTABLE bool OverlayTakesInput() const;
+    // The methods of com.oxlen.glintdeck.Desktop.xml, which the adaptor made from that file calls;
+    // called over the bus by the desktop's code, each returns at once.
+    void Pointer(double x, double y);
+    void PointerPixel(int x, int y);
+    void Buttons(uint held);
+    void ActiveWindow(const QString& windowClass, const QString& caption);
+    void ShortcutEvent(const QString& key, bool pressed);
+    void ShortcutRefused(const QString& key);
+    void Hello(const QString& who);
+    void Goodbye(const QString& who);
+    QStringList Shortcuts() const;
+    bool OverlayTakesInput() const;
 
 Q_SIGNALS:
-    Q_SCRIPTABLE void ShortcutsChanged(const QStringList& keys);
-    Q_SCRIPTABLE void OverlayTakesInputChanged(bool takes);
+    // Relayed on the bus by the adaptor, as the file's signals of the same names.
+    void ShortcutsChanged(const QStringList& keys);
+    void OverlayTakesInputChanged(bool takes);
 
 private:
     // Whether the call being served may report: one from the desktop's connection, or none at all

@@ -80,7 +80,7 @@ function reportActive(w) {
 
 function reportPointer() {
     var p = workspace.cursorPos;
-    tell('Pointer', p.x, p.y);
+    tell('PointerPixel', p.x, p.y);
 }
 
 // The overlay never keeps the keyboard: KWin activates a window when it appears, and the keys

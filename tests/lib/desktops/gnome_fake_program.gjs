@@ -3,26 +3,18 @@
 // line on standard output ({"call": "Pointer", "args": [x, y]}); a line {"owned": true} once the
 // name is had. Lines on standard input change what it answers and emit its signals:
 //   {"shortcuts": ["F1", "F2"]}   {"takesInput": true}
-// Run with gjs; the bus is the one DBUS_SESSION_BUS_ADDRESS names.
+// Run with gjs FILE.xml [SHORTCUT...]; the bus is the one DBUS_SESSION_BUS_ADDRESS names.
 const { Gio, GLib } = imports.gi;
 
-const INTERFACE = `<node><interface name="com.oxlen.glintdeck.Desktop">
-  <method name="Pointer"><arg type="d" direction="in"/><arg type="d" direction="in"/></method>
-  <method name="Buttons"><arg type="u" direction="in"/></method>
-  <method name="ActiveWindow"><arg type="s" direction="in"/><arg type="s" direction="in"/></method>
-  <method name="ShortcutEvent"><arg type="s" direction="in"/><arg type="b" direction="in"/></method>
-  <method name="ShortcutRefused"><arg type="s" direction="in"/></method>
-  <method name="Hello"><arg type="s" direction="in"/></method>
-  <method name="Goodbye"><arg type="s" direction="in"/></method>
-  <method name="Shortcuts"><arg type="as" direction="out"/></method>
-  <method name="OverlayTakesInput"><arg type="b" direction="out"/></method>
-  <signal name="ShortcutsChanged"><arg type="as"/></signal>
-  <signal name="OverlayTakesInputChanged"><arg type="b"/></signal>
-</interface></node>`;
+// The first argument names the program's interface file, read as the program's adaptor is made
+// from it; the rest are the shortcuts to answer.
+const [interfaceFile, ...wanted] = ARGV;
+const [, interfaceXml] = Gio.File.new_for_path(interfaceFile).load_contents(null);
+const INTERFACE = new TextDecoder().decode(interfaceXml);
 const PATH = '/com/oxlen/glintdeck';
 const NAME = 'com.oxlen.glintdeck';
 
-let shortcuts = ARGV.length ? ARGV : ['F1', 'F2', 'F5', 'F6'];
+let shortcuts = wanted.length ? wanted : ['F1', 'F2', 'F5', 'F6'];
 let takesInput = false;
 
 const stdout = new Gio.DataOutputStream({ base_stream: new Gio.UnixOutputStream({ fd: 1, close_fd: false }) });

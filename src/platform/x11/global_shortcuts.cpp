@@ -97,7 +97,8 @@ private:
 
 class X11GlobalShortcuts final : public GlobalShortcuts {
 public:
-    static Result<std::unique_ptr<GlobalShortcuts>> create(const std::string& displayName, ShortcutHandler handler);
+    static Result<std::unique_ptr<GlobalShortcuts>> create(const std::string& displayName, ShortcutHandler handler,
+                                                           std::shared_ptr<x11::OwnGrabs> grabs);
     ~X11GlobalShortcuts() override;
     Status registerShortcut(const Shortcut& shortcut) override;
     Status unregisterShortcut(const Shortcut& shortcut) override;
@@ -109,11 +110,17 @@ private:
         std::promise<Status> done;
     };
     Status request(const Shortcut& shortcut, bool take);
-    Status serve(const Shortcut& shortcut, bool take) { return take ? grab(shortcut) : ungrab(shortcut); }
+    // The keyboard source knows the grabs before the caller hears that the key is ours.
+    Status serve(const Shortcut& shortcut, bool take) {
+        const Status s = take ? grab(shortcut) : ungrab(shortcut);
+        publishGrabs();
+        return s;
+    }
 
     X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler, int xiOpcode,
-                       int xkbEventBase, std::unique_ptr<ServiceThread> service);
+                       int xkbEventBase, std::unique_ptr<ServiceThread> service, std::shared_ptr<x11::OwnGrabs> grabs);
     void run();
+    void publishGrabs();
     bool serveRequests();
     void takeLocks(unsigned numLock);
     Status grab(const Shortcut& shortcut);
@@ -134,6 +141,7 @@ private:
     std::vector<unsigned> lockCombinations_;  // each grab is repeated under every one of these
     unsigned lockBits_ = LockMask;
     std::unique_ptr<ServiceThread> service_;
+    std::shared_ptr<x11::OwnGrabs> ownGrabs_;
 
     std::mutex mutex_;
     std::deque<Request> requests_;
@@ -149,7 +157,8 @@ private:
 };
 
 Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::string& displayName,
-                                                                    ShortcutHandler handler) {
+                                                                    ShortcutHandler handler,
+                                                                    std::shared_ptr<x11::OwnGrabs> grabs) {
     using R = Result<std::unique_ptr<GlobalShortcuts>>;
     auto opened = x11::Connection::open(displayName.c_str());
     if (!opened) return R::failure(opened.error());
@@ -181,14 +190,16 @@ Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::s
     if (!thread) return R::failure("cannot create the shortcut thread's wake-up pipe");
 
     std::unique_ptr<X11GlobalShortcuts> service(
-        new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, xkbEventBase, std::move(thread)));
+        new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, xkbEventBase, std::move(thread),
+                               std::move(grabs)));
     X11GlobalShortcuts* raw = service.get();
     raw->service_->start("shortcuts", [raw] { raw->run(); });
     return R::value(std::move(service));
 }
 
 X11GlobalShortcuts::X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler,
-                                       int xiOpcode, int xkbEventBase, std::unique_ptr<ServiceThread> service)
+                                       int xiOpcode, int xkbEventBase, std::unique_ptr<ServiceThread> service,
+                                       std::shared_ptr<x11::OwnGrabs> grabs)
     : connection_(std::move(connection)),
       display_(connection_->display()),
       root_(connection_->root()),
@@ -196,6 +207,7 @@ X11GlobalShortcuts::X11GlobalShortcuts(std::unique_ptr<x11::Connection> connecti
       xiOpcode_(xiOpcode),
       xkbEventBase_(xkbEventBase),
       service_(std::move(service)),
+      ownGrabs_(std::move(grabs)),
       keyboard_(display_) {
     takeLocks(keyboard_.numLock());
     connection_->selectRawEvents({XI_RawKeyPress, XI_RawKeyRelease});
@@ -278,6 +290,13 @@ bool X11GlobalShortcuts::serveRequests() {
         request.done.set_value(stopping || connection_->lost() ? Status::failure(kConnectionGone)
                                                                : serve(request.shortcut, request.take));
     return !stopping;
+}
+
+void X11GlobalShortcuts::publishGrabs() {
+    if (!ownGrabs_) return;
+    std::vector<unsigned> keycodes;
+    for (const auto& grabbed : grabs_) keycodes.push_back(grabbed.first.first);
+    ownGrabs_->set(std::move(keycodes));
 }
 
 Status X11GlobalShortcuts::grab(const Shortcut& shortcut) {
@@ -367,6 +386,7 @@ void X11GlobalShortcuts::followKeyboardMap() {
         const Status s = grab(shortcut);
         if (!s && !connection_->lost()) logLine("after a keyboard change: " + s.error());
     }
+    publishGrabs();
 }
 
 void X11GlobalShortcuts::handle(XEvent& event) {
@@ -443,8 +463,9 @@ unsigned long x11ShortcutKeysym(std::string_view key) {
 }
 
 Result<std::unique_ptr<GlobalShortcuts>> createX11GlobalShortcuts(const std::string& displayName,
-                                                                  ShortcutHandler handler) {
-    return X11GlobalShortcuts::create(displayName, std::move(handler));
+                                                                  ShortcutHandler handler,
+                                                                  std::shared_ptr<x11::OwnGrabs> grabs) {
+    return X11GlobalShortcuts::create(displayName, std::move(handler), std::move(grabs));
 }
 
 } // namespace glintdeck

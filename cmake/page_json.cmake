@@ -75,3 +75,100 @@ namespace ${namespace} {
 @body@} // namespace ${namespace}
 ")
 endfunction()
+
+# glintdeck_choosable_keys(<file> <folder>): the rows of `var KEYS =` in <file> (pages/keys.js)
+# as a C++ table for each layer that names keys its own way, each row whole, under <folder>:
+#   platform/choosable_keys.h  names, keysym names, page codes, evdev codes, whether alone (no
+#                              library of any system)
+#   x11/choosable_keysyms.h    names and X keysyms (Xlib's keysym macros)
+#   kde/choosable_qt_keys.h    names and Qt keys
+# A keysym or Qt key that the table misspells does not compile.
+function(glintdeck_choosable_keys file folder)
+  glintdeck_page_json(json ${file} KEYS)
+  file(RELATIVE_PATH from ${CMAKE_SOURCE_DIR} ${file})
+  string(JSON count LENGTH "${json}" choosable)
+  math(EXPR last "${count} - 1")
+  set(plain_rows "")
+  set(x11_rows "")
+  set(qt_rows "")
+  foreach(i RANGE ${last})
+    foreach(field name keysym qt dom evdev)
+      string(JSON ${field} GET "${json}" choosable ${i} ${field})
+      glintdeck_page_json_word(${file} "${${field}}")
+    endforeach()
+    string(JSON alone ERROR_VARIABLE no_alone GET "${json}" choosable ${i} alone)
+    if(no_alone OR NOT alone)
+      set(alone false)
+    else()
+      set(alone true)
+    endif()
+    string(APPEND plain_rows "    {\"${name}\", \"${keysym}\", \"${dom}\", ${evdev}, ${alone}},\n")
+    string(APPEND x11_rows "    {\"${name}\", XK_${keysym}},\n")
+    string(APPEND qt_rows "    {\"${name}\", Qt::${qt}},\n")
+  endforeach()
+  set(made "// Made by the build from ${from} (cmake/page_json.cmake): change the keys there.")
+  file(CONFIGURE OUTPUT ${folder}/platform/choosable_keys.h @ONLY CONTENT
+"#pragma once
+${made}
+
+#include <array>
+#include <string_view>
+
+namespace glintdeck {
+
+struct ChoosableKey {
+    std::string_view name;
+    std::string_view keysym;  // X's name of the keysym, GNOME's in accelerators
+    std::string_view domCode;
+    int evdevCode;
+    bool alone;  // may be a shortcut with no modifier
+};
+
+inline constexpr std::array<ChoosableKey, ${count}> kChoosableKeys{{
+@plain_rows@}};
+
+} // namespace glintdeck
+")
+  file(CONFIGURE OUTPUT ${folder}/x11/choosable_keysyms.h @ONLY CONTENT
+"#pragma once
+${made}
+
+#include <X11/keysym.h>
+
+#include <array>
+#include <string_view>
+
+namespace glintdeck {
+
+struct ChoosableKeysym {
+    std::string_view name;
+    unsigned long keysym;
+};
+
+inline constexpr std::array<ChoosableKeysym, ${count}> kChoosableKeysyms{{
+@x11_rows@}};
+
+} // namespace glintdeck
+")
+  file(CONFIGURE OUTPUT ${folder}/kde/choosable_qt_keys.h @ONLY CONTENT
+"#pragma once
+${made}
+
+#include <Qt>
+
+#include <array>
+#include <string_view>
+
+namespace glintdeck {
+
+struct ChoosableQtKey {
+    std::string_view name;
+    Qt::Key key;
+};
+
+inline constexpr std::array<ChoosableQtKey, ${count}> kChoosableQtKeys{{
+@qt_rows@}};
+
+} // namespace glintdeck
+")
+endfunction()

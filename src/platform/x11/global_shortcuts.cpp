@@ -1,6 +1,7 @@
 #include "platform/x11/global_shortcuts.h"
 
 #include "base/log.h"
+#include "choosable_keysyms.h"
 #include "platform/x11/service_thread.h"
 
 #include <algorithm>
@@ -447,18 +448,8 @@ void X11GlobalShortcuts::release(unsigned keycode) {
 } // namespace
 
 unsigned long x11ShortcutKeysym(std::string_view key) {
-    // Letters by their lower-case symbol, the one a key carries on its first level.
-    static constexpr std::array<KeySym, kCombinationKeys.size()> kKeysyms = {
-        XK_F1,     XK_F2,    XK_F3,     XK_F4,     XK_F5,     XK_F6,      XK_F7,    XK_F8,    XK_F9,
-        XK_F10,    XK_F11,   XK_F12,    XK_a,      XK_b,      XK_c,       XK_d,     XK_e,     XK_f,
-        XK_g,      XK_h,     XK_i,      XK_j,      XK_k,      XK_l,       XK_m,     XK_n,     XK_o,
-        XK_p,      XK_q,     XK_r,      XK_s,      XK_t,      XK_u,       XK_v,     XK_w,     XK_x,
-        XK_y,      XK_z,     XK_0,      XK_1,      XK_2,      XK_3,       XK_4,     XK_5,     XK_6,
-        XK_7,      XK_8,     XK_9,      XK_space,  XK_Tab,    XK_Insert,  XK_Delete, XK_Home, XK_End,
-        XK_Prior,  XK_Next,  XK_Up,     XK_Down,   XK_Left,   XK_Right,   XK_Pause, XK_Print, XK_Scroll_Lock,
-        XK_Return, XK_Menu,  XK_comma,  XK_period};
-    for (size_t i = 0; i < kCombinationKeys.size(); ++i)
-        if (kCombinationKeys[i] == key) return kKeysyms[i];
+    for (const ChoosableKeysym& row : kChoosableKeysyms)
+        if (row.name == key) return row.keysym;
     return NoSymbol;
 }
 

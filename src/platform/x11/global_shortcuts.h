@@ -17,7 +17,8 @@ Result<std::unique_ptr<GlobalShortcuts>> createX11GlobalShortcuts(const std::str
                                                                   ShortcutHandler handler,
                                                                   std::shared_ptr<x11::OwnGrabs> grabs = nullptr);
 
-// The keysym of one of kCombinationKeys; NoSymbol (0) for any other name, X's own among them.
+// The keysym of a choosable key (letters by their lower-case symbol, the one a key carries on its
+// first level); NoSymbol (0) for any other name, X's own among them.
 unsigned long x11ShortcutKeysym(std::string_view key);
 
 } // namespace glintdeck

@@ -37,7 +37,12 @@ std::string withheldJson(const std::optional<OverlayWithheld>& withheld) {
     return json.endObject().take();
 }
 
-// A failed decoding has already rejected the call, naming the argument and the command.
+// Each command's body. A failed decoding has already rejected the call, naming the argument and
+// the command.
+
+namespace body {
+
+void isOnboarded(CommandCall& call, AppContext& context) { call.resolveBool(glintdeck::isOnboarded(context.appDir)); }
 
 void openExternalUrl(CommandCall& call, AppContext& context) {
     // The opener hands over only what its check lets through; a refused address fails with the
@@ -48,6 +53,16 @@ void openExternalUrl(CommandCall& call, AppContext& context) {
     }
 }
 
+void completeOnboarding(CommandCall& call, AppContext& context) { answer(call, glintdeck::completeOnboarding(context.appDir)); }
+
+void autostartIsEnabled(CommandCall& call, AppContext& context) { answer(call, glintdeck::autostartIsEnabled(context.loginItem)); }
+
+void autostartSet(CommandCall& call, AppContext& context) {
+    if (std::optional<bool> enabled = call.boolArg("enabled")) answer(call, glintdeck::autostartSet(context.loginItem, *enabled));
+}
+
+void allDisplaysIsEnabled(CommandCall& call, AppContext& context) { call.resolveBool(readAllDisplays(context.appDir)); }
+
 void allDisplaysSet(CommandCall& call, AppContext& context) {
     if (std::optional<bool> enabled = call.boolArg("enabled")) {
         // Kept first: the overlays change only for a choice that will hold after a restart.
@@ -56,6 +71,8 @@ void allDisplaysSet(CommandCall& call, AppContext& context) {
         answer(call, s);
     }
 }
+
+void shortcutsGet(CommandCall& call, AppContext& context) { call.resolveJson(context.shortcuts.json()); }
 
 // An empty key leaves the action without one. Resolves with {action, key} as they are now.
 void shortcutsSet(CommandCall& call, AppContext& context) {
@@ -80,34 +97,45 @@ void shortcutsRecord(CommandCall& call, AppContext& context) {
     }
 }
 
+void overlayWithheld(CommandCall& call, AppContext& context) { call.resolveJson(withheldJson(context.withheld)); }
+
 void overlayWithheldAct(CommandCall& call, AppContext& context) {
     if (!context.withheld || !context.withheld->act) return call.reject("the desktop offers nothing to do here");
-    if (Result<std::string> done = context.withheld->act(); done) call.resolveJson(JsonWriter().value(done.value()).take());
+    Result<std::string> done = context.withheld->act();
+    if (done) call.resolveJson(JsonWriter().value(done.value()).take());
     else call.reject(done.error());
 }
 
-// Whatever a script in a page can do, any script that gets into it can: the overlay, which hears
-// every key, can neither write a file nor open anything. Reading the first-run flag changes
-// nothing, and every page may. A new command is a name in pages/events.js and a row here.
+void keystrokesUnseen(CommandCall& call, AppContext& context) {
+    call.resolveJson(withheldJson(context.keystrokesUnseen));
+}
+
+void clicksUnseen(CommandCall& call, AppContext& context) { call.resolveJson(withheldJson(context.clicksUnseen)); }
+
+} // namespace body
+
+// The page commands: which window may call each, and its body. Whatever a script in a page can do,
+// any script that gets into it can: the overlay, which hears every key, can neither write a file
+// nor open anything. Reading the first-run flag changes nothing, and every page may.
+//
+// A new command is its name in pages/events.js (the `commands` group) and a row here, and nothing
+// else: the build refuses a name of that group without exactly one row.
 constexpr unsigned kEveryWindow = kOverlayCaller | kSettingsCaller | kOnboardingCaller;
 constexpr std::array<PageCommand, vocabulary::commands::kAll.size()> kTable{{
-    {name::isOnboarded, kEveryWindow, [](CommandCall& c, AppContext& x) { c.resolveBool(isOnboarded(x.appDir)); }},
-    {name::openExternalUrl, kOnboardingCaller, openExternalUrl},
-    {name::completeOnboarding, kOnboardingCaller, [](CommandCall& c, AppContext& x) { answer(c, completeOnboarding(x.appDir)); }},
-    {name::autostartIsEnabled, kSettingsCaller, [](CommandCall& c, AppContext& x) { answer(c, autostartIsEnabled(x.loginItem)); }},
-    {name::autostartSet, kSettingsCaller,
-     [](CommandCall& c, AppContext& x) {
-         if (std::optional<bool> enabled = c.boolArg("enabled")) answer(c, autostartSet(x.loginItem, *enabled));
-     }},
-    {name::allDisplaysIsEnabled, kSettingsCaller, [](CommandCall& c, AppContext& x) { c.resolveBool(readAllDisplays(x.appDir)); }},
-    {name::allDisplaysSet, kSettingsCaller, allDisplaysSet},
-    {name::shortcutsGet, kSettingsCaller | kOnboardingCaller, [](CommandCall& c, AppContext& x) { c.resolveJson(x.shortcuts.json()); }},
-    {name::shortcutsSet, kSettingsCaller, shortcutsSet},
-    {name::shortcutsRecord, kSettingsCaller, shortcutsRecord},
-    {name::overlayWithheld, kSettingsCaller, [](CommandCall& c, AppContext& x) { c.resolveJson(withheldJson(x.withheld)); }},
-    {name::overlayWithheldAct, kSettingsCaller, overlayWithheldAct},
-    {name::keystrokesUnseen, kSettingsCaller, [](CommandCall& c, AppContext& x) { c.resolveJson(withheldJson(x.keystrokesUnseen)); }},
-    {name::clicksUnseen, kSettingsCaller, [](CommandCall& c, AppContext& x) { c.resolveJson(withheldJson(x.clicksUnseen)); }},
+    {name::isOnboarded, kEveryWindow, body::isOnboarded},
+    {name::openExternalUrl, kOnboardingCaller, body::openExternalUrl},
+    {name::completeOnboarding, kOnboardingCaller, body::completeOnboarding},
+    {name::autostartIsEnabled, kSettingsCaller, body::autostartIsEnabled},
+    {name::autostartSet, kSettingsCaller, body::autostartSet},
+    {name::allDisplaysIsEnabled, kSettingsCaller, body::allDisplaysIsEnabled},
+    {name::allDisplaysSet, kSettingsCaller, body::allDisplaysSet},
+    {name::shortcutsGet, kSettingsCaller | kOnboardingCaller, body::shortcutsGet},
+    {name::shortcutsSet, kSettingsCaller, body::shortcutsSet},
+    {name::shortcutsRecord, kSettingsCaller, body::shortcutsRecord},
+    {name::overlayWithheld, kSettingsCaller, body::overlayWithheld},
+    {name::overlayWithheldAct, kSettingsCaller, body::overlayWithheldAct},
+    {name::keystrokesUnseen, kSettingsCaller, body::keystrokesUnseen},
+    {name::clicksUnseen, kSettingsCaller, body::clicksUnseen},
 }};
 
 constexpr bool same(const char* a, const char* b) { return std::string_view(a) == b; }

@@ -26,7 +26,8 @@ struct PageEvent {
 // The events the program emits to the overlay pages. Every emission names its event from here,
 // and the shell looks the delivery up here; the names are the pages' contract and never change.
 namespace events {
-inline constexpr PageEvent kMouseUpdate{vocabulary::native::mouseUpdate, Delivery::latestOnly};  // every pass, per overlay
+// Emitted at every pass, to each overlay.
+inline constexpr PageEvent kMouseUpdate{vocabulary::native::mouseUpdate, Delivery::latestOnly};
 inline constexpr PageEvent kMouseWheel{vocabulary::native::mouseWheel};
 inline constexpr PageEvent kKeysDown{vocabulary::native::keysDown};
 inline constexpr PageEvent kKeysPressed{vocabulary::native::keysPressed};

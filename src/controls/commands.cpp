@@ -8,7 +8,7 @@
 #include "page_vocabulary.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 namespace glintdeck {
 
@@ -121,7 +121,7 @@ void clicksUnseen(CommandCall& call, AppContext& context) { call.resolveJson(wit
 // A new command is its name in pages/events.js (the `commands` group) and a row here, and nothing
 // else: the build refuses a name of that group without exactly one row.
 constexpr unsigned kEveryWindow = kOverlayCaller | kSettingsCaller | kOnboardingCaller;
-constexpr std::array<PageCommand, vocabulary::commands::kAll.size()> kTable{{
+constexpr PageCommand kTable[] = {
     {name::isOnboarded, kEveryWindow, body::isOnboarded},
     {name::openExternalUrl, kOnboardingCaller, body::openExternalUrl},
     {name::completeOnboarding, kOnboardingCaller, body::completeOnboarding},
@@ -136,7 +136,7 @@ constexpr std::array<PageCommand, vocabulary::commands::kAll.size()> kTable{{
     {name::overlayWithheldAct, kSettingsCaller, body::overlayWithheldAct},
     {name::keystrokesUnseen, kSettingsCaller, body::keystrokesUnseen},
     {name::clicksUnseen, kSettingsCaller, body::clicksUnseen},
-}};
+};
 
 constexpr bool same(const char* a, const char* b) { return std::string_view(a) == b; }
 // Every name of the pages' list has exactly one row: a command the pages name and no row handles
@@ -149,11 +149,12 @@ constexpr bool eachNameOnce() {
     }
     return true;
 }
-static_assert(eachNameOnce(), "each command of pages/events.js needs exactly one row of the command table");
+static_assert(std::size(kTable) == vocabulary::commands::kAll.size() && eachNameOnce(),
+              "each command of pages/events.js needs exactly one row of the command table");
 
 const PageCommand* find(std::string_view wanted) {
-    const auto row = std::find_if(kTable.begin(), kTable.end(), [&](const PageCommand& c) { return wanted == c.name; });
-    return row == kTable.end() ? nullptr : &*row;
+    const auto row = std::find_if(std::begin(kTable), std::end(kTable), [&](const PageCommand& c) { return wanted == c.name; });
+    return row == std::end(kTable) ? nullptr : &*row;
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 // over the session bus only, to the program's own service; while the program is not on the bus
 // this code does nothing but watch for it.
 //
-// One body for every Shell version: it imports nothing itself, the entry file of the Shell's
-// version (extension.js) hands it the Shell's modules.
+// One body for every Shell version: it imports none of the Shell's modules itself, the entry file
+// of the Shell's version (extension.js) hands them to it. Its one import is the program's table of
+// choosable keys, which assemble writes beside it from the program's own (pages/keys.js).
+
+import { KEYS } from './keys.js';
 
 const BUS_NAME = 'com.oxlen.glintdeck';
 const OBJECT_PATH = '/com/oxlen/glintdeck';
@@ -14,45 +17,36 @@ const INTERFACE = 'com.oxlen.glintdeck.Desktop';
 // window manager manages (the settings window and the others are ordinary windows).
 const PROGRAM_CLASS = 'Oxlen Glintdeck';
 
-// The program's key names that the accelerator syntax spells otherwise.
-const KEYSYM_NAMES = {
-    Space: 'space', PageUp: 'Page_Up', PageDown: 'Page_Down', ScrollLock: 'Scroll_Lock',
-    Enter: 'Return', Comma: 'comma', Period: 'period',
-};
 const MODIFIERS = { Ctrl: '<Control>', Alt: '<Alt>', Shift: '<Shift>', Super: '<Super>' };
 
-// The keys a combination of the program's can be made of, and which of them it holds alone: a
-// letter, a digit or a key of the navigation block only ever comes with Ctrl, Alt or Super, so that
-// no typing is taken from the user. Whoever holds the program's bus name asks for keys here; a key
-// the program could never choose is refused whoever asks.
-const FUNCTION_KEYS = ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12'];
-const COMBINATION_KEYS = new Set([...FUNCTION_KEYS, ...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789',
-    'Space', 'Tab', 'Insert', 'Delete', 'Home', 'End', 'PageUp', 'PageDown', 'Up', 'Down', 'Left', 'Right',
-    'Pause', 'Print', 'ScrollLock', 'Enter', 'Menu', 'Comma', 'Period']);
+// The keys a combination of the program's can be made of (its table, by name), and which of them
+// it holds alone: a letter, a digit or a key of the navigation block only ever comes with Ctrl, Alt
+// or Super, so that no typing is taken from the user. Whoever holds the program's bus name asks for
+// keys here; a key the program could never choose is refused whoever asks.
+const CHOOSABLE = new Map(KEYS.choosable.map((key) => [key.name, key]));
 const TYPING_FREE = ['Ctrl', 'Alt', 'Super'];
 
 export function isChoosable(key) {
     const parts = String(key).split('+');
-    const main = parts.pop();
-    if (!COMBINATION_KEYS.has(main)) return false;
+    const main = CHOOSABLE.get(parts.pop());
+    if (!main) return false;
     if (new Set(parts).size !== parts.length || parts.some((m) => !MODIFIERS[m])) return false;
-    return FUNCTION_KEYS.includes(main) || parts.some((m) => TYPING_FREE.includes(m));
+    return main.alone === true || parts.some((m) => TYPING_FREE.includes(m));
 }
 
 // "Ctrl+Alt+S" → { accelerator: '<Control><Alt>s', keysym: 's' }, or null for a name this cannot
-// spell (the program's names only ever hold its own modifiers and keys).
+// spell (the program's names only ever hold its own modifiers and keys). The table's keysym is the
+// accelerator's spelling of the key.
 export function acceleratorOf(key) {
     const parts = String(key).split('+');
-    const main = parts.pop();
+    const main = CHOOSABLE.get(parts.pop());
+    if (!main) return null;
     let accelerator = '';
     for (const modifier of parts) {
         if (!MODIFIERS[modifier]) return null;
         accelerator += MODIFIERS[modifier];
     }
-    let keysym = KEYSYM_NAMES[main] ?? main;
-    if (/^[A-Z]$/.test(keysym)) keysym = keysym.toLowerCase();
-    if (!/^[A-Za-z0-9_]+$/.test(keysym)) return null;
-    return { accelerator: accelerator + keysym, keysym };
+    return { accelerator: accelerator + main.keysym, keysym: main.keysym };
 }
 
 // The button bits of the mask global.get_pointer() gives (measured on GNOME Shell 43: bit 8 the

@@ -100,7 +100,7 @@ if(NOT GLINTDECK_GNOME_SHELL_MAJOR)
 endif()
 message(STATUS "Package ${GLINTDECK_EXECUTABLE} ${GLINTDECK_PACKAGE_VERSION}, GNOME Shell extension for Shell ${GLINTDECK_GNOME_SHELL_MAJOR}")
 file(GLOB _extension_sources CONFIGURE_DEPENDS gnome-shell-extension/*.js gnome-shell-extension/*.json
-     gnome-shell-extension/legacy/*.js gnome-shell-extension/assemble)
+     gnome-shell-extension/legacy/*.js gnome-shell-extension/assemble pages/keys.js)
 # An edit of any of them puts the folder together again at the next build.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_extension_sources})
 set(GLINTDECK_GNOME_EXTENSION_UUID glintdeck@oxlen.com)

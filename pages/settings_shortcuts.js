@@ -11,23 +11,21 @@ var SHORTCUT_RECORDING_LIMIT_MS = 10000;
 
 // Modifiers in the order the native side writes them.
 var SHORTCUT_MODIFIERS = [['ctrlKey', 'Ctrl'], ['altKey', 'Alt'], ['shiftKey', 'Shift'], ['metaKey', 'Super']];
-var SHORTCUT_CODES = {
-  Space: 'Space', Tab: 'Tab', Insert: 'Insert', Delete: 'Delete', Home: 'Home', End: 'End',
-  PageUp: 'PageUp', PageDown: 'PageDown', ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left',
-  ArrowRight: 'Right', Pause: 'Pause', PrintScreen: 'Print', ScrollLock: 'ScrollLock', Enter: 'Enter',
-  ContextMenu: 'Menu', Comma: 'Comma', Period: 'Period',
-};
+// The choosable keys (keys.js) by their page code, and by name.
+var SHORTCUT_BY_CODE = {};
+var SHORTCUT_BY_NAME = {};
+KEYS.choosable.forEach(function (key) {
+  SHORTCUT_BY_CODE[key.dom] = key;
+  SHORTCUT_BY_NAME[key.name] = key;
+});
 
 // The native name of the key of a keydown, or null for a key no shortcut can be on. Letters are
 // named by the layout's letter, as the native side grabs them; the others by position.
 function shortcutKeyName(event) {
   var code = event.code || '';
-  if (/^F([1-9]|1[0-2])$/.test(code)) return code;
-  if (/^Key[A-Z]$/.test(code)) {
-    return /^[a-z]$/i.test(event.key) ? event.key.toUpperCase() : code.slice(3);
-  }
-  if (/^Digit[0-9]$/.test(code)) return code.slice(5);
-  return Object.prototype.hasOwnProperty.call(SHORTCUT_CODES, code) ? SHORTCUT_CODES[code] : null;
+  if (!Object.prototype.hasOwnProperty.call(SHORTCUT_BY_CODE, code)) return null;
+  if (/^Key[A-Z]$/.test(code) && /^[a-z]$/i.test(event.key)) return event.key.toUpperCase();
+  return SHORTCUT_BY_CODE[code].name;
 }
 
 function shortcutCombination(event) {
@@ -41,8 +39,8 @@ function shortcutCombination(event) {
 // capitals are typed), could no longer be typed anywhere. The native side refuses them too.
 function leavesTypingAlone(combination) {
   var parts = combination.split('+');
-  var key = parts.pop();
-  return /^F([1-9]|1[0-2])$/.test(key) || parts.some(function (m) { return m === 'Ctrl' || m === 'Alt' || m === 'Super'; });
+  var key = SHORTCUT_BY_NAME[parts.pop()];
+  return Boolean(key && key.alone) || parts.some(function (m) { return m === 'Ctrl' || m === 'Alt' || m === 'Super'; });
 }
 
 function isModifierKey(event) {

@@ -37,6 +37,10 @@ inline constexpr bool shownAtStart(WindowRole role) { return role == WindowRole:
 // Where a dialog stays among the other windows; an overlay is above them all whatever this says.
 enum class Stacking { Ordinary, AboveOthers };
 
+// A window of the table as the command table names the windows that may call a command
+// (src/controls/commands.cpp); the overlays made for other monitors are the overlay's.
+enum CommandCaller : unsigned { kOverlayCaller = 1u << 0, kSettingsCaller = 1u << 1, kOnboardingCaller = 1u << 2 };
+
 struct WindowConfig {
     const char* label;
     WindowRole role;
@@ -44,21 +48,19 @@ struct WindowConfig {
     const char* title;
     int width;            // points; the user cannot resize any window
     int height;
-    // The page commands this window's page may call, separated by spaces; the shell refuses the
-    // others. Whatever a script in a page can do, any script that gets into it can: the overlay,
-    // which hears every key, can neither write a file nor open anything. Reading the first-run
-    // flag changes nothing, and every page may.
-    const char* commands;
+    // This window's page may call the commands the command table lets this caller call; the shell
+    // refuses the others.
+    CommandCaller caller;
     Stacking stacking = Stacking::Ordinary;
 };
 
 // Created in this order before the setup step runs.
 inline constexpr std::array<WindowConfig, 3> kWindows = {{
-    {kOverlayLabel, WindowRole::Overlay, "index.html", "Oxlen Glintdeck", 1440, 900, "is_onboarded"},
+    {kOverlayLabel, WindowRole::Overlay, "index.html", "Oxlen Glintdeck", 1440, 900, kOverlayCaller},
     {kSettingsLabel, WindowRole::Dialog, "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
-     "is_onboarded autostart_is_enabled autostart_set all_displays_is_enabled all_displays_set overlay_withheld overlay_withheld_act keystrokes_unseen clicks_unseen shortcuts_get shortcuts_set shortcuts_record"},
+     kSettingsCaller},
     {kOnboardingLabel, WindowRole::Dialog, "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
-     "is_onboarded open_external_url complete_onboarding shortcuts_get", Stacking::AboveOthers},
+     kOnboardingCaller, Stacking::AboveOthers},
 }};
 
 // While the user wants the overlay on every monitor, each monitor besides the primary one (which

@@ -3,11 +3,23 @@
 #include "app_context.h"
 #include "shell/command_call.h"
 
+#include <string_view>
+
 namespace glintdeck {
 
-// The handler of the pages' command calls, over the context, which outlives it: the data folder,
-// the login item, the opener, the all-displays switch, and whether the platform keeps the overlay
-// off (read once, here).
+// One page command: its name (pages/events.js), the windows whose page may call it (bits of
+// config::CommandCaller), and what it does over the context, which outlives every call.
+struct PageCommand {
+    const char* name;
+    unsigned callers;
+    void (*run)(CommandCall& call, AppContext& context);
+};
+
+// The windows that may call `name`; 0 for a name that is no command. The shell refuses a call
+// from any other window by this.
+unsigned pageCommandCallers(std::string_view name);
+
+// The handler of the pages' command calls, from the same table.
 CommandHandler makeCommandHandler(AppContext& context);
 
 } // namespace glintdeck

@@ -1,9 +1,9 @@
 #include "controls/shortcut_bindings.h"
 
+#include "base/json_writer.h"
 #include "base/log.h"
 #include "controls/actions.h"
 #include "data/shortcut_choices.h"
-#include "input/input_payloads.h"
 
 #include <algorithm>
 
@@ -29,7 +29,10 @@ std::vector<std::string> bindableActions() {
     return ids;
 }
 
-std::string keyJson(const std::optional<Shortcut>& key) { return key ? jsonString(keyCombinationText(*key)) : "null"; }
+void writeKey(JsonWriter& json, const std::optional<Shortcut>& key) {
+    if (key) json.value(keyCombinationText(*key));
+    else json.null();
+}
 
 } // namespace
 
@@ -160,17 +163,23 @@ Status ShortcutBindings::set(const std::string& action, const std::optional<Shor
 }
 
 std::string ShortcutBindings::json() const {
-    std::string keys, defaults, titles, notTaken;
+    JsonWriter json;
+    json.beginObject().key("keys").beginObject();
+    for (const Binding& b : bindings_) writeKey(json.key(b.action), b.key);
+    json.endObject().key("defaults").beginObject();
     for (const Binding& b : bindings_) {
         const Action* action = actionById(b.action);
-        const std::string name = jsonString(b.action) + ":";
-        keys += (keys.empty() ? "" : ",") + name + keyJson(b.key);
-        defaults += (defaults.empty() ? "" : ",") + name + keyJson(action ? defaultKey(*action) : std::nullopt);
-        titles += (titles.empty() ? "" : ",") + name + jsonString(action && action->title ? action->title : b.action);
-        if (b.key && !b.taken) notTaken += (notTaken.empty() ? "" : ",") + jsonString(b.action);
+        writeKey(json.key(b.action), action ? defaultKey(*action) : std::nullopt);
     }
-    return "{\"keys\":{" + keys + "},\"defaults\":{" + defaults + "},\"titles\":{" + titles + "},\"notTaken\":[" +
-           notTaken + "]}";
+    json.endObject().key("titles").beginObject();
+    for (const Binding& b : bindings_) {
+        const Action* action = actionById(b.action);
+        json.member(b.action, action && action->title ? action->title : b.action.c_str());
+    }
+    json.endObject().key("notTaken").beginArray();
+    for (const Binding& b : bindings_)
+        if (b.key && !b.taken) json.value(b.action);
+    return json.endArray().endObject().take();
 }
 
 } // namespace glintdeck

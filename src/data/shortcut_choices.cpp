@@ -40,7 +40,7 @@ std::optional<Shortcut> parseKeyCombination(std::string_view text) {
         shortcut.modifiers |= named->bit;
         text.remove_prefix(plus + 1);
     }
-    if (std::find(kCombinationKeys.begin(), kCombinationKeys.end(), text) == kCombinationKeys.end()) return std::nullopt;
+    if (!choosableKey(text)) return std::nullopt;
     shortcut.key = std::string(text);
     return shortcut;
 }
@@ -56,7 +56,8 @@ bool sameCombination(const Shortcut& a, const Shortcut& b) { return a.key == b.k
 
 bool leavesTypingAlone(const Shortcut& shortcut) {
     if (shortcut.modifiers & (ModControl | ModAlt | ModSuper)) return true;
-    return std::find(kShortcutKeys.begin(), kShortcutKeys.end(), shortcut.key) != kShortcutKeys.end();
+    const ChoosableKey* key = choosableKey(shortcut.key);
+    return key && key->alone;
 }
 
 ShortcutFileReading shortcutsFromText(const std::string& text, const std::vector<std::string>& actions) {

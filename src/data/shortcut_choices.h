@@ -16,7 +16,7 @@ namespace glintdeck {
 // does not name keeps its default key.
 inline constexpr const char* kShortcutsFile = "shortcuts";
 
-// "Ctrl+Alt+S": any of Ctrl, Alt, Shift, Super, each once, then one of kCombinationKeys; nothing
+// "Ctrl+Alt+S": any of Ctrl, Alt, Shift, Super, each once, then the name of a choosable key; nothing
 // for any other text.
 std::optional<Shortcut> parseKeyCombination(std::string_view text);
 // The modifiers in the order Ctrl, Alt, Shift, Super, then the key.

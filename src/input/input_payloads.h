@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/json_writer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,12 +26,6 @@ void rootToOverlay(double rootX, double rootY, int32_t originX, int32_t originY,
 // A coordinate as the payload carries it: truncated toward zero to a 32-bit signed integer
 // (saturatingCast), back as a double.
 double payloadCoordinate(double v);
-
-// A JSON number in the shortest form that reads back exactly, always with a fractional part
-// ("523.0", "-12.0", "0.5"). Non-finite values have no JSON form and are written null.
-std::string jsonNumber(double v);
-// A JSON string literal; UTF-8 passes through, quotes, backslashes and control characters are escaped.
-std::string jsonString(std::string_view text);
 
 // {"x":523.0,"y":-12.0,"left":true,"right":false,"middle":false}, members in this order.
 std::string mouseUpdateJson(const MouseUpdate& update);

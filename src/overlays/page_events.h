@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page_vocabulary.h"
+
 #include <array>
 #include <string_view>
 
@@ -17,29 +19,30 @@ enum class Delivery {
 };
 
 struct PageEvent {
-    const char* name;  // as the overlay page listens for it (pages/events.js)
-    Delivery delivery;
+    const char* name;  // pages/events.js, through the header the build makes of it
+    Delivery delivery = Delivery::everyOne;
 };
 
 // The events the program emits to the overlay pages. Every emission names its event from here,
 // and the shell looks the delivery up here; the names are the pages' contract and never change.
 namespace events {
-inline constexpr PageEvent kMouseUpdate{"mouse-update", Delivery::latestOnly};  // every pass, per overlay
-inline constexpr PageEvent kMouseWheel{"mouse-wheel", Delivery::everyOne};
-inline constexpr PageEvent kKeysDown{"keys-down", Delivery::everyOne};
-inline constexpr PageEvent kKeysPressed{"keys-pressed", Delivery::everyOne};
-inline constexpr PageEvent kToggleSpotlight{"toggle-spotlight", Delivery::everyOne};
-inline constexpr PageEvent kAnnotationMode{"annotation-mode", Delivery::everyOne};
-inline constexpr PageEvent kPaintMode{"paint-mode", Delivery::everyOne};
-inline constexpr PageEvent kClearAnnotations{"clear-annotations", Delivery::everyOne};
+// Emitted at every pass, to each overlay.
+inline constexpr PageEvent kMouseUpdate{vocabulary::native::mouseUpdate, Delivery::latestOnly};
+inline constexpr PageEvent kMouseWheel{vocabulary::native::mouseWheel};
+inline constexpr PageEvent kKeysDown{vocabulary::native::keysDown};
+inline constexpr PageEvent kKeysPressed{vocabulary::native::keysPressed};
+inline constexpr PageEvent kToggleSpotlight{vocabulary::native::toggleSpotlight};
+inline constexpr PageEvent kAnnotationMode{vocabulary::native::annotationMode};
+inline constexpr PageEvent kPaintMode{vocabulary::native::paintMode};
+inline constexpr PageEvent kClearAnnotations{vocabulary::native::clearAnnotations};
 
-inline constexpr std::array<PageEvent, 8> kAll{kMouseUpdate,     kMouseWheel,     kKeysDown,  kKeysPressed,
-                                               kToggleSpotlight, kAnnotationMode, kPaintMode, kClearAnnotations};
+// The events delivered otherwise than every time; each of the others is.
+inline constexpr std::array<PageEvent, 1> kNotEveryOne{kMouseUpdate};
 } // namespace events
 
 // An event's delivery by its name; a name not in the table is delivered every time.
 constexpr Delivery deliveryOf(std::string_view name) {
-    for (const PageEvent& event : events::kAll)
+    for (const PageEvent& event : events::kNotEveryOne)
         if (name == event.name) return event.delivery;
     return Delivery::everyOne;
 }

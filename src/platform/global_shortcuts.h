@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "choosable_keys.h"
 
 #include <array>
 #include <functional>
@@ -12,24 +13,20 @@ namespace glintdeck {
 
 enum Modifier : unsigned { ModNone = 0, ModShift = 1, ModControl = 2, ModAlt = 4, ModSuper = 8 };
 
-// Keys are named by names of our own (the key table's for these); each platform maps them to its
-// own key codes, so none has to read another's key names. The function keys: the program's own
-// hotkeys by default, and the keys whose grab the keyboard source takes for the program's own.
-inline constexpr std::array<std::string_view, 12> kShortcutKeys = {"F1", "F2", "F3", "F4",  "F5",  "F6",
-                                                                   "F7", "F8", "F9", "F10", "F11", "F12"};
+// Keys are named by names of our own, those of the table of choosable keys (pages/keys.js, made
+// into kChoosableKeys by the build); each platform maps them to its own key codes, so none has to
+// read another's key names. The keys of the table that may be a shortcut alone, the function keys,
+// are the program's own hotkeys by default.
 
-// The keys a combination the user chooses can be made of: the function keys above, letters and
-// digits (the layout's own, as printed on the key), and the keys of the navigation block.
-inline constexpr std::array<std::string_view, 67> kCombinationKeys = {
-    "F1",     "F2",   "F3",   "F4",     "F5",       "F6",    "F7",    "F8",   "F9",    "F10",  "F11",  "F12",
-    "A",      "B",    "C",    "D",      "E",        "F",     "G",     "H",    "I",     "J",    "K",    "L",
-    "M",      "N",    "O",    "P",      "Q",        "R",     "S",     "T",    "U",     "V",    "W",    "X",
-    "Y",      "Z",    "0",    "1",      "2",        "3",     "4",     "5",    "6",     "7",    "8",    "9",
-    "Space",  "Tab",  "Insert", "Delete", "Home",   "End",   "PageUp", "PageDown", "Up", "Down", "Left", "Right",
-    "Pause",  "Print", "ScrollLock", "Enter", "Menu", "Comma", "Period"};
+// The row of the choosable key of this name; none for any other name.
+constexpr const ChoosableKey* choosableKey(std::string_view name) {
+    for (const ChoosableKey& key : kChoosableKeys)
+        if (key.name == name) return &key;
+    return nullptr;
+}
 
 struct Shortcut {
-    std::string key;         // one of kCombinationKeys
+    std::string key;         // the name of a choosable key
     unsigned modifiers = 0;  // Modifier bits
 };
 

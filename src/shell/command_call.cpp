@@ -59,19 +59,6 @@ void CommandCall::resolveJson(const std::string& json) { answer_->send(true, jso
 void CommandCall::reject(const std::string& text) { answer_->send(false, text); }
 bool CommandCall::answered() const { return answer_->done; }
 
-bool commandListed(const char* list, const std::string& name) {
-    if (!list || name.empty()) return false;
-    const std::string names(list);
-    size_t start = 0;
-    while (start < names.size()) {
-        size_t end = names.find(' ', start);
-        if (end == std::string::npos) end = names.size();
-        if (names.compare(start, end - start, name) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 std::string notAllowedText(const std::string& command, const std::string& windowLabel) {
     return "command " + command + " is not allowed in the " + windowLabel + " window";
 }

@@ -60,8 +60,9 @@ private:
 // false leaves the call to the shell, which rejects it as unknown.
 using CommandHandler = std::function<bool(CommandCall& call)>;
 
-// Whether `name` is one of the space-separated names of `list`.
-bool commandListed(const char* list, const std::string& name);
+// The windows that may call a command, as config::CommandCaller bits (controls/commands.h gives the
+// program's); 0 for a name that is no command.
+using CommandCallers = unsigned (*)(std::string_view name);
 
 // The shell's own rejection texts, shared by every shell so pages see one wording.
 std::string unknownCommandText(const std::string& name);

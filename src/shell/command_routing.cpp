@@ -1,7 +1,5 @@
 #include "shell/command_routing.h"
 
-#include "app_config.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,8 +27,8 @@ CommandArgs commandArgs(const QJsonValue& args) {
     return out;
 }
 
-void routeCommand(const QString& command, const QString& argsJson, const std::string& windowLabel,
-                  const char* allowed, const CommandHandler& handler, CommandCall::Responder responder) {
+void routeCommand(const QString& command, const QString& argsJson, const std::string& windowLabel, unsigned caller,
+                  CommandCallers callers, const CommandHandler& handler, CommandCall::Responder responder) {
     if (command.size() > kMaxCommandNameLength) {
         responder(false, "command name longer than " + std::to_string(kMaxCommandNameLength) + " characters");
         return;
@@ -42,11 +40,10 @@ void routeCommand(const QString& command, const QString& argsJson, const std::st
                              std::to_string(kMaxCommandArgsBytes / 1024) + " KiB");
         return;
     }
-    if (!commandListed(allowed, name)) {
+    const unsigned allowed = callers ? callers(name) : 0;
+    if (!(allowed & caller)) {
         // A name no window may call is no command at all, to every window alike.
-        bool anywhere = false;
-        for (const config::WindowConfig& cfg : config::kWindows) anywhere = anywhere || commandListed(cfg.commands, name);
-        responder(false, anywhere ? notAllowedText(name, windowLabel) : unknownCommandText(name));
+        responder(false, allowed ? notAllowedText(name, windowLabel) : unknownCommandText(name));
         return;
     }
     // Routed before anything is decoded: only a command that takes arguments looks at them.

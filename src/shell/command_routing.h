@@ -14,10 +14,10 @@ inline constexpr qsizetype kMaxCommandNameLength = 64;         // characters
 inline constexpr qsizetype kMaxCommandArgsBytes = 64 * 1024;  // the arguments' JSON text, UTF-8
 
 // The shell's part of one page call, answered exactly once through `responder`: the limits
-// above, then the calling window's own commands (`allowed`, its window-table entry's list), then
-// the handler; a name the handler does not take is not found.
-void routeCommand(const QString& command, const QString& argsJson, const std::string& windowLabel,
-                  const char* allowed, const CommandHandler& handler, CommandCall::Responder responder);
+// above, then whether the calling window (`caller`, from its window-table entry) is among the
+// command's `callers`, then the handler; a name the handler does not take is not found.
+void routeCommand(const QString& command, const QString& argsJson, const std::string& windowLabel, unsigned caller,
+                  CommandCallers callers, const CommandHandler& handler, CommandCall::Responder responder);
 
 // The arguments as the page bridge sends them, a JSON text of any kind; undefined when the text
 // is no JSON at all.

@@ -1,5 +1,6 @@
 #include "shell/qt_shell.h"
 
+#include "controls/commands.h"
 #include "overlays/overlay_frame.h"
 #include "shell/asset_scheme.h"
 #include "shell/command_routing.h"
@@ -365,7 +366,8 @@ void QtShell::dispatchCommand(WebWindow& from, int id, const QString& command, c
             },
             Qt::AutoConnection);
     };
-    routeCommand(command, argsJson, from.label(), from.commands(), parts_.commands, std::move(responder));
+    routeCommand(command, argsJson, from.label(), from.caller(), pageCommandCallers, parts_.commands,
+                 std::move(responder));
 }
 
 void QtShell::refusedNavigation(const NavigationHandover::Request& request) {

@@ -87,7 +87,7 @@ void markOverlay(QtShell& shell, QWebEngineView& view) {
 } // namespace
 
 WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg, bool shown)
-    : shell_(shell), label_(cfg.label), role_(cfg.role), commands_(cfg.commands) {
+    : shell_(shell), label_(cfg.label), role_(cfg.role), caller_(cfg.caller) {
     auto* view = new QWebEngineView();
     view_ = view;
     auto* page = new GuardedPage(shell.profile(), shell, *this, view);

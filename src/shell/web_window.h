@@ -50,8 +50,8 @@ public:
     PageBridge* bridge() { return bridge_; }
     // The latest click or activating key the user gave this window, if any. Main thread.
     std::optional<NavigationHandover::Clock::time_point> lastUserInput() const { return lastUserInput_; }
-    // The commands its page may call, from its window-table entry.
-    const char* commands() const { return commands_; }
+    // Who calls its page's commands, as the command table names callers: its window-table entry's.
+    unsigned caller() const { return caller_; }
     QWebEngineView* view() { return view_; }
 
 protected:
@@ -71,7 +71,7 @@ private:
     QtShell& shell_;
     const std::string label_;
     const config::WindowRole role_;
-    const char* const commands_;
+    const config::CommandCaller caller_;
     QPointer<QWebEngineView> view_;
     PageBridge* bridge_ = nullptr;
     int sinkId_ = 0;

@@ -1,3 +1,4 @@
+#include "app_config.h"
 #include "shell/command_call.h"
 #include "shell/command_routing.h"
 
@@ -90,16 +91,24 @@ TEST(CommandCall, ArgumentsArriveAsAnyJsonValue) {
 
 namespace {
 
-// Routes one call from a window whose page may call `allowed`, with a handler that takes every
+// A command table of the test's own: the main window may call is_onboarded and big, another
+// window autostart_set and open_external_url, and no other name is a command.
+unsigned testCallers(std::string_view name) {
+    if (name == "is_onboarded" || name == "big") return config::kOverlayCaller;
+    if (name == "autostart_set" || name == "open_external_url") return config::kSettingsCaller;
+    return 0;
+}
+
+// Routes one call from the main window over the test's table, with a handler that takes every
 // name and records it; returns the answers and whether the handler ran.
 struct Routed {
     Answers answers;
     std::vector<std::string> handled;
 };
 
-Routed route(const QString& command, const QString& args, const char* allowed = "is_onboarded big") {
+Routed route(const QString& command, const QString& args) {
     Routed r;
-    routeCommand(command, args, "main", allowed, [&r](CommandCall& call) {
+    routeCommand(command, args, "main", config::kOverlayCaller, testCallers, [&r](CommandCall& call) {
         r.handled.push_back(call.name());
         call.resolveNull();
         return true;
@@ -142,12 +151,12 @@ TEST(CommandRouting, LongNamesAndLargeArgumentsAreRefusedUnreadAndNotEchoed) {
     }
 }
 
-TEST(CommandRouting, AWindowReachesOnlyTheCommandsOfItsList) {
+TEST(CommandRouting, AWindowReachesOnlyTheCommandsTheTableLetsItCall) {
     struct Case {
         const char* name;
         const char* rejection;  // empty: handed to the handler
     };
-    // The list of the calling window, and names of other windows' lists and of none.
+    // The calling window's commands, other windows' commands, and names of none.
     const Case cases[] = {
         {"is_onboarded", ""},
         {"big", ""},

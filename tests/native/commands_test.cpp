@@ -484,7 +484,7 @@ TEST_F(CommandsTest, EachWindowOfTheTableCallsOnlyItsOwnCommands) {
                 loginItem = FakeLoginItem{};
                 switched = 0;
                 std::vector<std::pair<bool, std::string>> answers;
-                routeCommand(QString::fromUtf8(name), QString::fromUtf8(args), label, cfg.commands, full,
+                routeCommand(QString::fromUtf8(name), QString::fromUtf8(args), label, cfg.caller, pageCommandCallers, full,
                              [&answers](bool ok, const std::string& text) { answers.emplace_back(ok, text); });
                 const std::string what = label + " calls " + name;
                 ASSERT_EQ(answers.size(), 1u) << what;

@@ -174,14 +174,14 @@ TEST(EventHub, OtherEventsAreNeverDeduplicated) {
 // program emits; `mouse-update` is the one the pages' contract delivers latest only.
 TEST(EventHub, EachEventOfTheTableIsDeliveredByItsOwnRule) {
     EXPECT_EQ(deliveryOf("mouse-update"), Delivery::latestOnly);
-    for (const PageEvent& event : events::kAll) {
+    for (const char* name : vocabulary::native::kAll) {
         EventHub hub;
         int heard = 0;
         const int sink = hub.addSink([&](const QString&, const QString&) { ++heard; });
-        hub.subscribe(sink, event.name);
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(hub.emitEvent(event.name, kRestA).ok());
+        hub.subscribe(sink, name);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(hub.emitEvent(name, kRestA).ok());
         emitMouse(hub, {});
-        EXPECT_EQ(heard, event.delivery == Delivery::latestOnly ? 1 : 3) << event.name;
+        EXPECT_EQ(heard, std::string_view(name) == "mouse-update" ? 1 : 3) << name;
     }
 }
 

@@ -288,8 +288,8 @@ TEST(HotkeyRegistration, StopsAtTheFirstRefusalWithTheServicesError) {
 TEST(HotkeyTable, EveryKeyIsOneThatShortcutsCanBeMadeOf) {
     for (const Action& action : kActions) {
         if (action.key) {
-            EXPECT_NE(std::find(kShortcutKeys.begin(), kShortcutKeys.end(), action.key), kShortcutKeys.end())
-                << action.id;
+            const ChoosableKey* key = choosableKey(action.key);
+            EXPECT_TRUE(key && key->alone) << action.id << ": a default key is one that may be a shortcut alone";
         }
     }
 }

@@ -434,7 +434,8 @@ TEST(ShortcutRecording, TheCommandLendsAndTakesBackAndOnlyTheSettingsPageMayCall
     EXPECT_FALSE(r.bindings.recording());
 
     for (const config::WindowConfig& w : config::kWindows)
-        EXPECT_EQ(commandListed(w.commands, "shortcuts_record"), std::string(w.label) == config::kSettingsLabel) << w.label;
+        EXPECT_EQ((pageCommandCallers("shortcuts_record") & w.caller) != 0, std::string(w.label) == config::kSettingsLabel)
+            << w.label;
 }
 
 // ---- the commands ----

@@ -456,10 +456,11 @@ TEST_F(X11GlobalShortcutsTest, UnknownKeyNamesAreRefusedWithTheirName) {
 
 // Our key names reach X as keysyms through a table of our own: X's names are not ours to accept.
 TEST(X11GlobalShortcuts, OurKeyNamesMapToTheirKeysymsAndNothingElseDoes) {
-    for (std::string_view key : kShortcutKeys) {
-        const KeySym keysym = x11ShortcutKeysym(key);
-        EXPECT_NE(keysym, static_cast<KeySym>(NoSymbol)) << key;
-        EXPECT_STREQ(XKeysymToString(keysym), std::string(key).c_str()) << key;
+    for (const ChoosableKey& key : kChoosableKeys) {
+        const KeySym keysym = x11ShortcutKeysym(key.name);
+        EXPECT_NE(keysym, static_cast<KeySym>(NoSymbol)) << key.name;
+        // The table's keysym name, which GNOME's accelerators spell too, is X's name of that keysym.
+        EXPECT_EQ(XStringToKeysym(std::string(key.keysym).c_str()), keysym) << key.name;
     }
     for (const char* other : {"", "f1", "F13", "F1 ", "Escape", "XF86AudioPlay", "space", "0xffbe"})
         EXPECT_EQ(x11ShortcutKeysym(other), static_cast<KeySym>(NoSymbol)) << '"' << other << '"';
@@ -636,11 +637,12 @@ TEST_F(X11GlobalShortcutsTest, AKeyGivenBackIsFreeForAnotherProgramAndAnotherIsT
               "Control+Alt+T is already taken by another program");
 }
 
-// Every key a combination can be made of reaches X as a keysym the test keyboard has.
-TEST_F(X11GlobalShortcutsTest, EveryCombinationKeyIsOnTheKeyboard) {
-    for (std::string_view name : kCombinationKeys) {
-        const KeySym keysym = x11ShortcutKeysym(name);
-        EXPECT_NE(keysym, static_cast<KeySym>(NoSymbol)) << name;
-        EXPECT_NE(keycode(keysym), 0) << name;
+// Every key a combination can be made of reaches X as a keysym the test keyboard has, on the key
+// whose position the table gives it (the test server's layout is the US one).
+TEST_F(X11GlobalShortcutsTest, EveryCombinationKeyIsOnTheKeyboardWhereTheTableSaysItIs) {
+    for (const ChoosableKey& key : kChoosableKeys) {
+        const KeySym keysym = x11ShortcutKeysym(key.name);
+        EXPECT_NE(keysym, static_cast<KeySym>(NoSymbol)) << key.name;
+        EXPECT_EQ(keycode(keysym), key.evdevCode + 8) << key.name;
     }
 }

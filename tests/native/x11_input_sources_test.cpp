@@ -3,6 +3,7 @@
 #include "input/mouse_sampler.h"
 #include "overlays/overlay_keeper.h"
 #include "platform/key_table.h"
+#include "platform/x11/global_shortcuts.h"
 #include "platform/x11/keyboard_source.h"
 #include "platform/x11/pointer_source.h"
 #include "xvfb.h"
@@ -770,6 +771,77 @@ TEST_F(X11InputSourcesTest, AGrabBegunWhileAShortcutKeyIsHeldIsTakenForOurOwn) {
         step.act();
         EXPECT_EQ(privateNow(), step.hidden) << step.name;
     }
+    XCloseDisplay(other);
+}
+
+// The keys whose grab is taken for our own are the keys the shortcut service holds now, as the
+// program wires them: a key the user chose counts while the service holds it, a function key it
+// does not hold counts for nothing, and one given back is another program's again.
+TEST_F(X11InputSourcesTest, AGrabBegunWhileAChosenKeyIsHeldIsOursWhileTheServiceHoldsThatKey) {
+    auto grabs = std::make_shared<x11::OwnGrabs>();
+    std::atomic<int> presses{0};
+    auto created = createX11GlobalShortcuts(
+        server_->name(),
+        [&](const Shortcut&, ShortcutState state) {
+            if (state == ShortcutState::Pressed) ++presses;
+        },
+        grabs);
+    ASSERT_TRUE(created) << created.error();
+    const std::unique_ptr<GlobalShortcuts> service = created.takeValue();
+    keyboard_ = createX11KeyboardSource(server_->name().c_str(), PrivacyWatch::on, grabs);
+    ASSERT_TRUE(keyboard_);
+    const Shortcut chosen{"S", ModControl | ModAlt};
+    ASSERT_TRUE(service->registerShortcut(chosen));
+
+    Display* other = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(other, nullptr);
+    auto grab = [&](bool on) {
+        if (on)
+            ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), x11::kFalse, GrabModeAsync, GrabModeAsync,
+                                    CurrentTime),
+                      GrabSuccess);
+        else
+            XUngrabKeyboard(other, CurrentTime);
+        XSync(other, x11::kFalse);
+    };
+    // The chosen combination, pressed as the user does; the service has ended its own activated
+    // grab once it reported the press.
+    auto pressChosen = [&] {
+        const int before = presses;
+        key(keycodeOf("LControl"), true);
+        key(keycodeOf("LOption"), true);
+        key(keycodeOf("S"), true);
+        ASSERT_TRUE(waitUntil([&] { return presses > before; })) << "the service heard Ctrl+Alt+S";
+    };
+    auto releaseChosen = [&] {
+        for (const char* name : {"S", "LOption", "LControl"}) key(keycodeOf(name), false);
+    };
+
+    ASSERT_FALSE(privateNow());
+    pressChosen();
+    EXPECT_FALSE(privateNow()) << "Ctrl+Alt+S held";
+    grab(true);
+    EXPECT_FALSE(privateNow()) << "a grab begun while the chosen key is held is taken for ours";
+    releaseChosen();
+    EXPECT_TRUE(privateNow()) << "the chosen key released under the grab";
+    grab(false);
+    EXPECT_FALSE(privateNow());
+
+    key(keycodeOf("F1"), true);
+    grab(true);
+    EXPECT_TRUE(privateNow()) << "F1, which the service does not hold, is no key of ours";
+    grab(false);
+    key(keycodeOf("F1"), false);
+    EXPECT_FALSE(privateNow());
+
+    ASSERT_TRUE(service->unregisterShortcut(chosen));
+    key(keycodeOf("LControl"), true);
+    key(keycodeOf("LOption"), true);
+    key(keycodeOf("S"), true);
+    grab(true);
+    EXPECT_TRUE(privateNow()) << "a key given back is no key of ours either";
+    grab(false);
+    releaseChosen();
     XCloseDisplay(other);
 }
 

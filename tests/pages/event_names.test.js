@@ -1,8 +1,9 @@
 'use strict';
-// The pages and the native side spell the names that cross between them each in one table of
-// their own: pages/events.js, and the native event table and window table. A name changed on one
-// side only would leave a listener that never hears or a command the shell refuses, and every
-// test on one side would still pass.
+// The names that cross between the pages and the native side are written once, in pages/events.js,
+// and the build makes the native side's names from the JSON after `var EVENTS =`
+// (cmake/page_json.cmake, which also refuses a file it cannot read that way). What the build reads
+// must be what the pages see: a script whose object differs from its JSON text (a name added in
+// JavaScript syntax only, a value computed at run time) would give the two sides different names.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -10,22 +11,45 @@ const path = require('node:path');
 const vm = require('node:vm');
 
 const ROOT = path.join(__dirname, '..', '..');
-const read = (file) => fs.readFileSync(path.join(ROOT, file), 'utf8');
+const source = fs.readFileSync(path.join(ROOT, 'pages/events.js'), 'utf8');
 
 function pageNames() {
   const sandbox = {};
-  vm.runInNewContext(`${read('pages/events.js')}\nthis.EVENTS = EVENTS;`, sandbox);
+  vm.runInNewContext(`${source}\nthis.EVENTS = EVENTS;`, sandbox);
   return sandbox.EVENTS;
 }
 
-test('the pages listen for exactly the events the native side emits', () => {
-  const native = [...read('src/overlays/page_events.h').matchAll(/PageEvent k\w+\{"([^"]+)"/g)].map((m) => m[1]);
-  assert.ok(native.length > 0, 'the native table is read');
-  assert.deepEqual(Object.values(pageNames().native).sort(), [...native].sort());
+// As cmake/page_json.cmake reads it: from the line that begins `var EVENTS = ` to the first line
+// that is `};`.
+function buildJson() {
+  const opening = '\nvar EVENTS = ';
+  const start = source.indexOf(opening);
+  assert.notEqual(start, -1, 'a line begins `var EVENTS = `');
+  const rest = source.slice(start + opening.length);
+  const end = rest.indexOf('\n};');
+  assert.notEqual(end, -1, 'a line is `};`');
+  return JSON.parse(rest.slice(0, end + 2));
+}
+
+test('the pages see exactly the names the build reads', () => {
+  const seen = JSON.parse(JSON.stringify(pageNames()));
+  assert.deepEqual(seen, buildJson());
+  for (const group of ['native', 'channel', 'commands']) assert.ok(Object.keys(seen[group]).length > 0, group);
 });
 
-test('every command a page sends is one some window of the native table may call', () => {
-  const table = read('src/app_config.h').slice(read('src/app_config.h').indexOf('kWindows'));
-  const allowed = new Set([...table.matchAll(/"([a-z_ ]+)"(?=[,}])/g)].flatMap((m) => m[1].split(' ')));
-  for (const command of Object.values(pageNames().commands)) assert.ok(allowed.has(command), command);
+test('the names are frozen, so no page can rename one for the others', () => {
+  const names = pageNames();
+  assert.ok(Object.isFrozen(names));
+  for (const group of Object.values(names)) assert.ok(Object.isFrozen(group));
+});
+
+test('every name is a plain word the native side can spell as it stands, and each is sent once', () => {
+  for (const [group, names] of Object.entries(buildJson())) {
+    const sent = Object.values(names);
+    for (const [key, value] of Object.entries(names)) {
+      assert.match(key, /^[A-Za-z][A-Za-z0-9]*$/, `${group}.${key}`);
+      assert.match(value, /^[A-Za-z0-9_.:+-]+$/, `${group}.${key}`);
+    }
+    assert.equal(new Set(sent).size, sent.length, `${group}: a name sent twice`);
+  }
 });

@@ -1,6 +1,9 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
 const { usePageSuite } = require('../lib/page_suite');
 const { addFakeBridge, bridgeCalls } = require('../lib/fake_bridge');
 
@@ -102,6 +105,23 @@ for (const [what, presses, calls, shown, note] of RECORDINGS) {
     await context.close();
   });
 }
+
+// Every key of the table of choosable keys (pages/keys.js), pressed by its page code, is recorded by
+// the table's name of it: the page has no list of its own to fall behind the native side's.
+test('every choosable key is recorded by its name from its page code', async () => {
+  const keys = vm.runInNewContext(`${fs.readFileSync(path.join(__dirname, '..', '..', 'pages', 'keys.js'), 'utf8')}; KEYS`);
+  const { context, page, errors } = await openShortcuts({});
+  const expected = [];
+  for (const key of keys.choosable) {
+    await page.click(field('spotlight'));
+    await page.keyboard.press(`Control+${key.dom}`);
+    await drained(page);
+    expected.push({ action: 'spotlight', key: `Ctrl+${key.name}` });
+  }
+  assert.deepEqual(await sets(page), expected);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
 
 // A key typing needs is refused in the page and never sent; the field keeps recording for a key
 // that can be one.

@@ -1,5 +1,6 @@
 #include "platform/kde/kglobalaccel_shortcuts.h"
 
+#include "choosable_qt_keys.h"
 #include "data/shortcut_choices.h"
 
 #include <QDBusArgument>
@@ -62,23 +63,9 @@ constexpr const char* kComponentInterface = "org.kde.kglobalaccel.Component";
 constexpr uint kSetPresent = 2;
 constexpr uint kNoAutoloading = 4;
 
-int keyOf(const std::string& name) {
-    static const std::map<std::string, int> named = {
-        {"Space", Qt::Key_Space},   {"Tab", Qt::Key_Tab},       {"Insert", Qt::Key_Insert},
-        {"Delete", Qt::Key_Delete}, {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
-        {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}, {"Up", Qt::Key_Up},
-        {"Down", Qt::Key_Down},     {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},
-        {"Pause", Qt::Key_Pause},   {"Print", Qt::Key_Print},   {"ScrollLock", Qt::Key_ScrollLock},
-        {"Enter", Qt::Key_Return},  {"Menu", Qt::Key_Menu},     {"Comma", Qt::Key_Comma},
-        {"Period", Qt::Key_Period},
-    };
-    if (auto it = named.find(name); it != named.end()) return it->second;
-    if (name.size() >= 2 && name[0] == 'F') {
-        const int n = std::atoi(name.c_str() + 1);
-        if (n >= 1 && n <= 12) return Qt::Key_F1 + n - 1;
-    }
-    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return Qt::Key_A + (name[0] - 'A');
-    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return Qt::Key_0 + (name[0] - '0');
+int keyOf(std::string_view name) {
+    for (const ChoosableQtKey& row : kChoosableQtKeys)
+        if (row.name == name) return row.key;
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/x11/global_shortcuts.h"
 
 #include "base/log.h"
+#include "choosable_keysyms.h"
 #include "platform/x11/service_thread.h"
 
 #include <algorithm>
@@ -97,7 +98,8 @@ private:
 
 class X11GlobalShortcuts final : public GlobalShortcuts {
 public:
-    static Result<std::unique_ptr<GlobalShortcuts>> create(const std::string& displayName, ShortcutHandler handler);
+    static Result<std::unique_ptr<GlobalShortcuts>> create(const std::string& displayName, ShortcutHandler handler,
+                                                           std::shared_ptr<x11::OwnGrabs> grabs);
     ~X11GlobalShortcuts() override;
     Status registerShortcut(const Shortcut& shortcut) override;
     Status unregisterShortcut(const Shortcut& shortcut) override;
@@ -109,11 +111,17 @@ private:
         std::promise<Status> done;
     };
     Status request(const Shortcut& shortcut, bool take);
-    Status serve(const Shortcut& shortcut, bool take) { return take ? grab(shortcut) : ungrab(shortcut); }
+    // The keyboard source knows the grabs before the caller hears that the key is ours.
+    Status serve(const Shortcut& shortcut, bool take) {
+        const Status s = take ? grab(shortcut) : ungrab(shortcut);
+        publishGrabs();
+        return s;
+    }
 
     X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler, int xiOpcode,
-                       int xkbEventBase, std::unique_ptr<ServiceThread> service);
+                       int xkbEventBase, std::unique_ptr<ServiceThread> service, std::shared_ptr<x11::OwnGrabs> grabs);
     void run();
+    void publishGrabs();
     bool serveRequests();
     void takeLocks(unsigned numLock);
     Status grab(const Shortcut& shortcut);
@@ -134,6 +142,7 @@ private:
     std::vector<unsigned> lockCombinations_;  // each grab is repeated under every one of these
     unsigned lockBits_ = LockMask;
     std::unique_ptr<ServiceThread> service_;
+    std::shared_ptr<x11::OwnGrabs> ownGrabs_;
 
     std::mutex mutex_;
     std::deque<Request> requests_;
@@ -149,7 +158,8 @@ private:
 };
 
 Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::string& displayName,
-                                                                    ShortcutHandler handler) {
+                                                                    ShortcutHandler handler,
+                                                                    std::shared_ptr<x11::OwnGrabs> grabs) {
     using R = Result<std::unique_ptr<GlobalShortcuts>>;
     auto opened = x11::Connection::open(displayName.c_str());
     if (!opened) return R::failure(opened.error());
@@ -181,14 +191,16 @@ Result<std::unique_ptr<GlobalShortcuts>> X11GlobalShortcuts::create(const std::s
     if (!thread) return R::failure("cannot create the shortcut thread's wake-up pipe");
 
     std::unique_ptr<X11GlobalShortcuts> service(
-        new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, xkbEventBase, std::move(thread)));
+        new X11GlobalShortcuts(std::move(connection), std::move(handler), xiOpcode, xkbEventBase, std::move(thread),
+                               std::move(grabs)));
     X11GlobalShortcuts* raw = service.get();
     raw->service_->start("shortcuts", [raw] { raw->run(); });
     return R::value(std::move(service));
 }
 
 X11GlobalShortcuts::X11GlobalShortcuts(std::unique_ptr<x11::Connection> connection, ShortcutHandler handler,
-                                       int xiOpcode, int xkbEventBase, std::unique_ptr<ServiceThread> service)
+                                       int xiOpcode, int xkbEventBase, std::unique_ptr<ServiceThread> service,
+                                       std::shared_ptr<x11::OwnGrabs> grabs)
     : connection_(std::move(connection)),
       display_(connection_->display()),
       root_(connection_->root()),
@@ -196,6 +208,7 @@ X11GlobalShortcuts::X11GlobalShortcuts(std::unique_ptr<x11::Connection> connecti
       xiOpcode_(xiOpcode),
       xkbEventBase_(xkbEventBase),
       service_(std::move(service)),
+      ownGrabs_(std::move(grabs)),
       keyboard_(display_) {
     takeLocks(keyboard_.numLock());
     connection_->selectRawEvents({XI_RawKeyPress, XI_RawKeyRelease});
@@ -278,6 +291,13 @@ bool X11GlobalShortcuts::serveRequests() {
         request.done.set_value(stopping || connection_->lost() ? Status::failure(kConnectionGone)
                                                                : serve(request.shortcut, request.take));
     return !stopping;
+}
+
+void X11GlobalShortcuts::publishGrabs() {
+    if (!ownGrabs_) return;
+    std::vector<unsigned> keycodes;
+    for (const auto& grabbed : grabs_) keycodes.push_back(grabbed.first.first);
+    ownGrabs_->set(std::move(keycodes));
 }
 
 Status X11GlobalShortcuts::grab(const Shortcut& shortcut) {
@@ -367,6 +387,7 @@ void X11GlobalShortcuts::followKeyboardMap() {
         const Status s = grab(shortcut);
         if (!s && !connection_->lost()) logLine("after a keyboard change: " + s.error());
     }
+    publishGrabs();
 }
 
 void X11GlobalShortcuts::handle(XEvent& event) {
@@ -427,24 +448,15 @@ void X11GlobalShortcuts::release(unsigned keycode) {
 } // namespace
 
 unsigned long x11ShortcutKeysym(std::string_view key) {
-    // Letters by their lower-case symbol, the one a key carries on its first level.
-    static constexpr std::array<KeySym, kCombinationKeys.size()> kKeysyms = {
-        XK_F1,     XK_F2,    XK_F3,     XK_F4,     XK_F5,     XK_F6,      XK_F7,    XK_F8,    XK_F9,
-        XK_F10,    XK_F11,   XK_F12,    XK_a,      XK_b,      XK_c,       XK_d,     XK_e,     XK_f,
-        XK_g,      XK_h,     XK_i,      XK_j,      XK_k,      XK_l,       XK_m,     XK_n,     XK_o,
-        XK_p,      XK_q,     XK_r,      XK_s,      XK_t,      XK_u,       XK_v,     XK_w,     XK_x,
-        XK_y,      XK_z,     XK_0,      XK_1,      XK_2,      XK_3,       XK_4,     XK_5,     XK_6,
-        XK_7,      XK_8,     XK_9,      XK_space,  XK_Tab,    XK_Insert,  XK_Delete, XK_Home, XK_End,
-        XK_Prior,  XK_Next,  XK_Up,     XK_Down,   XK_Left,   XK_Right,   XK_Pause, XK_Print, XK_Scroll_Lock,
-        XK_Return, XK_Menu,  XK_comma,  XK_period};
-    for (size_t i = 0; i < kCombinationKeys.size(); ++i)
-        if (kCombinationKeys[i] == key) return kKeysyms[i];
+    for (const ChoosableKeysym& row : kChoosableKeysyms)
+        if (row.name == key) return row.keysym;
     return NoSymbol;
 }
 
 Result<std::unique_ptr<GlobalShortcuts>> createX11GlobalShortcuts(const std::string& displayName,
-                                                                  ShortcutHandler handler) {
-    return X11GlobalShortcuts::create(displayName, std::move(handler));
+                                                                  ShortcutHandler handler,
+                                                                  std::shared_ptr<x11::OwnGrabs> grabs) {
+    return X11GlobalShortcuts::create(displayName, std::move(handler), std::move(grabs));
 }
 
 } // namespace glintdeck

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/keyboard_source.h"
+#include "platform/x11/own_grabs.h"
+
+#include <memory>
 
 namespace glintdeck {
 
@@ -10,7 +13,9 @@ namespace glintdeck {
 enum class PrivacyWatch { on, off };
 
 // A source on its own connection to the named X display (nullptr: $DISPLAY); none when the
-// server cannot be reached.
-std::unique_ptr<KeyboardSource> createX11KeyboardSource(const char* displayName, PrivacyWatch watch);
+// server cannot be reached. A grab that a press of a key of `ownGrabs` activates is the shortcut
+// service's, not another program's; without them, the function keys are taken for the service's.
+std::unique_ptr<KeyboardSource> createX11KeyboardSource(const char* displayName, PrivacyWatch watch,
+                                                        std::shared_ptr<const x11::OwnGrabs> ownGrabs = nullptr);
 
 } // namespace glintdeck

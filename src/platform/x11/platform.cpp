@@ -45,12 +45,12 @@ public:
     Result<std::unique_ptr<GlobalShortcuts>> globalShortcuts(ShortcutHandler handler) override {
         const std::string name = displayName();
         if (name.empty()) return Result<std::unique_ptr<GlobalShortcuts>>::failure(kNoDisplay);
-        return createX11GlobalShortcuts(name, std::move(handler));
+        return createX11GlobalShortcuts(name, std::move(handler), ownGrabs_);
     }
 
     std::unique_ptr<PointerSource> pointerSource() override { return createX11PointerSource(nullptr); }
     std::unique_ptr<KeyboardSource> keyboardSource() override {
-        return createX11KeyboardSource(nullptr, PrivacyWatch::on);
+        return createX11KeyboardSource(nullptr, PrivacyWatch::on, ownGrabs_);
     }
     std::unique_ptr<LoginItem> loginItem(const LoginItemSettings& settings) override {
         return createXdgLoginItem(settings);
@@ -62,6 +62,8 @@ public:
 
 private:
     static constexpr const char* kNoDisplay = "no X display: DISPLAY is not set";
+    // The shortcut service's grabs, which the keyboard source must not take for another program's.
+    std::shared_ptr<x11::OwnGrabs> ownGrabs_ = std::make_shared<x11::OwnGrabs>();
 
     static std::string displayName() {
         const char* name = std::getenv("DISPLAY");

@@ -47,16 +47,16 @@ struct WindowConfig {
     // The page commands this window's page may call, separated by spaces; the shell refuses the
     // others. Whatever a script in a page can do, any script that gets into it can: the overlay,
     // which hears every key, can neither write a file nor open anything. Reading the first-run
-    // flag changes nothing, and every page may.
+    // flag or the kept settings changes nothing, and the overlay may.
     const char* commands;
     Stacking stacking = Stacking::Ordinary;
 };
 
 // Created in this order before the setup step runs.
 inline constexpr std::array<WindowConfig, 3> kWindows = {{
-    {kOverlayLabel, WindowRole::Overlay, "index.html", "Oxlen Glintdeck", 1440, 900, "is_onboarded"},
+    {kOverlayLabel, WindowRole::Overlay, "index.html", "Oxlen Glintdeck", 1440, 900, "is_onboarded settings_kept_get"},
     {kSettingsLabel, WindowRole::Dialog, "settings.html", "Oxlen Glintdeck \u2014 Settings", 560, 620,
-     "is_onboarded autostart_is_enabled autostart_set all_displays_is_enabled all_displays_set overlay_withheld overlay_withheld_act keystrokes_unseen clicks_unseen shortcuts_get shortcuts_set shortcuts_record"},
+     "is_onboarded autostart_is_enabled autostart_set all_displays_is_enabled all_displays_set overlay_withheld overlay_withheld_act keystrokes_unseen clicks_unseen shortcuts_get shortcuts_set shortcuts_record settings_kept_get settings_remember_set settings_keep"},
     {kOnboardingLabel, WindowRole::Dialog, "onboarding.html", "Welcome to Oxlen Glintdeck", 480, 760,
      "is_onboarded open_external_url complete_onboarding shortcuts_get", Stacking::AboveOthers},
 }};

@@ -44,6 +44,15 @@ std::string withheldJson(const std::optional<OverlayWithheld>& withheld) {
     return json + "}";
 }
 
+// null when the settings are not being remembered, else {key: value as text} of those kept.
+std::string keptSettingsJson(KeptSettings& kept) {
+    const KeptSettingsReading reading = kept.read();
+    if (!reading.remembering) return "null";
+    std::string json = "{";
+    for (const auto& [key, value] : reading.values) json += (json.size() > 1 ? "," : "") + jsonString(key) + ":" + jsonString(value);
+    return json + "}";
+}
+
 } // namespace
 
 CommandHandler makeCommandHandler(AppContext& context) {
@@ -95,6 +104,14 @@ CommandHandler makeCommandHandler(AppContext& context) {
             call.resolveJson(withheldJson(context.keystrokesUnseen));
         } else if (name == "clicks_unseen") {
             call.resolveJson(withheldJson(context.clicksUnseen));
+        } else if (name == "settings_kept_get") {
+            call.resolveJson(keptSettingsJson(context.keptSettings));
+        } else if (name == "settings_remember_set") {
+            if (std::optional<bool> on = call.boolArg("enabled")) answer(call, context.keptSettings.remember(*on));
+        } else if (name == "settings_keep") {
+            const std::optional<std::string> key = call.stringArg("key");
+            const std::optional<std::string> value = key ? call.stringArg("value") : std::nullopt;
+            if (key && value) answer(call, context.keptSettings.keep(*key, *value));
         } else {
             return false;
         }

@@ -159,7 +159,7 @@ const PANELS = [
   ['clicks', 'Mouse Clicks', ['Click visualization', 'Paint (F3)'],
     ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'clickModifiers', 'paintWidth', 'drawingsFade']],
   ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine', 'clicksAsKeys']],
-  ['misc', 'Misc', ['Khởi động', 'Displays', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays']],
+  ['misc', 'Misc', ['Khởi động', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays', 'rememberSettings']],
   ['shortcuts', 'Shortcuts', ['Shortcuts'], []],
 ];
 
@@ -214,6 +214,7 @@ test('tabs, headings, labels and help texts read as written', async () => {
     ['clicksAsKeys', 'Show clicks among keystrokes'],
     ['autostart', 'Tự động chạy nền khi bật máy'],
     ['allDisplays', 'Show on all displays'],
+    ['rememberSettings', 'Remember these settings'],
   ]);
   await showTab(page, 'misc');
   const misc = await page.innerText('.panel[data-tab="misc"]');

@@ -68,5 +68,8 @@ var SETTINGS_SCHEMA = [
    "state": {"field": "keysCombine"}},
   {"key": "clicksAsKeys", "type": "switch", "default": false,
    "label": "Show clicks among keystrokes", "tab": "keys", "section": "keystrokeDisplay", "kept": true,
-   "state": {"field": "clicksAsKeys"}}
+   "state": {"field": "clicksAsKeys"}},
+  {"key": "chipSize", "type": "range", "default": 100, "min": 50, "max": 200, "step": 1, "unit": "%",
+   "label": "Chip size", "tab": "keys", "section": "keystrokeDisplay", "kept": true,
+   "state": {"field": "chipScale", "divisor": 100}}
 ];

@@ -50,7 +50,7 @@ describe('load', () => {
         // The additions follow the specified fields, their settings (SETTINGS_SCHEMA's order) last.
         'keysHeld', 'keyChord', 'wheelMarks', 'drawingOrder',
         'shapes', 'shapeCurrent', 'straightArrows', 'straightArrowCurrent', 'fadeSince',
-        'clickMiddle', 'showWheel', 'clickModifiers', 'drawingsFadeS', 'keysCombine', 'clicksAsKeys',
+        'clickMiddle', 'showWheel', 'clickModifiers', 'drawingsFadeS', 'keysCombine', 'clicksAsKeys', 'chipScale',
       ]);
       assert.deepEqual(s, {
         mouse: { x: 0, y: 0, left: false, right: false, middle: false },
@@ -91,6 +91,7 @@ describe('load', () => {
         fadeSince: 0,
         clickModifiers: false,
         clicksAsKeys: false,
+        chipScale: 1,
       });
     }));
 

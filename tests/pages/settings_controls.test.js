@@ -158,7 +158,7 @@ const PANELS = [
   ['spotlight', 'Spotlight', ['Activation', 'Appearance'], ['radius', 'dim', 'blur']],
   ['clicks', 'Mouse Clicks', ['Click visualization', 'Paint (F3)'],
     ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'clickModifiers', 'paintWidth', 'drawingsFade']],
-  ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine', 'clicksAsKeys']],
+  ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine', 'clicksAsKeys', 'chipSize']],
   ['misc', 'Misc', ['Khởi động', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays', 'rememberSettings']],
   ['shortcuts', 'Shortcuts', ['Shortcuts'], []],
 ];
@@ -212,6 +212,7 @@ test('tabs, headings, labels and help texts read as written', async () => {
     ['keysPos', 'Position'],
     ['keysCombine', 'Combine shortcuts into one chip'],
     ['clicksAsKeys', 'Show clicks among keystrokes'],
+    ['chipSize', 'Chip size'],
     ['autostart', 'Tự động chạy nền khi bật máy'],
     ['allDisplays', 'Show on all displays'],
     ['rememberSettings', 'Remember these settings'],

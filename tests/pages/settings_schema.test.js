@@ -149,6 +149,13 @@ const MESSAGES = [
   [{ key: 'clickColorMiddle', value: '#123456' }, 'clickColors.middle', '#123456'],
   [{ key: 'clickColorMiddle', value: 'red' }, 'clickColors.middle', SAME, 'no colour text'],
   [{ key: 'clickColorMiddle', value: 0x123456 }, 'clickColors.middle', SAME, 'wrong type'],
+  [{ key: 'chipSize', value: '150' }, 'chipScale', 1.5],
+  [{ key: 'chipSize', value: 50 }, 'chipScale', 0.5],
+  [{ key: 'chipSize', value: '49' }, 'chipScale', SAME, 'out of range'],
+  [{ key: 'chipSize', value: '201' }, 'chipScale', SAME, 'out of range'],
+  [{ key: 'chipSize', value: 'NaN' }, 'chipScale', SAME, 'NaN'],
+  [{ key: 'chipSize', value: NaN }, 'chipScale', SAME, 'NaN'],
+  [{ key: 'chipSize', value: true }, 'chipScale', SAME, 'wrong type'],
 ];
 
 test('the overlay reads each settings message by its row', async () => {

@@ -52,6 +52,9 @@ class KeptSettings {
 public:
     // `appDir` is the context's, which a test may point elsewhere once this exists.
     explicit KeptSettings(const std::string& appDir) : appDir_(appDir) {}
+    // A copy would go on naming the folder of the context it was copied from.
+    KeptSettings(const KeptSettings&) = delete;
+    KeptSettings& operator=(const KeptSettings&) = delete;
     KeptSettingsReading read();
     // On: the file is written with the values it holds (none at first); off: it is removed. Returns
     // whether the values are being remembered afterwards.

@@ -41,6 +41,9 @@ var EVENTS = {
     "shortcutsGet": "shortcuts_get",
     "shortcutsSet": "shortcuts_set",
     "shortcutsRecord": "shortcuts_record",
+    "settingsKeptGet": "settings_kept_get",
+    "settingsRememberSet": "settings_remember_set",
+    "settingsKeep": "settings_keep",
     "openExternalUrl": "open_external_url",
     "completeOnboarding": "complete_onboarding"
   }

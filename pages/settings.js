@@ -2,6 +2,7 @@
 
 var AUTOSTART_ALERT_PREFIX = 'Không thể đổi trạng thái autostart: ';
 var ALL_DISPLAYS_ALERT_PREFIX = 'Cannot change "Show on all displays": ';
+var REMEMBER_ALERT_PREFIX = 'Cannot change "Remember these settings": ';
 
 var channel = new BroadcastChannel(EVENTS.channel.name);
 var resendHandlers = [];
@@ -19,6 +20,52 @@ function formatSeconds(value) {
   return Math.floor(tenths / 10) + '.' + (tenths % 10) + ' s';
 }
 
+var READOUT_FORMATS = { px: withUnit('px'), '%': withUnit('%'), ms: formatSeconds };
+
+function element(tag, attributes, children) {
+  var made = document.createElement(tag);
+  Object.keys(attributes || {}).forEach(function (name) { made.setAttribute(name, attributes[name]); });
+  (children || []).forEach(function (child) {
+    made.appendChild(typeof child === 'string' ? document.createTextNode(child) : child);
+  });
+  return made;
+}
+
+// One row of the page for one row of SETTINGS_SCHEMA, its control at the row's default.
+function settingRowElement(row) {
+  var label = element('label', { class: 'label', for: row.key }, [row.label]);
+  var control;
+  if (row.type === 'range') {
+    var slider = element('input', { type: 'range', id: row.key, min: row.min, max: row.max, step: row.step, value: row.default });
+    var readout = element('span', { class: 'readout', id: row.key + 'Val' }, [READOUT_FORMATS[row.unit](String(row.default))]);
+    control = element('span', { class: 'control' }, [slider, readout]);
+  } else if (row.type === 'color') {
+    // The swatch keeps the default colour (the page's style gives it), whatever is picked.
+    label.insertBefore(element('span', { class: 'swatch' }), label.firstChild);
+    control = element('input', { type: 'color', id: row.key, value: row.default });
+  } else if (row.type === 'switch') {
+    control = element('input', { type: 'checkbox', id: row.key });
+    control.checked = row.default;
+    control.defaultChecked = row.default;
+  } else {
+    control = element('select', { id: row.key }, row.choices.map(function (choice) {
+      var option = element('option', { value: choice[0] }, [choice[1]]);
+      if (choice[0] === row.default) option.setAttribute('selected', '');
+      return option;
+    }));
+  }
+  return element('div', { class: 'row' }, [label, control]);
+}
+
+// Each marker of the page's markup gives way to the rows of its section, in the schema's order.
+function buildSettingRows() {
+  document.querySelectorAll('.setting-rows').forEach(function (marker) {
+    var tab = marker.closest('.panel').dataset.tab;
+    var rows = SETTINGS_SCHEMA.filter(function (row) { return row.tab === tab && row.section === marker.dataset.section; });
+    marker.replaceWith.apply(marker, rows.map(settingRowElement));
+  });
+}
+
 // Whether this document replaces an earlier one of this page in its window (a reload, or a step
 // back or forward): that one may have turned an addition on in the overlay.
 function followsEarlierLoad() {
@@ -26,30 +73,118 @@ function followsEarlierLoad() {
   return entries.length > 0 && entries[0].type !== 'navigate';
 }
 
+// The bound controls by key: `show(value)` sets one to a value and posts it as a change would.
+var boundSettings = {};
+
 // With quietAtLoad the control posts only when it is changed: a first load posts the ten specified
 // defaults and nothing else, and the additions are off in the overlay until turned on. A later
 // load posts them too, so that the overlay follows the boxes again, as it does for the others.
 function bind(id, readoutId, format, key, quietAtLoad) {
   var control = document.getElementById(id);
   var readout = readoutId ? document.getElementById(readoutId) : null;
+  function current() {
+    return control.type === 'checkbox' ? control.checked : control.value;
+  }
   function update() {
-    var value = control.type === 'checkbox' ? control.checked : control.value;
+    var value = current();
     if (readout) {
       readout.textContent = format ? format(value) : value;
     }
     channel.postMessage({ key: key, value: value });
   }
   // Live edits and the committed change both post, so the overlay follows a drag as it
-  // happens and the final value of the drag is sent once more when it ends.
+  // happens and the final value of the drag is sent once more when it ends; only the committed
+  // value is kept.
   var changed = false;
   control.addEventListener('input', function () { changed = true; update(); });
-  control.addEventListener('change', function () { changed = true; update(); });
+  control.addEventListener('change', function () { changed = true; update(); keepSetting(key, current()); });
   var postsAtLoad = !quietAtLoad || followsEarlierLoad();
   if (postsAtLoad) update();
   // An addition neither posted at load nor changed since is off in every overlay already, so an
   // overlay that joins later is not sent it either.
   resendHandlers.push(function () {
     if (postsAtLoad || changed) update();
+  });
+  boundSettings[key] = {
+    current: current,
+    show: function (value) {
+      if (control.type === 'checkbox') control.checked = value;
+      else control.value = String(value);
+      changed = true;
+      update();
+    },
+  };
+}
+
+// The rows in the order the first ten post at load, then the others as shown.
+function bindSettings() {
+  var atLoad = SETTINGS_SCHEMA.filter(function (row) { return row.postAtLoad; });
+  atLoad.sort(function (a, b) { return a.postAtLoad - b.postAtLoad; });
+  var rest = SETTINGS_SCHEMA.filter(function (row) { return !row.postAtLoad; });
+  atLoad.concat(rest).forEach(function (row) {
+    var readout = row.type === 'range' ? row.key + 'Val' : null;
+    bind(row.key, readout, readout ? READOUT_FORMATS[row.unit] : null, row.key, !row.postAtLoad);
+  });
+}
+
+// ---- Remember these settings ----
+// Off (no kept file) the page starts from its defaults, as it always did. On, every committed
+// change is kept, and a later start begins from the kept values; turning it off forgets them, and
+// the values now shown stay until the page loads again.
+var remembering = false;
+
+function keepSetting(key, value) {
+  var row = settingRow(key);
+  if (!remembering || !row || !row.kept) return;
+  window.glintdeck.invoke(EVENTS.commands.settingsKeep, { key: key, value: settingToText(value) }).then(
+    function () {},
+    function (error) { console.error(EVENTS.commands.settingsKeep, error); }
+  );
+}
+
+function keepEverySetting() {
+  SETTINGS_SCHEMA.forEach(function (row) { keepSetting(row.key, boundSettings[row.key].current()); });
+}
+
+// Each kept value its row takes is shown and posted; a refused or missing one leaves that key at
+// its default, where the page started.
+function showKeptSettings(kept) {
+  SETTINGS_SCHEMA.forEach(function (row) {
+    if (!row.kept || !Object.prototype.hasOwnProperty.call(kept, row.key)) return;
+    var value = settingFromText(row, kept[row.key]);
+    if (value !== undefined) boundSettings[row.key].show(value);
+  });
+}
+
+function startRememberSettings() {
+  var box = commandBox('rememberSettings');
+  if (!box) {
+    return;
+  }
+  var bridge = window.glintdeck;
+  bridge.invoke(EVENTS.commands.settingsKeptGet, {}).then(
+    function (kept) {
+      remembering = kept !== null && typeof kept === 'object';
+      box.checked = remembering;
+      if (remembering) showKeptSettings(kept);
+    },
+    // A shell that keeps nothing: the box stays off, and a click says why.
+    function () {}
+  );
+  box.addEventListener('change', function () {
+    var wanted = box.checked;
+    bridge.invoke(EVENTS.commands.settingsRememberSet, { enabled: wanted }).then(
+      function (now) {
+        remembering = now === true;
+        box.checked = remembering;
+        if (remembering) keepEverySetting();
+      },
+      function (error) {
+        console.error(EVENTS.commands.settingsRememberSet, error);
+        box.checked = remembering;
+        window.alert(REMEMBER_ALERT_PREFIX + errorText(error));
+      }
+    );
   });
 }
 
@@ -229,26 +364,12 @@ channel.onmessage = function (event) {
   resendHandlers.forEach(function (resend) { resend(); });
 };
 
+buildSettingRows();
 installTabs();
-bind('radius', 'radiusVal', withUnit('px'), 'radius');
-bind('dim', 'dimVal', withUnit('%'), 'dim');
-bind('blur', 'blurVal', withUnit('%'), 'blur');
-bind('leftColor', null, null, 'leftColor');
-bind('rightColor', null, null, 'rightColor');
-bind('clickSize', 'clickSizeVal', withUnit('px'), 'clickSize');
-bind('keysOn', null, null, 'keysOn');
-bind('keysFade', 'keysFadeVal', formatSeconds, 'keysFade');
-bind('keysPos', null, null, 'keysPos');
-bind('paintWidth', 'paintWidthVal', withUnit('px'), 'paintWidth');
-bind('clickMiddle', null, null, 'clickMiddle', true);
-bind('clickColorMiddle', null, null, 'clickColorMiddle', true);
-bind('showWheel', null, null, 'showWheel', true);
-bind('keysCombine', null, null, 'keysCombine', true);
-bind('drawingsFade', null, null, 'drawingsFade', true);
-bind('clickModifiers', null, null, 'clickModifiers', true);
-bind('clicksAsKeys', null, null, 'clicksAsKeys', true);
+bindSettings();
 startLoginItem();
 startAllDisplays();
+startRememberSettings();
 startOverlayNotice();
 startKeysNotice();
 startClicksNotice();

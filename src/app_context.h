@@ -2,6 +2,7 @@
 
 #include "controls/shortcut_bindings.h"
 #include "data/all_displays.h"
+#include "data/kept_settings.h"
 #include "overlays/drawing_mode.h"
 #include "platform/keyboard_source.h"
 #include "platform/login_item.h"
@@ -21,7 +22,7 @@ struct AppContext {
     AppContext(std::string appDir, LoginItem& loginItem, SystemOpener& opener, PointerSourceFactory makePointer,
                KeyboardSourceFactory makeKeyboard, std::optional<OverlayWithheld> withheld = std::nullopt)
         : appDir(std::move(appDir)), loginItem(loginItem), opener(opener), makePointer(std::move(makePointer)),
-          makeKeyboard(std::move(makeKeyboard)), withheld(std::move(withheld)) {}
+          makeKeyboard(std::move(makeKeyboard)), withheld(std::move(withheld)), keptSettings(this->appDir) {}
 
     // The application data folder as the environment names it (resolveAppDataDir); the setup step
     // makes it. Not changed once a window exists.
@@ -46,6 +47,8 @@ struct AppContext {
     AllDisplaysSwitch allDisplays;
     // The key each action is on; the setup step takes them. Main thread.
     ShortcutBindings shortcuts;
+    // The settings page's values, while the user wants them kept. Main thread.
+    KeptSettings keptSettings;
 };
 
 } // namespace glintdeck

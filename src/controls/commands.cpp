@@ -4,6 +4,7 @@
 #include "base/json_writer.h"
 #include "data/all_displays.h"
 #include "data/app_data.h"
+#include "data/kept_settings.h"
 #include "data/shortcut_choices.h"
 #include "page_vocabulary.h"
 
@@ -112,11 +113,32 @@ void keystrokesUnseen(CommandCall& call, AppContext& context) {
 
 void clicksUnseen(CommandCall& call, AppContext& context) { call.resolveJson(withheldJson(context.clicksUnseen)); }
 
+// null when the settings are not being remembered, else {key: value as text} of those kept.
+void settingsKeptGet(CommandCall& call, AppContext& context) {
+    const KeptSettingsReading reading = context.keptSettings.read();
+    if (!reading.remembering) return call.resolveJson("null");
+    JsonWriter json;
+    json.beginObject();
+    for (const auto& [key, value] : reading.values) json.member(key, value);
+    call.resolveJson(json.endObject().take());
+}
+
+void settingsRememberSet(CommandCall& call, AppContext& context) {
+    if (std::optional<bool> on = call.boolArg("enabled")) answer(call, context.keptSettings.remember(*on));
+}
+
+void settingsKeep(CommandCall& call, AppContext& context) {
+    const std::optional<std::string> key = call.stringArg("key");
+    const std::optional<std::string> value = key ? call.stringArg("value") : std::nullopt;
+    if (key && value) answer(call, context.keptSettings.keep(*key, *value));
+}
+
 } // namespace body
 
 // The page commands: which window may call each, and its body. Whatever a script in a page can do,
 // any script that gets into it can: the overlay, which hears every key, can neither write a file
-// nor open anything. Reading the first-run flag changes nothing, and every page may.
+// nor open anything. Reading the first-run flag changes nothing, and every page may; reading the
+// kept settings changes nothing either, and the overlay starts from them.
 //
 // A new command is its name in pages/events.js (the `commands` group) and a row here, and nothing
 // else: the build refuses a name of that group without exactly one row.
@@ -136,6 +158,9 @@ constexpr PageCommand kTable[] = {
     {name::overlayWithheldAct, kSettingsCaller, body::overlayWithheldAct},
     {name::keystrokesUnseen, kSettingsCaller, body::keystrokesUnseen},
     {name::clicksUnseen, kSettingsCaller, body::clicksUnseen},
+    {name::settingsKeptGet, kOverlayCaller | kSettingsCaller, body::settingsKeptGet},
+    {name::settingsRememberSet, kSettingsCaller, body::settingsRememberSet},
+    {name::settingsKeep, kSettingsCaller, body::settingsKeep},
 };
 
 constexpr bool same(const char* a, const char* b) { return std::string_view(a) == b; }

@@ -455,9 +455,10 @@ TEST_F(CommandsTest, EachWindowOfTheTableCallsOnlyItsOwnCommands) {
     // Whatever gets into a page can do what the page can: the overlay hears every key and may
     // neither write a file nor open anything.
     const std::map<std::string, std::set<std::string>> allowed = {
-        {config::kOverlayLabel, {"is_onboarded"}},
+        {config::kOverlayLabel, {"is_onboarded", "settings_kept_get"}},
         {config::kSettingsLabel,
-         {"is_onboarded", "autostart_is_enabled", "autostart_set", "all_displays_is_enabled", "all_displays_set"}},
+         {"is_onboarded", "autostart_is_enabled", "autostart_set", "all_displays_is_enabled", "all_displays_set",
+          "settings_kept_get", "settings_remember_set", "settings_keep"}},
         {config::kOnboardingLabel, {"is_onboarded", "open_external_url", "complete_onboarding"}},
     };
     const std::pair<const char*, const char*> commands[] = {
@@ -468,6 +469,8 @@ TEST_F(CommandsTest, EachWindowOfTheTableCallsOnlyItsOwnCommands) {
         {"autostart_set", R"({"enabled":true})"},
         {"all_displays_is_enabled", "{}"},
         {"all_displays_set", R"({"enabled":true})"},
+        {"settings_kept_get", "{}"},
+        {"settings_remember_set", R"({"enabled":true})"},
     };
     int switched = 0;
     context.allDisplays.follow([&switched](bool) { ++switched; });

@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const { usePageSuite } = require('../lib/page_suite');
 const { openOverlay } = require('./lib/overlay_harness');
 const { readPixels } = require('./lib/pixels');
+const { stateDefaults } = require('../lib/settings_schema');
 
 const pages = usePageSuite();
 
@@ -71,17 +72,9 @@ test('loading the settings page brings every tuned overlay field back to the def
       keysPos: state.keysPos,
       paintMaxWidth: state.paintMaxWidth,
     }));
-  const DEFAULTS = {
-    spotlightRadius: 130,
-    dimAlpha: 0.55,
-    edgeBlur: 0.3,
-    clickColors: { left: '#ff3da7', right: '#4cc2ff', middle: '#ffd23d' },
-    clickMaxSize: 100,
-    keysOn: true,
-    keyFadeMs: 2000,
-    keysPos: 'bottom',
-    paintMaxWidth: 8,
-  };
+  const all = stateDefaults();
+  const DEFAULTS = Object.fromEntries(['spotlightRadius', 'dimAlpha', 'edgeBlur', 'clickColors', 'clickMaxSize', 'keysOn',
+    'keyFadeMs', 'keysPos', 'paintMaxWidth'].map((field) => [field, all[field]]));
   try {
     await overlay.settings([
       { key: 'radius', value: '77' },

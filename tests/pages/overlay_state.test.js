@@ -47,10 +47,10 @@ describe('load', () => {
         'annotationMode', 'arrows', 'drawing', 'paintMode', 'paintStrokes', 'paintCurrent',
         'paintMinWidth', 'paintMaxWidth', 'clicks', 'clickColors', 'clickMaxSize', 'keysOn',
         'keyFadeMs', 'keysPos', 'keyChips', 'lastMouseUpdate', 'lastKeyUpdate',
-        // The additions follow the specified fields.
-        'keysCombine', 'clickMiddle', 'showWheel', 'keysHeld', 'keyChord', 'wheelMarks', 'drawingOrder',
-        'shapes', 'shapeCurrent', 'straightArrows', 'straightArrowCurrent',
-        'drawingsFadeS', 'fadeSince', 'clickModifiers', 'clicksAsKeys',
+        // The additions follow the specified fields, their settings (SETTINGS_SCHEMA's order) last.
+        'keysHeld', 'keyChord', 'wheelMarks', 'drawingOrder',
+        'shapes', 'shapeCurrent', 'straightArrows', 'straightArrowCurrent', 'fadeSince',
+        'clickMiddle', 'showWheel', 'clickModifiers', 'drawingsFadeS', 'keysCombine', 'clicksAsKeys', 'chipScale',
       ]);
       assert.deepEqual(s, {
         mouse: { x: 0, y: 0, left: false, right: false, middle: false },
@@ -91,6 +91,7 @@ describe('load', () => {
         fadeSince: 0,
         clickModifiers: false,
         clicksAsKeys: false,
+        chipScale: 1,
       });
     }));
 

@@ -158,8 +158,8 @@ const PANELS = [
   ['spotlight', 'Spotlight', ['Activation', 'Appearance'], ['radius', 'dim', 'blur']],
   ['clicks', 'Mouse Clicks', ['Click visualization', 'Paint (F3)'],
     ['leftColor', 'rightColor', 'clickMiddle', 'clickColorMiddle', 'clickSize', 'showWheel', 'clickModifiers', 'paintWidth', 'drawingsFade']],
-  ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine', 'clicksAsKeys']],
-  ['misc', 'Misc', ['Khởi động', 'Displays', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays']],
+  ['keys', 'Keystrokes', ['Keystroke display'], ['keysOn', 'keysFade', 'keysPos', 'keysCombine', 'clicksAsKeys', 'chipSize']],
+  ['misc', 'Misc', ['Khởi động', 'Hotkeys', 'Permissions'], ['autostart', 'allDisplays', 'rememberSettings']],
   ['shortcuts', 'Shortcuts', ['Shortcuts'], []],
 ];
 
@@ -212,8 +212,10 @@ test('tabs, headings, labels and help texts read as written', async () => {
     ['keysPos', 'Position'],
     ['keysCombine', 'Combine shortcuts into one chip'],
     ['clicksAsKeys', 'Show clicks among keystrokes'],
+    ['chipSize', 'Chip size'],
     ['autostart', 'Tự động chạy nền khi bật máy'],
     ['allDisplays', 'Show on all displays'],
+    ['rememberSettings', 'Remember these settings'],
   ]);
   await showTab(page, 'misc');
   const misc = await page.innerText('.panel[data-tab="misc"]');

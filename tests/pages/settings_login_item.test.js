@@ -146,7 +146,7 @@ test('without the page bridge the login-item row is disabled and dimmed and the 
   });
   assert.deepEqual(row, { disabled: true, checked: false, opacity: '0.4', rowHoldsLabel: true });
   const otherRows = await page.$$eval('.row', (rows) =>
-    rows.filter((r) => !r.querySelector('#autostart, #allDisplays')).map((r) => getComputedStyle(r).opacity),
+    rows.filter((r) => !r.querySelector('#autostart, #allDisplays, #rememberSettings')).map((r) => getComputedStyle(r).opacity),
   );
   assert.ok(otherRows.length > 0 && otherRows.every((o) => o === '1'), `other rows: ${otherRows}`);
 

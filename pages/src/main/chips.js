@@ -15,8 +15,9 @@ function drawKeystrokes(cssW, cssH) {
 
   ctx.save();
   try {
-    kind.useTextStyle(ctx, kind.FONT, kind.SHADOW_BLUR);
-    var row = kind.layout(ctx, shown, cssW, cssH);
+    var size = kind.sized();
+    kind.useTextStyle(ctx, size.font, size.shadowBlur);
+    var row = kind.layout(ctx, shown, cssW, cssH, size);
     var x = row.x;
     for (var j = 0; j < shown.length; j++) {
       var alpha = 1 - (now - shown[j].bornAt) / fadeMs;
@@ -24,13 +25,13 @@ function drawKeystrokes(cssW, cssH) {
       ctx.fillStyle = 'rgba(28,28,32,' + 0.85 * alpha + ')';
       ctx.strokeStyle = 'rgba(255,255,255,' + 0.18 * alpha + ')';
       ctx.lineWidth = 1;
-      roundedRect(ctx, x, row.y - kind.HEIGHT / 2, width, kind.HEIGHT, kind.RADIUS);
+      roundedRect(ctx, x, row.y - size.height / 2, width, size.height, size.radius);
       ctx.fill();
       ctx.stroke();
       ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
       ctx.textAlign = 'center';
       ctx.fillText(shown[j].label, x + width / 2, row.y);
-      x += width + kind.GAP;
+      x += width + size.gap;
     }
   } finally {
     ctx.restore();
@@ -59,13 +60,23 @@ overlayKinds.chips = (function () {
   var ROW_FROM_BOTTOM = 160;
   var SHADOW_BLUR = 12;
 
+  // The chip's measures at the chip size chosen (chipScale 1: the ones above), scaled together
+  // about the row's centre line, which stays where it is.
+  function sized() {
+    var k = state.chipScale;
+    return {
+      font: '600 ' + 22 * k + 'px -apple-system, "Segoe UI", system-ui, sans-serif',
+      padX: PAD_X * k, height: HEIGHT * k, radius: RADIUS * k, gap: GAP * k, shadowBlur: SHADOW_BLUR * k,
+    };
+  }
+
   // Widths of the chips, the left edge of the row and its centre line. surface must have the chip
   // font set. x may be negative when the row is wider than the screen; the row stays centred.
-  function layout(surface, shown, cssW, cssH) {
+  function layout(surface, shown, cssW, cssH, size) {
     var widths = [];
-    var rowWidth = GAP * (shown.length - 1);
+    var rowWidth = size.gap * (shown.length - 1);
     for (var i = 0; i < shown.length; i++) {
-      widths.push(surface.measureText(shown[i].label).width + 2 * PAD_X);
+      widths.push(surface.measureText(shown[i].label).width + 2 * size.padX);
       rowWidth += widths[i];
     }
     return {
@@ -86,9 +97,10 @@ overlayKinds.chips = (function () {
     if (shown.length === 0) return null;
     ctx.save();
     try {
-      ctx.font = FONT;
-      var row = layout(ctx, shown, cssW, cssH);
-      return overlayReach.deviceBox(row.x, row.y - HEIGHT / 2, row.x + row.width, row.y + HEIGHT / 2, 1, overlayReach.glowMargin(SHADOW_BLUR));
+      var size = sized();
+      ctx.font = size.font;
+      var row = layout(ctx, shown, cssW, cssH, size);
+      return overlayReach.deviceBox(row.x, row.y - size.height / 2, row.x + row.width, row.y + size.height / 2, 1, overlayReach.glowMargin(size.shadowBlur));
     } finally {
       ctx.restore();
     }
@@ -130,6 +142,7 @@ overlayKinds.chips = (function () {
       g.shadowOffsetX = 0;
       g.shadowOffsetY = 0;
     },
+    sized: sized,
     layout: layout,
     paint: function (cssW, cssH) {
       if (state.keysOn) runStep(drawKeystrokes, cssW, cssH);

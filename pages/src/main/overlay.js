@@ -10,14 +10,16 @@
 var canvas = document.getElementById('overlay');
 var ctx = canvas.getContext('2d');
 
+// The settings fields' defaults come from SETTINGS_SCHEMA. The first ten hold their places in the
+// record here (null until the defaults are written in); the additions follow the other fields.
 function createState() {
-  return {
+  return withSettingDefaults({
     mouse: { x: 0, y: 0, left: false, right: false, middle: false },
     prevButtons: { left: false, right: false, middle: false },
     spotlightOn: true,
-    spotlightRadius: 130,
-    dimAlpha: 0.55,
-    edgeBlur: 0.3,
+    spotlightRadius: null,
+    dimAlpha: null,
+    edgeBlur: null,
     annotationMode: false,
     arrows: [],
     drawing: null,
@@ -25,20 +27,16 @@ function createState() {
     paintStrokes: [],
     paintCurrent: null,
     paintMinWidth: 1.5,
-    paintMaxWidth: 8,
+    paintMaxWidth: null,
     clicks: [],
-    clickColors: { left: '#ff3da7', right: '#4cc2ff', middle: '#ffd23d' },
-    clickMaxSize: 100,
-    keysOn: true,
-    keyFadeMs: 2000,
-    keysPos: 'bottom',
+    clickColors: null,
+    clickMaxSize: null,
+    keysOn: null,
+    keyFadeMs: null,
+    keysPos: null,
     keyChips: [],
     lastMouseUpdate: 0,
     lastKeyUpdate: 0,
-    // Additions, each off until the settings page turns it on.
-    keysCombine: false,
-    clickMiddle: false,
-    showWheel: false,
     // The labels of the keys down now, from `keys-down`, and the modifiers pressed since all were
     // last up (chords.js).
     keysHeld: [],
@@ -51,14 +49,10 @@ function createState() {
     shapeCurrent: null,
     straightArrows: [],
     straightArrowCurrent: null,
-    // Seconds after its release at which a finished drawing starts fading (0: never), and when
-    // fading was last turned on: a drawing released before that counts from then (tools.js).
-    drawingsFadeS: 0,
+    // When fading (drawingsFadeS) was last turned on: a drawing released before that counts from
+    // then (tools.js).
     fadeSince: 0,
-    // Clicks labelled with the modifiers held at the press (pulses.js), and clicks as chips.
-    clickModifiers: false,
-    clicksAsKeys: false,
-  };
+  });
 }
 
 var state = createState();

@@ -2,56 +2,51 @@
 // The broadcast channel the pages share: settings messages from the settings page, and the state
 // an overlay made later for another monitor asks of the overlays already running.
 
-// A value that does not parse to a finite number leaves the field as it was: a NaN radius would
-// make the spotlight gradient throw on every frame.
-function parseSetting(value, apply) {
-  var n = parseFloat(value);
-  if (Number.isFinite(n)) apply(n);
-}
-
-var SETTINGS = {
-  radius: function (v) { parseSetting(v, function (n) { state.spotlightRadius = n; }); },
-  dim: function (v) { parseSetting(v, function (n) { state.dimAlpha = n / 100; }); },
-  blur: function (v) { parseSetting(v, function (n) { state.edgeBlur = n / 100; }); },
-  leftColor: function (v) { state.clickColors.left = String(v); },
-  rightColor: function (v) { state.clickColors.right = String(v); },
-  clickSize: function (v) { parseSetting(v, function (n) { state.clickMaxSize = n; }); },
-  keysOn: function (v) {
-    state.keysOn = Boolean(v);
-    if (!state.keysOn) dropChips();
-  },
-  keysFade: function (v) { parseSetting(v, function (n) { state.keyFadeMs = n; }); },
-  keysPos: function (v) { state.keysPos = v === 'top' ? 'top' : 'bottom'; },
-  paintWidth: function (v) { parseSetting(v, function (n) { state.paintMaxWidth = n; }); },
-  // The additions take only values of their own type; anything else leaves them as they are.
-  keysCombine: function (v) {
-    if (typeof v !== 'boolean') return;
-    state.keysCombine = v;
-    // Modifiers seen under the other setting must not make a chip at their release.
-    state.keyChord = { modifiers: [], used: false };
-  },
-  clickMiddle: function (v) { if (typeof v === 'boolean') state.clickMiddle = v; },
-  clickColorMiddle: function (v) { if (typeof v === 'string') state.clickColors.middle = v; },
-  showWheel: function (v) { if (typeof v === 'boolean') state.showWheel = v; },
-  // Whole seconds from 0 (off) to 10, as the settings page's list sends them (text) or as a number.
-  drawingsFade: function (v) {
-    var n = typeof v === 'string' && /^\d{1,2}$/.test(v) ? Number(v) : v;
-    if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > 10) return;
-    if (n > 0 && !(state.drawingsFadeS > 0)) state.fadeSince = performance.now();
-    state.drawingsFadeS = n;
-  },
-  clickModifiers: function (v) { if (typeof v === 'boolean') state.clickModifiers = v; },
-  clicksAsKeys: function (v) { if (typeof v === 'boolean') state.clicksAsKeys = v; },
+// Messages are read by SETTINGS_SCHEMA (settings_values.js): the first ten keys leniently, the
+// additions only with values of their own type and range; a refused value leaves the field as it
+// was (a NaN radius would make the spotlight gradient throw on every frame). What a change sets
+// off beyond its field is here, by key.
+var AFTER_SETTING = {
+  keysOn: function () { if (!state.keysOn) dropChips(); },
+  // Modifiers seen under the other setting must not make a chip at their release.
+  keysCombine: function () { state.keyChord = { modifiers: [], used: false }; },
+  // A drawing finished while fading was off counts from the moment it was turned on.
+  drawingsFade: function (before) { if (state.drawingsFadeS > 0 && !(before > 0)) state.fadeSince = performance.now(); },
 };
+
+// Keys a message has set since load: the kept values, read later, must not undo them.
+var settingsHeard = {};
+
+function applySetting(row, value) {
+  if (value === undefined) return;
+  var before = readStateField(state, row);
+  writeStateField(state, row, stateValueOf(row, value));
+  if (AFTER_SETTING[row.key]) AFTER_SETTING[row.key](before);
+}
 
 function applySettingsMessage(data) {
   if (!isRecord(data)) return;
-  var key = data.key;
-  if (typeof key !== 'string' || !Object.prototype.hasOwnProperty.call(SETTINGS, key)) return;
+  var row = settingRow(data.key);
+  if (!row) return;
   // A message without a value would otherwise turn into the text "undefined" or a false switch.
   if (!('value' in data)) return;
   wake();
-  SETTINGS[key](data.value);
+  settingsHeard[row.key] = true;
+  applySetting(row, row.lenient ? lenientSetting(row, data.value) : checkedSetting(row, data.value));
+}
+
+// The values the user asked the program to keep, at start: each checked by its row, a refused one
+// leaving that key at its default. Reading them changes nothing on the native side.
+function applyKeptSettings() {
+  if (!window.glintdeck || typeof window.glintdeck.invoke !== 'function') return;
+  window.glintdeck.invoke(EVENTS.commands.settingsKeptGet, {}).then(function (kept) {
+    if (!isRecord(kept)) return;
+    wake();
+    SETTINGS_SCHEMA.forEach(function (row) {
+      if (!row.kept || settingsHeard[row.key] || !Object.prototype.hasOwnProperty.call(kept, row.key)) return;
+      applySetting(row, settingFromText(row, kept[row.key]));
+    });
+  }, function () {});
 }
 
 // An overlay made later for another monitor (its address carries `peer`) starts from the defaults,
@@ -108,5 +103,6 @@ function openSettingsChannel() {
 
 function startSettingsChannel() {
   settingsChannel = openSettingsChannel();
+  applyKeptSettings();
   if (joinsPeers && settingsChannel) settingsChannel.postMessage({ request: EVENTS.channel.stateRequest });
 }

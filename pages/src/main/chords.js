@@ -24,12 +24,7 @@ function modifierNames(labels) {
 }
 
 function chordRun() {
-  var run = state.keyChord;
-  if (!isRecord(run) || !Array.isArray(run.modifiers)) {
-    run = { modifiers: [], used: false };
-    state.keyChord = run;
-  }
-  return run;
+  return state.keyChord;
 }
 
 // With overlays on several monitors, each hears every key event, and all but the one under the
@@ -61,7 +56,7 @@ function onKeysDown(payload) {
 
 // The chip labels of one `keys-pressed` event while keysCombine is on.
 function chordLabels(labels) {
-  var held = modifierNames(Array.isArray(state.keysHeld) ? state.keysHeld : []);
+  var held = modifierNames(state.keysHeld);
   var out = [];
   for (var i = 0; i < labels.length; i++) {
     var label = labels[i];

@@ -22,14 +22,14 @@ function onMouseUpdate(m) {
   };
   // A repeated position with the same buttons changes no pixel, so it does not wake a resting loop,
   // and neither does a move that the picture does not show (see cursorMoveShows). A press is
-  // compared with the buttons last seen here, which a write to `state.mouse` from outside does not
-  // change, so it wakes the loop whatever that record says.
+  // compared with the buttons last seen here (prevButtons), which the test hook's writes of
+  // `state.mouse` do not change, so it wakes the loop whatever that record says.
   var moved = !Object.is(next.x, prev.x) || !Object.is(next.y, prev.y);
   var buttonsChanged = next.left !== prev.left || next.right !== prev.right || next.middle !== prev.middle;
   if ((moved && cursorMoveShows(prev, next)) || buttonsChanged || pressed.left || pressed.right || pressed.middle) wake();
   state.mouse = next;
   state.lastMouseUpdate = now;
-  heardPointerReading(next);
+  overlayTools.heardPointerReading(next);
   if (pressed.left || pressed.right || pressed.middle) overlayKinds.pulses.prune(state, now);
   // Left is tested first so that a left and right press seen in one sample stack left-below-right.
   if (pressed.left) state.clicks.push(pulseAt(next, now, state.clickColors.left, 'left'));
@@ -45,7 +45,7 @@ var CLICK_NAMES = { left: 'Click', right: 'Right click', middle: 'Middle click' 
 // It names modifiers only, whatever else `keys-down` reported: a key hidden for privacy is never
 // in that event, and no other key's name can reach a click's label.
 function clickLabel(button) {
-  var held = modifierNames(Array.isArray(state.keysHeld) ? state.keysHeld : []);
+  var held = modifierNames(state.keysHeld);
   // Modifiers used for a click make no chip of their own at their release (chords.js).
   if (held.length > 0 && state.keysCombine) chordRun().used = true;
   return { modifiers: held, text: held.concat([CLICK_NAMES[button]]).join('+') };
@@ -100,7 +100,7 @@ function chipsShown() {
 }
 
 function dropChips() {
-  if (Array.isArray(state.keyChips) && state.keyChips.length > 0) state.keyChips = [];
+  if (state.keyChips.length > 0) state.keyChips = [];
 }
 
 // Labels that are not text make no chip.
@@ -138,9 +138,9 @@ var NATIVE_EVENTS = [
   [EVENTS.native.mouseUpdate, onMouseUpdate],
   [EVENTS.native.keysPressed, onKeysPressed],
   [EVENTS.native.toggleSpotlight, onToggleSpotlight],
-  [EVENTS.native.annotationMode, modeSwitch('annotationMode')],
-  [EVENTS.native.clearAnnotations, clearDrawings],
-  [EVENTS.native.paintMode, modeSwitch('paintMode')],
+  [EVENTS.native.annotationMode, overlayTools.modeSwitch('annotationMode')],
+  [EVENTS.native.clearAnnotations, overlayTools.clear],
+  [EVENTS.native.paintMode, overlayTools.modeSwitch('paintMode')],
   [EVENTS.native.keysDown, onKeysDown],
   [EVENTS.native.mouseWheel, onMouseWheel],
 ];

@@ -47,6 +47,17 @@ overlayKinds.chips = (function () {
     }
   }
 
+  // The chip look of text on the context: used by the keystroke row and by anything else drawn in
+  // the chip style (the labels beside click pulses). The caller saves and restores.
+  function useTextStyle(g, font, blur) {
+    g.font = font;
+    g.textBaseline = 'middle';
+    g.shadowColor = 'rgba(0,0,0,0.5)';
+    g.shadowBlur = blur;
+    g.shadowOffsetX = 0;
+    g.shadowOffsetY = 0;
+  }
+
   // Each arcTo first draws the straight edge to its tangent point, so four arcs make the outline.
   function roundedRect(surface, x, y, w, h, r) {
     surface.beginPath();
@@ -113,19 +124,10 @@ overlayKinds.chips = (function () {
     role: 'top',
     draw: drawKeystrokes,
     roundedRect: roundedRect,
-    // The chip look of text on the context: used by the keystroke row and by anything else drawn
-    // in the chip style (the labels beside click pulses). The caller saves and restores.
-    useTextStyle: function (g, font, blur) {
-      g.font = font;
-      g.textBaseline = 'middle';
-      g.shadowColor = 'rgba(0,0,0,0.5)';
-      g.shadowBlur = blur;
-      g.shadowOffsetX = 0;
-      g.shadowOffsetY = 0;
-    },
+    useTextStyle: useTextStyle,
     layout: layout,
     paint: function (cssW, cssH) {
-      if (state.keysOn) runStep(drawKeystrokes, cssW, cssH);
+      if (state.keysOn) runStep(overlayKinds.chips.draw, cssW, cssH);
     },
     moving: function (s) {
       return Boolean(s.keysOn && s.keyChips.length > 0);

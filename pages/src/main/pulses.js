@@ -140,8 +140,9 @@ overlayKinds.pulses = (function () {
     radiusAt: radiusAt,
     hexToRgba: hexToRgba,
     draw: drawClicks,
+    // Through the kind, so that a step replaced at run time is the one that runs.
     paint: function () {
-      runStep(drawClicks);
+      runStep(overlayKinds.pulses.draw);
     },
     items: function (s) {
       return s.clicks;

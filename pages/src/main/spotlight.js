@@ -81,7 +81,7 @@ overlayKinds.spotlight = (function () {
     role: 'background',
     draw: drawSpotlight,
     paint: function (cssW, cssH) {
-      if (state.spotlightOn) runStep(drawSpotlight, cssW, cssH);
+      if (state.spotlightOn) runStep(overlayKinds.spotlight.draw, cssW, cssH);
     },
     background: background,
     cutHole: cutHole,

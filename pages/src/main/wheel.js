@@ -141,7 +141,7 @@ overlayKinds.wheel = (function () {
     addSteps: addSteps,
     draw: drawWheelMarks,
     paint: function () {
-      runStep(drawWheelMarks);
+      runStep(overlayKinds.wheel.draw);
     },
     moving: function (s) {
       return s.wheelMarks.length > 0;

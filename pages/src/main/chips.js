@@ -113,6 +113,28 @@ overlayKinds.chips = (function () {
     });
   }
 
+  // Chips are kept only while they can be seen: keys typed while the display is off or the overlay
+  // hidden (a password, say) leave nothing behind that would show when it comes back.
+  function shown() {
+    return Boolean(state.keysOn) && document.visibilityState !== 'hidden';
+  }
+
+  function drop() {
+    if (state.keyChips.length > 0) state.keyChips = [];
+  }
+
+  // Labels that are not text make no chip.
+  function add(labels, now) {
+    if (!shown()) return;
+    prune(state, now);
+    for (var i = 0; i < labels.length; i++) {
+      var label = labels[i];
+      if (typeof label !== 'string') continue;
+      state.keyChips.push({ label: label, bornAt: now });
+      wake();
+    }
+  }
+
   // A chip on display fades with its age; hidden chips wait without changing anything on screen.
   function alive(s, now) {
     return Boolean(s.keysOn) && s.keyChips.some(function (chip) {
@@ -135,5 +157,12 @@ overlayKinds.chips = (function () {
     alive: alive,
     bounds: bounds,
     prune: prune,
+    add: add,
+    drop: drop,
   };
 })();
+
+// The settings channel and the start-up drop the chips by this name.
+function dropChips() {
+  overlayKinds.chips.drop();
+}

@@ -61,7 +61,7 @@ var dpr = 1;
 
 sizeSurface();
 window.addEventListener('resize', sizeSurface);
-subscribeNativeEvents();
+overlayNativeEvents.subscribe();
 startSettingsChannel();
 overlayTools.listen();
 // The shell hides the overlay's view (F5, no compositor), which hides the page. The canvas keeps

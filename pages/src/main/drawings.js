@@ -165,13 +165,13 @@ var overlayDrawings = (function () {
     if (drawing) paint(drawing);
   }
 
-  // What the pixels of a finished drawing depend on at `now`: its opacity, how its trail stands,
-  // and its kind's snapshot of its data. Two looks that are equal value by value draw alike.
+  // What the pixels of a finished drawing depend on at `now`, besides its kind's snapshot of its
+  // data: its opacity and how its trail stands (null: drawn whole, not in runs).
   function look(entry, now) {
     var kind = overlayKinds[entry.kind];
     var runs = kind.runs ? kind.runs(entry, undefined, undefined, now) : null;
-    var trail = runs ? runs.map(function (run) { return run.first + '-' + run.last + ':' + run.alpha; }).join(',') : '';
-    return [opacity(entry, now), trail].concat(kind.snapshot(entry.data));
+    var trail = runs ? runs.map(function (run) { return run.first + '-' + run.last + ':' + run.alpha; }).join(',') : null;
+    return { opacity: opacity(entry, now), trail: trail };
   }
 
   return {

@@ -97,15 +97,26 @@ var overlayRepaint = (function () {
 
   function recordOf(kind, entry) {
     var reachOf = kind.bounds(entry.data);
-    return { entry: entry, look: drawings.look(entry, frameClock), box: reachOf.box, pieces: reachOf.pieces, piecewise: reachOf.piecewise };
+    var look = drawings.look(entry, frameClock);
+    return {
+      entry: entry, opacity: look.opacity, trail: look.trail, values: kind.snapshot(entry.data),
+      box: reachOf.box, pieces: reachOf.pieces, piecewise: reachOf.piecewise,
+    };
+  }
+
+  // Whether a cached entry would still be drawn as it was: same opacity, same trail, and its kind's
+  // snapshot equal value by value.
+  function unchanged(kind, record) {
+    var look = drawings.look(record.entry, frameClock);
+    return look.opacity === record.opacity && look.trail === record.trail && sameValues(record.values, kind.snapshot(record.entry.data));
   }
 
   // How many leading entries of the list the records still describe, or -1 when one of them
   // changed.
-  function unchangedPrefix(records, entries) {
+  function unchangedPrefix(kind, records, entries) {
     if (entries.length < records.length) return -1;
     for (var i = 0; i < records.length; i++) {
-      if (records[i].entry !== entries[i] || !sameValues(records[i].look, drawings.look(entries[i], frameClock))) return -1;
+      if (records[i].entry !== entries[i] || !unchanged(kind, records[i])) return -1;
     }
     return records.length;
   }
@@ -284,7 +295,7 @@ var overlayRepaint = (function () {
     var sameBasis = sameValues(cache.basis, basis);
     var lists = drawingKinds.map(function (kind) { return drawings.finished(kind.name); });
     var kept = drawingKinds.map(function (kind, i) {
-      return sameBasis ? unchangedPrefix(cache.records[kind.name], lists[i]) : -1;
+      return sameBasis ? unchangedPrefix(kind, cache.records[kind.name], lists[i]) : -1;
     });
     if (kept.every(function (n, i) { return n === lists[i].length; })) return false;
     var rebuild = kept.some(function (n) { return n < 0; }) || !cacheHoldsDrawings();

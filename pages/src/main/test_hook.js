@@ -74,12 +74,8 @@ var glintdeckTest = (function () {
     // Each drawing's opacity at `now` and whether parts of it fade on their own time.
     looks: function (now) {
       return drawings.list().map(function (entry) {
-        var kind = overlayKinds[entry.kind];
-        return {
-          kind: entry.kind,
-          opacity: drawings.opacity(entry, now),
-          trail: Boolean(kind.runs && kind.runs(entry, undefined, undefined, now) !== null),
-        };
+        var look = drawings.look(entry, now);
+        return { kind: entry.kind, opacity: look.opacity, trail: look.trail !== null };
       });
     },
     addPulse: function (pulse) {

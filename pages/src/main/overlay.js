@@ -45,7 +45,7 @@ function createState() {
     // progress (drawings.js).
     drawings: [],
     // Seconds after its release at which a finished drawing starts fading (0: never), and when
-    // fading was last turned on: a drawing released before that counts from then (tools.js).
+    // fading was last turned on: a drawing released before that counts from then (drawings.js).
     drawingsFadeS: 0,
     fadeSince: 0,
     // Clicks labelled with the modifiers held at the press (pulses.js), and clicks as chips.

@@ -246,7 +246,7 @@ var overlayRepaint = (function () {
 
   // The finished items that reach the rectangles, in list order, whole and unclipped; of an item
   // that can be drawn piece by piece, only its pieces that reach them.
-  function drawItemsIn(kind, rects, records) {
+  function drawItemsIn(rects, records) {
     for (var i = 0; i < records.length; i++) {
       var record = records[i];
       if (!overlapsAny(record.box, rects)) continue;
@@ -266,7 +266,7 @@ var overlayRepaint = (function () {
   }
 
   function drawCachedIn(rects) {
-    drawingKinds.forEach(function (kind) { drawItemsIn(kind, rects, cache.records[kind.name]); });
+    drawingKinds.forEach(function (kind) { drawItemsIn(rects, cache.records[kind.name]); });
   }
 
   // ---- the cache of finished drawings ----
@@ -427,7 +427,7 @@ var overlayRepaint = (function () {
         if (kind.role === 'live') {
           kind.paint();
         } else if (kind.role === 'drawings') {
-          if (!direct) drawItemsIn(kind, live, cache.records[kind.name]);
+          if (!direct) drawItemsIn(live, cache.records[kind.name]);
           var current = drawings.current(kind.name);
           if (kind !== topDrawings && current) drawings.paint(current);
         }

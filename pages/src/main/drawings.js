@@ -4,7 +4,9 @@
 // released, or null while it is being drawn }. Finished entries stand in the order they were
 // released, which is the order undo takes them back and the bounds drop them; each kind's layer is
 // drawn from the entries of that kind, in list order. At most one entry of each kind is in
-// progress. Only the functions here change the list.
+// progress. Only the functions here change the list, and a finished drawing's data is never
+// changed in place (the repaint's cache relies on it): only its tool changes the data of the
+// drawing in progress.
 
 var overlayDrawings = (function () {
   // How long a fading drawing takes to go, once it starts.

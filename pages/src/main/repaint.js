@@ -99,16 +99,22 @@ var overlayRepaint = (function () {
     var reachOf = kind.bounds(entry.data);
     var look = drawings.look(entry, frameClock);
     return {
-      entry: entry, opacity: look.opacity, trail: look.trail, values: kind.snapshot(entry.data),
+      entry: entry, data: entry.data, opacity: look.opacity, trail: look.trail, values: kind.snapshot(entry.data),
       box: reachOf.box, pieces: reachOf.pieces, piecewise: reachOf.piecewise,
     };
   }
 
-  // Whether a cached entry would still be drawn as it was: same opacity, same trail, and its kind's
-  // snapshot equal value by value.
+  // Whether a cached entry would still be drawn as it was: same opacity, same trail, and data that
+  // draws alike. No one changes a finished drawing's data in place (drawings.js), so the same data
+  // object is the same picture; other data (the test hook's replaceDrawing) is compared by its
+  // kind's snapshot, value by value.
   function unchanged(kind, record) {
     var look = drawings.look(record.entry, frameClock);
-    return look.opacity === record.opacity && look.trail === record.trail && sameValues(record.values, kind.snapshot(record.entry.data));
+    if (look.opacity !== record.opacity || look.trail !== record.trail) return false;
+    if (record.data === record.entry.data) return true;
+    if (!sameValues(record.values, kind.snapshot(record.entry.data))) return false;
+    record.data = record.entry.data;
+    return true;
   }
 
   // How many leading entries of the list the records still describe, or -1 when one of them

@@ -28,7 +28,8 @@ const { FakeBridge } = require('../tests/lib/fake_bridge');
 
 const FRAMES_ARG = Number(process.argv[2]) || 0;
 
-// Each load fills `state` inside the page; it runs there, so it gets only its own arguments.
+// Each load fills the page's state through its test hook inside the page; it runs there, so it
+// gets only its own arguments.
 // [name, fill, timed frames for the reference way, warm-up frames]
 // Runs inside the page (handed to page.evaluate): finished strokes and arrows from a fixed
 // pseudo-random sequence, so every run draws the same picture.
@@ -37,7 +38,8 @@ function fillAnnotations({ seed, strokes, points: perStroke, arrows }) {
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return seed / 2147483648;
   };
-  state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
+  const colors = glintdeckTest.read().clickColors;
+  glintdeckTest.set('mouse', { x: 720, y: 450, left: false, right: false, middle: false });
   for (let s = 0; s < strokes; s++) {
     let x = 100 + random() * 1240;
     let y = 100 + random() * 700;
@@ -52,7 +54,7 @@ function fillAnnotations({ seed, strokes, points: perStroke, arrows }) {
       t += 8;
       points.push({ x, y, t });
     }
-    state.paintStrokes.push({ points, color: s % 2 ? state.clickColors.right : state.clickColors.left });
+    glintdeckTest.addDrawing('strokes', { points, color: s % 2 ? colors.right : colors.left });
   }
   // Arrows of 40 to 400 px in any direction, as pointed at things on a screen.
   for (let a = 0; a < arrows; a++) {
@@ -60,29 +62,30 @@ function fillAnnotations({ seed, strokes, points: perStroke, arrows }) {
     const y1 = 50 + random() * 800;
     const length = 40 + random() * 360;
     const angle = random() * Math.PI * 2;
-    state.arrows.push({
+    glintdeckTest.addDrawing('arrows', {
       x1, y1, x2: x1 + Math.cos(angle) * length, y2: y1 + Math.sin(angle) * length,
-      color: a % 2 ? state.clickColors.right : state.clickColors.left, bornAt: 1,
+      color: a % 2 ? colors.right : colors.left, bornAt: 1,
     });
   }
 }
 
 const LOADS = [
   ['spotlight only', () => {
-    state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
+    glintdeckTest.set('mouse', { x: 720, y: 450, left: false, right: false, middle: false });
   }, 120, 20],
   ['20 live pulses + 6 chips', () => {
     const now = performance.now();
-    state.mouse = { x: 720, y: 450, left: false, right: false, middle: false };
+    const colors = glintdeckTest.read().clickColors;
+    glintdeckTest.set('mouse', { x: 720, y: 450, left: false, right: false, middle: false });
     for (let i = 0; i < 20; i++) {
-      state.clicks.push({
+      glintdeckTest.addPulse({
         x: 120 + (i % 10) * 130,
         y: 250 + Math.floor(i / 10) * 300,
         bornAt: now - i * 20,
-        color: i % 2 ? state.clickColors.right : state.clickColors.left,
+        color: i % 2 ? colors.right : colors.left,
       });
     }
-    for (const label of ['\u2318', 'Shift', 'A', 'Key1', 'Esc', 'Space']) state.keyChips.push({ label, bornAt: now - 100 });
+    for (const label of ['\u2318', 'Shift', 'A', 'Key1', 'Esc', 'Space']) glintdeckTest.addChip({ label, bornAt: now - 100 });
   }, 120, 20],
   // A slide annotated by hand: what a presenter draws in a few minutes.
   ['20 strokes x 100 points + 20 arrows', fillAnnotations, 30, 5, { seed: 777, strokes: 20, points: 100, arrows: 20 }],
@@ -103,7 +106,7 @@ function timeFrames({ frames, warmup, flush, moving }) {
   const move = moving
     ? () => {
       step++;
-      state.mouse = { x: 720 + 200 * Math.cos(step / 10), y: 450 + 200 * Math.sin(step / 10), left: false, right: false, middle: false };
+      glintdeckTest.set('mouse', { x: 720 + 200 * Math.cos(step / 10), y: 450 + 200 * Math.sin(step / 10), left: false, right: false, middle: false });
     }
     : () => {};
   for (let i = 0; i < warmup; i++) {

@@ -99,7 +99,7 @@ function paintStroke() {
   for (let x = 420; x <= 1000; x += 20) fire('mousemove', x);
   fire('mouseup', 1000);
   window.__fakeBridge.emit('paint-mode', false);
-  return state.paintStrokes.length;
+  return glintdeckTest.drawings('strokes').length;
 }
 
 // A stroke that fades 1 s after its release and is gone 0.5 s later; the settling time starts once
@@ -107,7 +107,7 @@ function paintStroke() {
 async function fadedStroke(page) {
   await postOnChannel(page, 'halocast-settings', [{ key: 'drawingsFade', value: '1' }]);
   if ((await page.evaluate(paintStroke)) !== 1) throw new Error('the stroke was not drawn');
-  await page.waitForFunction(() => state.paintStrokes.length === 0, null, { timeout: 30000 });
+  await page.waitForFunction(() => glintdeckTest.drawings('strokes').length === 0, null, { timeout: 30000 });
 }
 
 async function main() {

@@ -204,13 +204,13 @@ test('keys typed into the native window show as chips only while KWin lets XWayl
       if (eavesdrops === 'All') {
         await waitFor('chips of the keys typed', async () =>
           (await overlay.evaluate(() => window.__heard.join(' '))) === 'A S D');
-        const chips = await overlay.evaluate(() => state.keyChips.map((c) => c.label));
+        const chips = await overlay.evaluate(() => glintdeckTest.read().keyChips.map((c) => c.label));
         assert.ok(['A', 'S', 'D'].every((k) => chips.includes(k)), `chips: ${chips.join(' ')}`);
         assert.match(app.stderr, /keyboard thread up/);
       } else {
         // Nothing can be heard: no keyboard source runs at all, so no chip can be drawn.
         assert.doesNotMatch(app.stderr, /keyboard thread up/);
-        assert.deepEqual(await overlay.evaluate(() => [window.__heard, state.keyChips.length]), [[], 0]);
+        assert.deepEqual(await overlay.evaluate(() => [window.__heard, glintdeckTest.read().keyChips.length]), [[], 0]);
       }
       // The Keystrokes and Mouse Clicks tabs of the settings window say what cannot be seen and
       // what to turn on, or nothing where it is on.

@@ -109,13 +109,13 @@ test('pages read their own files and nothing outside them', async () => {
 
     // The settings page's slider reaches the overlay over the broadcast channel.
     const [overlay, settings] = sessions;
-    assert.equal(await overlay.evaluate(() => state.spotlightRadius), 130);
+    assert.equal(await overlay.evaluate(() => glintdeckTest.read().spotlightRadius), 130);
     await settings.evaluate(() => {
       const slider = document.getElementById('radius');
       slider.value = '211';
       slider.dispatchEvent(new Event('input'));
     });
-    await waitFor('the overlay to apply the radius', () => overlay.evaluate(() => state.spotlightRadius === 211));
+    await waitFor('the overlay to apply the radius', () => overlay.evaluate(() => glintdeckTest.read().spotlightRadius === 211));
 
     assert.deepEqual(opened(), [], 'reading opens nothing');
     assert.ok(app.running);

@@ -107,7 +107,7 @@ async function real(command, args, { windowClass, focus = true, env = {}, argv0 
 // The chips the overlay page drew since `since` (the page's clock), by label.
 let overlayPage;
 const pageNow = () => overlayPage.evaluate(() => performance.now());
-const chipsSince = (since) => overlayPage.evaluate((t) => state.keyChips.filter((c) => c.bornAt >= t).map((c) => c.label), since);
+const chipsSince = (since) => overlayPage.evaluate((t) => glintdeckTest.read().keyChips.filter((c) => c.bornAt >= t).map((c) => c.label), since);
 
 const chipsShown = async () => chipCount(await desktop.screenshot()) > 0;
 
@@ -264,7 +264,7 @@ async function startReachable(env = {}) {
   await start({ env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env } });
   overlayPage?.close();
   overlayPage = await openPage(port, 'index.html');
-  await waitFor('the overlay page\'s state', () => overlayPage.evaluate(() => typeof state === 'object').catch(() => false));
+  await waitFor('the overlay page\'s state', () => overlayPage.evaluate(() => typeof glintdeckTest === 'object').catch(() => false));
   return port;
 }
 
@@ -291,7 +291,7 @@ test('combined chips: Shift held into a prompt and released there leaves no Shif
   } finally {
     settings.close();
   }
-  await waitFor('combined chips on the overlay', () => overlayPage.evaluate(() => state.keysCombine === true));
+  await waitFor('combined chips on the overlay', () => overlayPage.evaluate(() => glintdeckTest.read().keysCombine === true));
   const terminal = await standIn(['--class', 'xterm,XTerm', '--net-name', 'bash', '--geometry', '300x120+40+40', '--focus']);
   await chipsShowInTheTerminal(terminal);
   // The control: Shift alone in the terminal is a chip.
@@ -326,13 +326,13 @@ test('no chip for keys typed into a prompt on the other X screen of the display'
     two.launchApp({ onboarded: true, env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` } });
     const page = await openPage(port, 'index.html');
     try {
-      await waitFor('the overlay page\'s state', () => page.evaluate(() => typeof state === 'object').catch(() => false));
+      await waitFor('the overlay page\'s state', () => page.evaluate(() => typeof glintdeckTest === 'object').catch(() => false));
       const second = { ...two.env, DISPLAY: `${two.display}.1` };
       const chipsOf = async (key) => {
         const since = await page.evaluate(() => performance.now());
         await two.holdKey(key);
         await sleep(1200);
-        return page.evaluate((t) => state.keyChips.filter((c) => c.bornAt >= t).map((c) => c.label), since);
+        return page.evaluate((t) => glintdeckTest.read().keyChips.filter((c) => c.bornAt >= t).map((c) => c.label), since);
       };
       const terminal = await standIn(['--class', 'xterm,XTerm', '--net-name', 'bash', '--geometry', '300x120+40+40',
         '--focus'], second);

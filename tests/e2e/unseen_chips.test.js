@@ -17,7 +17,7 @@ test('keys typed while the overlay is hidden leave no chip in its page', async (
   await app.waitForStderr(/keyboard thread up/, 60000);
   await waitFor('the overlay page', async () => near((await desktop.screenshot()).mean(700, 500), DIM), { timeout: 30000 });
   const overlay = await openPage(port, 'index.html');
-  const page = () => overlay.evaluate(() => ({ visibility: document.visibilityState, chips: state.keyChips.map((c) => c.label) }));
+  const page = () => overlay.evaluate(() => ({ visibility: document.visibilityState, chips: glintdeckTest.read().keyChips.map((c) => c.label) }));
   try {
     await desktop.holdKey('a');
     await waitFor('a chip while the overlay shows', async () => (await page()).chips.includes('A'));

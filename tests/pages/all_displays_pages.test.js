@@ -154,7 +154,7 @@ test('an overlay that joins while a drawing mode is held joins it, unless it hea
   await joining.mouse.down();
   await joining.mouse.move(150, 80, { steps: 5 });
   await joining.mouse.up();
-  assert.equal(await joining.evaluate(() => state.paintStrokes.length), 1);
+  assert.equal(await joining.evaluate(() => glintdeckTest.drawings('strokes').length), 1);
 
   // The mode ended before the answer came: the page keeps what it heard last.
   const late = await context.newPage();

@@ -106,10 +106,10 @@ describe('undo with Backspace in a drawing mode', () => {
   }
   const summary = (overlay) =>
     overlay.state(() => ({
-      arrows: state.arrows.map((a) => [a.x1, a.y1]),
-      strokes: state.paintStrokes.map((s) => [s.points[0].x, s.points[0].y]),
-      drawing: Boolean(state.drawing),
-      painting: Boolean(state.paintCurrent),
+      arrows: glintdeckTest.drawings('arrows').map((a) => [a.x1, a.y1]),
+      strokes: glintdeckTest.drawings('strokes').map((s) => [s.points[0].x, s.points[0].y]),
+      drawing: Boolean(glintdeckTest.current('arrows')),
+      painting: Boolean(glintdeckTest.current('strokes')),
     }));
 
   test('removes the latest finished arrow or stroke, one a press, down to none', () =>
@@ -166,10 +166,10 @@ describe('undo with Backspace in a drawing mode', () => {
       assert.deepEqual(await summary(overlay), { arrows: [], strokes: [], drawing: false, painting: false });
     }));
 
-  test('goes by the order the drawings were finished even when the lists were written directly', () =>
+  test('goes by the order the drawings were finished, whatever their kind and however they came', () =>
     fresh(async (overlay) => {
       await draw(overlay, true, [100, 200], [300, 220]);
-      await overlay.page.evaluate(() => state.arrows.push({ x1: 5, y1: 5, x2: 90, y2: 5, color: '#ffffff', bornAt: 1 }));
+      await overlay.page.evaluate(() => glintdeckTest.addDrawing('arrows', { x1: 5, y1: 5, x2: 90, y2: 5, color: '#ffffff', bornAt: 1 }));
       await draw(overlay, false, [100, 300], [300, 300]);
       await overlay.bridge.emit('annotation-mode', true);
       const order = [];
@@ -178,8 +178,8 @@ describe('undo with Backspace in a drawing mode', () => {
         const s = await summary(overlay);
         order.push([s.arrows.length, s.strokes.length]);
       }
-      // The finished arrow, then the finished stroke, then the arrow that came some other way.
-      assert.deepEqual(order, [[1, 1], [1, 0], [0, 0]]);
+      // The arrow drawn last, then the arrow added through the test hook, then the stroke.
+      assert.deepEqual(order, [[1, 1], [0, 1], [0, 0]]);
     }));
 });
 
@@ -348,12 +348,12 @@ describe('the wheel kind', () => {
             { direction: 'left', count: 3 }, { direction: 'right', count: 999 },
           ];
           for (const c of cases) {
-            state.wheelMarks = [{ x: 250, y: 150, bornAt: performance.now(), ...c }];
+            glintdeckTest.set('wheelMarks', [{ x: 250, y: 150, bornAt: performance.now(), ...c }]);
             ctx.setTransform(1, 0, 0, 1, 0, 0);
             ctx.clearRect(0, 0, canvas.width, canvas.height);
             ctx.save();
             ctx.scale(dpr, dpr);
-            drawWheelMarks();
+            overlayKinds.wheel.draw();
             ctx.restore();
             const box = overlayKinds.wheel.bounds();
             const data = ctx.getImageData(0, 0, canvas.width, canvas.height).data;

@@ -106,24 +106,24 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
         await bridge.emit('annotation-mode', true);
         await drag(page, Array.from({ length: 249 }, () => ({ x: 300, y: 600, moves: 1, step: 80 })));
         await clock.tick(16);
-        assert.deepEqual(await state(() => [state.arrows.length, state.paintStrokes.length]), [250, 250]);
+        assert.deepEqual(await state(() => [glintdeckTest.drawings('arrows').length, glintdeckTest.drawings('strokes').length]), [250, 250]);
         assert.ok((await readPixels(page, [[50, 27]]))[0].a > 0, 'the first arrow shows');
 
         await drag(page, [{ x: 300, y: 700, moves: 1, step: 80 }]);
         await clock.tick(16);
         const kept = await state(() => ({
-          arrows: state.arrows.length,
-          strokes: state.paintStrokes.length,
-          order: state.drawingOrder.length,
-          firstArrowAt: [state.arrows[0].x1, state.arrows[0].y1],
-          lastArrowAt: [state.arrows[249].x1, state.arrows[249].y1],
+          arrows: glintdeckTest.drawings('arrows').length,
+          strokes: glintdeckTest.drawings('strokes').length,
+          order: glintdeckTest.read().drawings.length,
+          firstArrowAt: [glintdeckTest.drawings('arrows')[0].x1, glintdeckTest.drawings('arrows')[0].y1],
+          lastArrowAt: [glintdeckTest.drawings('arrows')[249].x1, glintdeckTest.drawings('arrows')[249].y1],
         }));
         assert.deepEqual(kept, { arrows: 250, strokes: 250, order: 500, firstArrowAt: [300, 600], lastArrowAt: [300, 700] });
         assert.equal((await readPixels(page, [[50, 27]]))[0].a, 0, 'the first arrow is gone from the picture');
 
         // Undo still takes back the latest.
         await page.evaluate(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Backspace' })));
-        assert.deepEqual(await state(() => [state.arrows.length, state.arrows[state.arrows.length - 1].y1]), [249, 600]);
+        assert.deepEqual(await state(() => [glintdeckTest.drawings('arrows').length, glintdeckTest.drawings('arrows')[glintdeckTest.drawings('arrows').length - 1].y1]), [249, 600]);
       }));
 
       test('a stroke being drawn keeps its newest 10 000 points', fresh(async ({ bridge, clock, page, state }) => {
@@ -133,11 +133,11 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
           send('mousedown', 0, 100);
           for (let i = 1; i <= 10050; i++) send('mousemove', i % 700, 100 + Math.floor(i / 700));
         });
-        const current = await state(() => [state.paintCurrent.points.length, state.paintCurrent.points[0].x]);
+        const current = await state(() => [glintdeckTest.current('strokes').points.length, glintdeckTest.current('strokes').points[0].x]);
         assert.deepEqual(current, [10000, 51], 'the oldest 51 points went');
         await page.evaluate(() => window.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, clientX: 0, clientY: 0 })));
         await clock.tick(16);
-        assert.deepEqual(await state(() => state.paintStrokes.map((s) => s.points.length)), [10000]);
+        assert.deepEqual(await state(() => glintdeckTest.drawings('strokes').map((s) => s.points.length)), [10000]);
       }));
 
       test('finished strokes hold at most 20 000 points together: the oldest strokes go first', fresh(async ({ bridge, clock, page, state }) => {
@@ -145,9 +145,9 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
         // Three strokes of 7 001 points, each in its own band of rows.
         for (const y of [100, 300, 500]) await drag(page, [{ x: 0, y, moves: 7000, step: 1 }]);
         await clock.tick(16);
-        const kept = await state(() => state.paintStrokes.map((s) => [s.points.length, s.points[0].y]));
+        const kept = await state(() => glintdeckTest.drawings('strokes').map((s) => [s.points.length, s.points[0].y]));
         assert.deepEqual(kept, [[7001, 300], [7001, 500]]);
-        assert.equal(await state(() => state.drawingOrder.length), 2);
+        assert.equal(await state(() => glintdeckTest.read().drawings.length), 2);
       }));
     });
   });

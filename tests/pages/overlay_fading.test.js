@@ -10,10 +10,10 @@ const { readPixels } = require('./lib/pixels');
 
 const pages = usePageSuite();
 
-// Each drawing tool by its mode event, its list in `state`, and a point on what a drag across
+// Each drawing tool by its mode event, its kind, and a point on what a drag across
 // y = 200 from x = 100 to x = 300 draws (an arrow bows 22 px to its right at its middle).
 const TOOLS = [
-  ['a paint stroke', 'paint-mode', 'paintStrokes', [200, 200]],
+  ['a paint stroke', 'paint-mode', 'strokes', [200, 200]],
   ['an arrow', 'annotation-mode', 'arrows', [200, 222]],
 ];
 const ON_LINE = [200, 200];
@@ -72,7 +72,7 @@ describe('drawings that fade', () => {
       assert.equal((await clock.frame()).ran, 0);
       await page.evaluate(() => drawFrame());
       assert.equal(await alphaAt(page, onLine), drawn);
-      assert.equal(await page.evaluate((l) => state[l].length, list), 1);
+      assert.equal(await page.evaluate((l) => glintdeckTest.drawings(l).length, list), 1);
     }));
 
     test(`set to 2 s: ${name} stays whole for 2 s, fades over 0.5 s, then is gone and the loop rests`, fresh([{ key: 'drawingsFade', value: '2' }], async ({ page, clock }) => {
@@ -91,7 +91,7 @@ describe('drawings that fade', () => {
       assert.ok((await alphaAt(page, onLine)) < half);
       await clock.tick(1);
       assert.equal(await alphaAt(page, onLine), 0, 'gone 0.5 s after its fade began');
-      assert.deepEqual(await page.evaluate(() => [state.paintStrokes.length, state.arrows.length, state.drawingOrder.length]), [0, 0, 0]);
+      assert.deepEqual(await page.evaluate(() => [glintdeckTest.drawings('strokes').length, glintdeckTest.drawings('arrows').length, glintdeckTest.read().drawings.length]), [0, 0, 0]);
       assert.ok((await untilRest(clock)) <= 2, 'the loop rests once nothing is left');
       await clock.advance(60000);
       assert.equal((await clock.frame()).ran, 0);
@@ -106,16 +106,16 @@ describe('drawings that fade', () => {
     // The stroke (1.3 s old) is fading, the arrow (0.6 s) whole.
     assert.ok((await alphaAt(page, ON_LINE)) < 200);
     await clock.tick(300);
-    assert.deepEqual(await state(() => [state.paintStrokes.length, state.arrows.length, state.drawingOrder.length]), [0, 1, 1]);
+    assert.deepEqual(await state(() => [glintdeckTest.drawings('strokes').length, glintdeckTest.drawings('arrows').length, glintdeckTest.read().drawings.length]), [0, 1, 1]);
     await drag(page, 'paint-mode', 300);
     await page.evaluate(() => {
       window.__fakeBridge.emit('paint-mode', true);
       window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Backspace', bubbles: true }));
       window.__fakeBridge.emit('paint-mode', false);
     });
-    assert.deepEqual(await state(() => [state.paintStrokes.length, state.arrows.length]), [0, 1], 'the newest stroke went');
+    assert.deepEqual(await state(() => [glintdeckTest.drawings('strokes').length, glintdeckTest.drawings('arrows').length]), [0, 1], 'the newest stroke went');
     await untilRest(clock);
-    assert.deepEqual(await state(() => [state.paintStrokes.length, state.arrows.length, state.drawingOrder.length]), [0, 0, 0]);
+    assert.deepEqual(await state(() => [glintdeckTest.drawings('strokes').length, glintdeckTest.drawings('arrows').length, glintdeckTest.read().drawings.length]), [0, 0, 0]);
   }));
 
   test('F4 clears drawings waiting to fade, and the loop rests', fresh([{ key: 'drawingsFade', value: '5' }], async ({ page, clock, state }) => {
@@ -124,7 +124,7 @@ describe('drawings that fade', () => {
     await page.evaluate(() => window.__fakeBridge.emit('clear-annotations', null));
     assert.ok((await untilRest(clock)) <= 2);
     assert.equal(await alphaAt(page, ON_LINE), 0);
-    assert.deepEqual(await state(() => state.paintStrokes), []);
+    assert.deepEqual(await state(() => glintdeckTest.drawings('strokes')), []);
   }));
 
   test('drawings released before fading was turned on count from then; turned off again, they stay', fresh([], async ({ page, clock, state }) => {
@@ -136,18 +136,24 @@ describe('drawings that fade', () => {
     await overlay.settings([{ key: 'drawingsFade', value: '0' }]);
     await clock.tick(5000);
     assert.ok((await alphaAt(page, ON_LINE)) > 200);
-    assert.equal(await state(() => state.paintStrokes.length), 1);
+    assert.equal(await state(() => glintdeckTest.drawings('strokes').length), 1);
     assert.ok((await untilRest(clock)) <= 2);
   }));
 
-  test('a drawing that reached the lists without a release (a write to state) never fades', fresh([{ key: 'drawingsFade', value: '1' }], async ({ page, clock, state }) => {
+  test('a drawing added through the test hook fades from the release time it is given', fresh([{ key: 'drawingsFade', value: '1' }], async ({ page, clock, state }) => {
+    // Released 0.8 s ago, well after fading was turned on.
+    await clock.tick(5000);
     await page.evaluate(() => {
-      state.arrows.push({ x1: 100, y1: 200, x2: 300, y2: 200, color: '#ff3da7', bornAt: 1 });
-      drawFrame();
+      glintdeckTest.addDrawing('arrows', { x1: 100, y1: 200, x2: 300, y2: 200, color: '#ff3da7', bornAt: 1 }, performance.now() - 800);
     });
-    assert.ok((await untilRest(clock)) <= 2);
-    await clock.tick(10000);
-    assert.equal(await state(() => state.arrows.length), 1);
+    await clock.tick(100);
+    assert.ok((await alphaAt(page, [200, 222])) > 200, 'whole until 1 s after its release');
+    await clock.tick(350);
+    const half = await alphaAt(page, [200, 222]);
+    assert.ok(half > 0 && half < 200, `fading 0.25 s after that: ${half}`);
+    assert.ok((await untilRest(clock)) <= 20, 'gone 0.5 s after its fade began');
+    assert.equal(await state(() => glintdeckTest.drawings('arrows').length), 0);
+    assert.equal(await alphaAt(page, [200, 222]), 0);
     assert.equal(await alphaAt(page, OFF_LINE), 0);
   }));
 
@@ -209,7 +215,7 @@ describe('drawings that fade', () => {
     assert.ok(half > 0 && half < kept, `then fading: ${half}`);
     await clock.tick(250);
     assert.equal((await alphas(page, [460]))[0], 0, 'gone 1.5 s after the release');
-    assert.equal(await state(() => state.paintStrokes.length), 0);
+    assert.equal(await state(() => glintdeckTest.drawings('strokes').length), 0);
     assert.ok((await untilRest(clock)) <= 2, 'the loop rests once nothing is left');
   }));
 

@@ -1,7 +1,7 @@
 'use strict';
 // The default way of painting (only what changed, from caches) against the reference way
 // (everything every frame): seeded random scenes are applied identically to both pages side by
-// side — native events, settings messages, pointer drags, Escape, direct writes to `state`,
+// side — native events, settings messages, pointer drags, Escape, changes through the test hook,
 // clock steps, resizes, pauses long enough for the default page's loop to rest and the inputs
 // that wake it — and after every frame the two canvases must match pixel for pixel
 // (channels premultiplied by alpha, as the canvas stores them). Each scene must also have
@@ -120,12 +120,14 @@ describe('a spotlight hole at the edge of the surface', () => {
         const wins = ['reference', 'optimised'].map((id) => document.getElementById(id).contentWindow);
         const canvases = wins.map((w) => w.document.getElementById('overlay'));
         for (const w of wins) {
-          w.state.spotlightRadius = 100;
-          w.state.mouse = { x: positions[0][0], y: positions[0][1], left: false, right: false, middle: false };
-          w.state.keysPos = 'top';
-          w.state.keyChips.push({ label: 'Shift', bornAt: w.performance.now() }, { label: 'W', bornAt: w.performance.now() });
-          w.state.paintStrokes.push({ color: '#4cc2ff', points: [{ x: 120, y: 90, t: 0 }, { x: 200, y: 110, t: 200 }, { x: 300, y: 95, t: 400 }] });
-          w.state.arrows.push({ x1: 150, y1: 250, x2: 400, y2: 230, color: '#ff3da7', bornAt: 1 });
+          const hook = w.glintdeckTest;
+          hook.set('spotlightRadius', 100);
+          hook.set('mouse', { x: positions[0][0], y: positions[0][1], left: false, right: false, middle: false });
+          hook.set('keysPos', 'top');
+          hook.addChip({ label: 'Shift', bornAt: w.performance.now() });
+          hook.addChip({ label: 'W', bornAt: w.performance.now() });
+          hook.addDrawing('strokes', { color: '#4cc2ff', points: [{ x: 120, y: 90, t: 0 }, { x: 200, y: 110, t: 200 }, { x: 300, y: 95, t: 400 }] });
+          hook.addDrawing('arrows', { x1: 150, y1: 250, x2: 400, y2: 230, color: '#ff3da7', bornAt: 1 });
           w.drawFrame();
         }
         const out = [window.identity.compareCanvases(...canvases).max];

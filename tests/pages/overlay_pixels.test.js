@@ -227,9 +227,9 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) for (
       test('an arrow shorter than 4 px draws nothing; a 4 px one does', fresh(async ({ page, clock, bridge }) => {
         await bridge.emit('toggle-spotlight');
         await page.evaluate(() => {
-          state.arrows.push({ x1: 100, y1: 100, x2: 103.9, y2: 100, color: '#ffffff', bornAt: 1 });
-          state.arrows.push({ x1: 100, y1: 200, x2: 100, y2: 200, color: '#ffffff', bornAt: 1 });
-          state.drawing = { x1: 100, y1: 300, x2: 104, y2: 300, color: '#ffffff', bornAt: 1 };
+          glintdeckTest.addDrawing('arrows', { x1: 100, y1: 100, x2: 103.9, y2: 100, color: '#ffffff', bornAt: 1 });
+          glintdeckTest.addDrawing('arrows', { x1: 100, y1: 200, x2: 100, y2: 200, color: '#ffffff', bornAt: 1 });
+          glintdeckTest.startDrawing('arrows', { x1: 100, y1: 300, x2: 104, y2: 300, color: '#ffffff', bornAt: 1 });
         });
         await clock.frame();
         const around = await readPixels(page, [[102, 100], [100, 200], [102, 300]]);
@@ -252,7 +252,7 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) for (
         for (const [i, [dist, dt, setting]] of WIDTHS.entries()) {
           if (setting) continue;
           await page.evaluate(([x, d, step]) => {
-            state.paintStrokes.push({ color: '#4cc2ff', points: [{ x, y: 200, t: 10 }, { x: x + d, y: 200, t: 10 + step }] });
+            glintdeckTest.addDrawing('strokes', { color: '#4cc2ff', points: [{ x, y: 200, t: 10 }, { x: x + d, y: 200, t: 10 + step }] });
           }, [100 + i * 100, dist, dt]);
         }
         await clock.frame();
@@ -285,10 +285,10 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) for (
       test('a stroke of three or more points starts at the middle of its first piece and ends at its last point', fresh(async ({ page, clock, bridge }) => {
         await bridge.emit('toggle-spotlight');
         await page.evaluate(() => {
-          state.paintCurrent = {
+          glintdeckTest.startDrawing('strokes', {
             color: '#ff3da7',
             points: [{ x: 100, y: 500, t: 0 }, { x: 200, y: 500, t: 1000 }, { x: 300, y: 500, t: 2000 }, { x: 400, y: 500, t: 3000 }],
-          };
+          });
         });
         await clock.frame();
         const pixels = await readPixels(page, [[130, 500], [160, 500], [250, 500], [398, 500], [420, 500]]);

@@ -13,7 +13,8 @@ const pages = usePageSuite();
 // Runs in the page: draws one case on the cleared canvas and returns the box of the pixels it
 // changed ([left, top, right, bottom] in device pixels, null for none) with the kind's box.
 function drawAndMeasure({ kind, item, settings }) {
-  Object.assign(state, settings);
+  const hook = window.glintdeckTest;
+  for (const [field, value] of Object.entries(settings)) hook.set(field, value);
   const w = canvas.width;
   const h = canvas.height;
   let box;
@@ -30,30 +31,22 @@ function drawAndMeasure({ kind, item, settings }) {
   ctx.save();
   ctx.scale(dpr, dpr);
   if (kind === 'spotlight') {
-    state.mouse = { x: item.x, y: item.y, left: false, right: false, middle: false };
+    hook.set('mouse', { x: item.x, y: item.y, left: false, right: false, middle: false });
     overlayKinds.spotlight.cutHole();
     box = overlayKinds.spotlight.bounds(item.x, item.y);
   } else if (kind === 'pulses') {
-    state.clicks = [{ x: item.x, y: item.y, color: '#ff3da7', bornAt: performance.now() - item.age }];
-    if (item.label) state.clicks[0].label = item.label;
-    box = overlayKinds.pulses.bounds(state.clicks[0]);
-    drawClicks();
-  } else if (kind === 'strokes') {
-    box = overlayKinds.strokes.bounds(item).box;
-    drawPaintStroke(item);
-  } else if (kind === 'arrows') {
-    box = overlayKinds.arrows.bounds(item).box;
-    drawArrow(item);
-  } else if (kind === 'straightArrows') {
-    box = overlayKinds.straightArrows.bounds(item).box;
-    drawStraightArrow(item);
-  } else if (kind === 'shapes') {
-    box = overlayKinds.shapes.bounds(item).box;
-    drawShape(item);
-  } else {
-    state.keyChips = item.map((label) => ({ label, bornAt: performance.now() }));
+    const pulse = { x: item.x, y: item.y, color: '#ff3da7', bornAt: performance.now() - item.age };
+    if (item.label) pulse.label = item.label;
+    hook.set('clicks', [pulse]);
+    box = overlayKinds.pulses.bounds(pulse);
+    overlayKinds.pulses.draw();
+  } else if (kind === 'chips') {
+    hook.set('keyChips', item.map((label) => ({ label, bornAt: performance.now() })));
     box = overlayKinds.chips.bounds(w / dpr, h / dpr);
-    drawKeystrokes(w / dpr, h / dpr);
+    overlayKinds.chips.draw(w / dpr, h / dpr);
+  } else {
+    box = overlayKinds[kind].bounds(item).box;
+    overlayKinds[kind].draw(item);
   }
   ctx.restore();
   const data = ctx.getImageData(0, 0, w, h).data;

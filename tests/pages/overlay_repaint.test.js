@@ -47,8 +47,8 @@ const counts = (page) => page.evaluate(() => ({ ...window.__glintdeckTestHooks.r
 // A stroke across the middle and an arrow below it, as drawn with the page's own input.
 function addDrawings(page) {
   return page.evaluate(() => {
-    state.paintStrokes.push({ color: '#4cc2ff', points: [{ x: 100, y: 300, t: 0 }, { x: 400, y: 280, t: 300 }, { x: 700, y: 310, t: 600 }] });
-    state.arrows.push({ x1: 150, y1: 450, x2: 600, y2: 430, color: '#ff3da7', bornAt: 1 });
+    glintdeckTest.addDrawing('strokes', { color: '#4cc2ff', points: [{ x: 100, y: 300, t: 0 }, { x: 400, y: 280, t: 300 }, { x: 700, y: 310, t: 600 }] });
+    glintdeckTest.addDrawing('arrows', { x1: 150, y1: 450, x2: 600, y2: 430, color: '#ff3da7', bornAt: 1 });
   });
 }
 
@@ -151,7 +151,7 @@ for (const ratio of [1, 2]) {
     }));
 
     // Ways the canvas loses its pixels without the page's state changing. Code outside the page
-    // that touches the canvas calls drawFrame() afterwards, as a writer of `state` does.
+    // that touches the canvas calls drawFrame() afterwards.
     const RESETS = [
       ['a resize event at the same size', () => window.dispatchEvent(new Event('resize'))],
       ['its size assigned from elsewhere', () => { const c = document.getElementById('overlay'); c.width = c.width; drawFrame(); }],
@@ -195,15 +195,15 @@ describe('the cache of finished drawings', () => {
   after(() => overlay?.close());
 
   // Each case: what happens after a first frame with one stroke and one arrow cached, and the
-  // expected change of [builds, strokes added, arrows added]. A write to `state` from outside is
-  // followed by drawFrame(), which is how a resting loop learns of it.
+  // expected change of [builds, strokes added, arrows added]. A change through the test hook is
+  // followed by drawFrame() here, as a caller that needs the frame at once does.
   const CASES = [
     ['a new stroke is added, not rebuilt', ({ page }) => page.evaluate(() => {
-      state.paintStrokes.push({ color: '#ffffff', points: [{ x: 10, y: 10, t: 0 }, { x: 90, y: 60, t: 50 }] });
+      glintdeckTest.addDrawing('strokes', { color: '#ffffff', points: [{ x: 10, y: 10, t: 0 }, { x: 90, y: 60, t: 50 }] });
       drawFrame();
     }), [0, 1, 0]],
     ['a new arrow is drawn on top, not rebuilt', ({ page }) => page.evaluate(() => {
-      state.arrows.push({ x1: 10, y1: 10, x2: 90, y2: 60, color: '#ffffff', bornAt: 1 });
+      glintdeckTest.addDrawing('arrows', { x1: 10, y1: 10, x2: 90, y2: 60, color: '#ffffff', bornAt: 1 });
       drawFrame();
     }), [0, 0, 1]],
     ['a stroke finished by a drag is added', async ({ page, bridge }) => {
@@ -213,18 +213,27 @@ describe('the cache of finished drawings', () => {
       await page.mouse.move(120, 80);
       await page.mouse.up();
     }, [0, 1, 0]],
-    ['the same items in a new list change nothing', ({ page }) => page.evaluate(() => {
-      state.paintStrokes = state.paintStrokes.slice();
-      state.arrows = state.arrows.slice();
+    ['the same drawings put back unchanged change nothing', ({ page }) => page.evaluate(() => {
+      glintdeckTest.replaceDrawing('strokes', 0, glintdeckTest.drawings('strokes')[0]);
+      glintdeckTest.replaceDrawing('arrows', 0, glintdeckTest.drawings('arrows')[0]);
       drawFrame();
     }), [0, 0, 0]],
     ['a cursor move changes nothing', ({ bridge }) => bridge.emit('mouse-update', mouse(600, 100)), [0, 0, 0]],
     ['the maximum paint width rebuilds it', ({ settings }) => settings([{ key: 'paintWidth', value: '12' }]), [1, 0, 0]],
     ['the dimming rebuilds it', ({ settings }) => settings([{ key: 'dim', value: '70' }]), [1, 0, 0]],
     ['the spotlight switch rebuilds it', ({ bridge }) => bridge.emit('toggle-spotlight'), [1, 0, 0]],
-    ['a point edited in place rebuilds it', ({ page }) => page.evaluate(() => { state.paintStrokes[0].points[1].y += 5; drawFrame(); }), [1, 0, 0]],
-    ['an arrow edited in place rebuilds it', ({ page }) => page.evaluate(() => { state.arrows[0].x2 += 5; drawFrame(); }), [1, 0, 0]],
-    ['dropping the oldest stroke rebuilds it', ({ page }) => page.evaluate(() => { state.paintStrokes.shift(); drawFrame(); }), [1, 0, 0]],
+    ['a point of a stroke moved rebuilds it', ({ page }) => page.evaluate(() => {
+      const stroke = glintdeckTest.drawings('strokes')[0];
+      stroke.points[1].y += 5;
+      glintdeckTest.replaceDrawing('strokes', 0, stroke);
+      drawFrame();
+    }), [1, 0, 0]],
+    ['an arrow end moved rebuilds it', ({ page }) => page.evaluate(() => {
+      const arrow = glintdeckTest.drawings('arrows')[0];
+      glintdeckTest.replaceDrawing('arrows', 0, { ...arrow, x2: arrow.x2 + 5 });
+      drawFrame();
+    }), [1, 0, 0]],
+    ['removing the oldest stroke rebuilds it', ({ page }) => page.evaluate(() => { glintdeckTest.removeDrawing('strokes', 0); drawFrame(); }), [1, 0, 0]],
     ['a resize rebuilds it', async ({ page }) => {
       await page.setViewportSize({ width: 700, height: 500 });
       await page.waitForFunction(() => document.getElementById('overlay').width === 700, null, { polling: 20 });

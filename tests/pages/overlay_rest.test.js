@@ -113,7 +113,7 @@ describe('the default loop', () => {
       await clock.advance(100);
     }
     // Five live at most, 100 ms apart in a life of 500 ms, and the newest.
-    assert.ok((await page.evaluate(() => state.clicks.length)) <= 6);
+    assert.ok((await page.evaluate(() => glintdeckTest.read().clicks.length)) <= 6);
     // One reaching the surface by its glow keeps the loop running as any pulse does.
     await emitInPage(page, [['mouse-update', mouse(-130, 300, { left: true })]]);
     await clock.tick(200);
@@ -148,8 +148,11 @@ describe('the default loop', () => {
     ['a press in a drawing mode', (p) => dispatchInPage(p, 'mousedown', { clientX: 5, clientY: 5, button: 0 }), [['paint-mode', true]]],
     ['Escape in a drawing mode', (p) => dispatchInPage(p, 'keydown', { key: 'Escape' }), [['annotation-mode', true]]],
     ['a resize', (p) => dispatchInPage(p, 'resize', {})],
-    ['a direct call of drawFrame() after a write to state', (p) => p.evaluate(() => {
-      state.arrows.push({ x1: 100, y1: 600, x2: 300, y2: 600, color: '#4cc2ff', bornAt: 1 });
+    ['a drawing added through the test hook', (p) => p.evaluate(() => {
+      glintdeckTest.addDrawing('arrows', { x1: 100, y1: 600, x2: 300, y2: 600, color: '#4cc2ff', bornAt: 1 });
+      return window.__fakeClock.pending();
+    })],
+    ['a direct call of drawFrame()', (p) => p.evaluate(() => {
       drawFrame();
       return window.__fakeClock.pending();
     })],
@@ -263,20 +266,21 @@ describe('the default loop', () => {
   // A drawing step that throws on every frame: while its items are alive by their age the loop
   // runs; once they are past it the loop rests although the step never dropped them; an input
   // still wakes it.
+  // Each case: the step, its kind, the events that give it items, and their life.
   const THROWING = [
-    ['drawClicks', [['mouse-update', mouse(200, 200)], ['mouse-update', mouse(200, 200, { right: true })]], 500],
-    ['drawKeystrokes', [['keys-pressed', { keys: ['A'] }]], 2000],
+    ['drawClicks', 'pulses', [['mouse-update', mouse(200, 200)], ['mouse-update', mouse(200, 200, { right: true })]], 500],
+    ['drawKeystrokes', 'chips', [['keys-pressed', { keys: ['A'] }]], 2000],
   ];
-  for (const [step, events, lifeMs] of THROWING) {
+  for (const [step, kind, events, lifeMs] of THROWING) {
     test(`a ${step} that throws neither stops the loop from waking nor keeps it spinning`, async () => {
       await overlay.reset();
       const { clock, page } = overlay;
       await clock.tick();
-      await page.evaluate((name) => {
-        window[name] = () => {
+      await page.evaluate(([name, k]) => {
+        overlayKinds[k].draw = () => {
           throw new Error(`broken ${name}`);
         };
-      }, step);
+      }, [step, kind]);
       await emitInPage(page, events);
       await clock.tick(lifeMs - 100);
       assert.equal(await clock.pending(), 1, 'running while the items are young');
@@ -291,26 +295,4 @@ describe('the default loop', () => {
       assert.match(overlay.errors[0], new RegExp(`broken ${step}`));
     });
   }
-
-  test('a state the steps cannot read lets the loop rest, and drawFrame() after mending it wakes it', async () => {
-    await overlay.reset();
-    const { clock, page } = overlay;
-    await clock.tick();
-    await page.evaluate(() => {
-      state.clicks = 'not a list';
-      state.keyChips = null;
-      drawFrame();
-    });
-    await clock.tick();
-    assert.equal(await untilRest(clock), 0);
-    assert.equal(await page.evaluate(() => {
-      state.clicks = [];
-      state.keyChips = [];
-      drawFrame();
-      return window.__fakeClock.pending();
-    }), 1);
-    await clock.tick();
-    assert.equal(await clock.pending(), 0);
-    assert.ok(overlay.errors.length >= 1, 'the broken steps were reported');
-  });
 });

@@ -100,7 +100,7 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
           await overlay.reset();
           const { bridge, clock, page, settings } = overlay;
           await page.evaluate(() => {
-            state.arrows.push({ x1: 100, y1: 600, x2: 300, y2: 600, color: '#4cc2ff', bornAt: 1 });
+            glintdeckTest.addDrawing('arrows', { x1: 100, y1: 600, x2: 300, y2: 600, color: '#4cc2ff', bornAt: 1 });
           });
           await bridge.emitAll([
             ['mouse-update', mouse(400, 300)],
@@ -137,7 +137,7 @@ for (const [mode, reference] of [['default', false], ['reference', true]]) {
         await overlay.reset();
         const { bridge, clock, page } = overlay;
         await page.evaluate(() => {
-          window.drawClicks = () => {
+          overlayKinds.pulses.draw = () => {
             throw new TypeError('broken pulses');
           };
         });

@@ -29,13 +29,13 @@ async function drag(overlay, { mode, modifiers, from, via, to }) {
   await bridge.emit(MODE_EVENT[mode], false);
 }
 
-// What each list holds: shapes by their shape, the others by count.
+// The finished drawings of each kind: shapes by their shape, the others by count.
 const lists = (overlay) =>
   overlay.state(() => ({
-    shapes: state.shapes.map((s) => s.shape),
-    straightArrows: state.straightArrows.length,
-    strokes: state.paintStrokes.length,
-    arrows: state.arrows.length,
+    shapes: glintdeckTest.drawings('shapes').map((s) => s.shape),
+    straightArrows: glintdeckTest.drawings('straightArrows').length,
+    strokes: glintdeckTest.drawings('strokes').length,
+    arrows: glintdeckTest.drawings('arrows').length,
   }));
 
 // The left button's colour (#ff3da7) drawn opaque, and nothing drawn at all (the spotlight is off).
@@ -146,7 +146,7 @@ describe('shapes among the other drawings', () => {
     await page.mouse.down();
     await page.mouse.move(300, 300, { steps: 3 });
     await page.keyboard.press('Backspace');
-    assert.equal(await overlay.state(() => state.shapeCurrent), null);
+    assert.equal(await overlay.state(() => glintdeckTest.current('shapes')), null);
     await page.mouse.up();
     assert.deepEqual(await lists(overlay), NONE);
 
@@ -207,7 +207,7 @@ describe('shapes among the other drawings', () => {
       window.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, clientX: 500, clientY: 400, button: 0 }));
     });
     await bridge.emit('paint-mode', false);
-    const shapes = await overlay.state(() => state.shapes.map((s) => [s.shape, s.x1, s.y1, s.x2, s.y2]));
+    const shapes = await overlay.state(() => glintdeckTest.drawings('shapes').map((s) => [s.shape, s.x1, s.y1, s.x2, s.y2]));
     assert.deepEqual(shapes, [['rectangle', 200, 150, 500, 400]]);
     assert.deepEqual(await inkAt(overlay, [[350, 150], [200, 275]]), [true, true]);
     assert.deepEqual(overlay.errors, []);

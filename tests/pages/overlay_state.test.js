@@ -4,7 +4,7 @@ const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startStaticServer } = require('../lib/static_server');
 const { launchBrowser } = require('../lib/browser');
-const { openOverlay } = require('./lib/overlay_harness');
+const { openOverlay, finished, inProgress } = require('./lib/overlay_harness');
 
 const LEFT = '#ff3da7';
 const RIGHT = '#4cc2ff';
@@ -44,12 +44,11 @@ describe('load', () => {
       const s = await state();
       assert.deepEqual(Object.keys(s), [
         'mouse', 'prevButtons', 'spotlightOn', 'spotlightRadius', 'dimAlpha', 'edgeBlur',
-        'annotationMode', 'arrows', 'drawing', 'paintMode', 'paintStrokes', 'paintCurrent',
+        'annotationMode', 'paintMode',
         'paintMinWidth', 'paintMaxWidth', 'clicks', 'clickColors', 'clickMaxSize', 'keysOn',
         'keyFadeMs', 'keysPos', 'keyChips', 'lastMouseUpdate', 'lastKeyUpdate',
         // The additions follow the specified fields, their settings (SETTINGS_SCHEMA's order) last.
-        'keysHeld', 'keyChord', 'wheelMarks', 'drawingOrder',
-        'shapes', 'shapeCurrent', 'straightArrows', 'straightArrowCurrent', 'fadeSince',
+        'keysHeld', 'keyChord', 'wheelMarks', 'drawings', 'fadeSince',
         'clickMiddle', 'showWheel', 'clickModifiers', 'drawingsFadeS', 'keysCombine', 'clicksAsKeys', 'chipScale',
       ]);
       assert.deepEqual(s, {
@@ -60,11 +59,7 @@ describe('load', () => {
         dimAlpha: 0.55,
         edgeBlur: 0.3,
         annotationMode: false,
-        arrows: [],
-        drawing: null,
         paintMode: false,
-        paintStrokes: [],
-        paintCurrent: null,
         paintMinWidth: 1.5,
         paintMaxWidth: 8,
         clicks: [],
@@ -82,11 +77,7 @@ describe('load', () => {
         keysHeld: [],
         keyChord: { modifiers: [], used: false },
         wheelMarks: [],
-        drawingOrder: [],
-        shapes: [],
-        shapeCurrent: null,
-        straightArrows: [],
-        straightArrowCurrent: null,
+        drawings: [],
         drawingsFadeS: 0,
         fadeSince: 0,
         clickModifiers: false,
@@ -251,27 +242,27 @@ describe('local drawing input', () => {
       await clock.advance(5);
       await page.mouse.down();
       await page.mouse.move(150, 130);
-      const dragging = (await state()).drawing;
+      const dragging = inProgress(await state(), 'arrows');
       assert.deepEqual(dragging, { x1: 100, y1: 100, x2: 150, y2: 130, color: LEFT, bornAt: T0 + 5 });
       await page.mouse.move(300, 100);
       await page.mouse.up();
       const s = await state();
-      assert.equal(s.drawing, null);
-      assert.deepEqual(s.arrows, [{ x1: 100, y1: 100, x2: 300, y2: 100, color: LEFT, bornAt: T0 + 5 }]);
+      assert.equal(inProgress(s, 'arrows'), null);
+      assert.deepEqual(finished(s, 'arrows'), [{ x1: 100, y1: 100, x2: 300, y2: 100, color: LEFT, bornAt: T0 + 5 }]);
     }));
 
   // The window takes the pointer before the page hears the mode, so a drag begun at once may
   // reach the page first: the mode then draws from that press, unless it was already released.
   const EARLY_CASES = [
     ['an arrow drag heard before arrow mode', 'annotation-mode', true,
-      (s) => assert.deepEqual(s.arrows, [{ x1: 100, y1: 100, x2: 300, y2: 100, color: LEFT, bornAt: T0 + 5 }])],
-    ['a paint drag heard before paint mode', 'paint-mode', true, (s) => assert.deepEqual(s.paintStrokes, [{
+      (s) => assert.deepEqual(finished(s, 'arrows'), [{ x1: 100, y1: 100, x2: 300, y2: 100, color: LEFT, bornAt: T0 + 5 }])],
+    ['a paint drag heard before paint mode', 'paint-mode', true, (s) => assert.deepEqual(finished(s, 'strokes'), [{
       points: [{ x: 100, y: 100, t: T0 + 5 }, { x: 150, y: 130, t: T0 + 5 }, { x: 300, y: 100, t: T0 + 5 }],
       color: LEFT,
     }])],
     ['a press released before the mode is heard', 'annotation-mode', false, (s) => {
-      assert.deepEqual(s.arrows, []);
-      assert.equal(s.drawing, null);
+      assert.deepEqual(finished(s, 'arrows'), []);
+      assert.equal(inProgress(s, 'arrows'), null);
     }],
   ];
   for (const [name, mode, heldAcross, check] of EARLY_CASES) {
@@ -301,9 +292,9 @@ describe('local drawing input', () => {
       await page.mouse.move(30, 15);
       await page.mouse.up();
       const s = await state();
-      assert.equal(s.drawing, null);
-      assert.deepEqual(s.arrows, []);
-      assert.deepEqual(s.paintStrokes, [{
+      assert.equal(inProgress(s, 'arrows'), null);
+      assert.deepEqual(finished(s, 'arrows'), []);
+      assert.deepEqual(finished(s, 'strokes'), [{
         points: [{ x: 10, y: 10, t: T0 }, { x: 20, y: 10, t: T0 + 8 }, { x: 20, y: 10, t: T0 + 8 }, { x: 30, y: 15, t: T0 + 16 }],
         color: LEFT,
       }]);
@@ -325,7 +316,7 @@ describe('local drawing input', () => {
         await page.mouse.move(90, 80);
         await page.mouse.up({ button });
         const s = await state();
-        const drawn = mode === 'paint-mode' ? s.paintStrokes : s.arrows;
+        const drawn = mode === 'paint-mode' ? finished(s, 'strokes') : finished(s, 'arrows');
         assert.deepEqual(drawn.map((d) => d.color), [colour]);
       }));
   }
@@ -353,15 +344,15 @@ describe('local drawing input', () => {
     test(`${key} with ${modes} ${clears ? 'clears' : 'keeps'} arrows and strokes`, () =>
       withOverlay({}, async ({ bridge, page, state }) => {
         await page.evaluate(() => {
-          state.arrows.push({ x1: 0, y1: 0, x2: 50, y2: 50, color: '#ffffff', bornAt: 1 });
-          state.paintStrokes.push({ points: [{ x: 1, y: 1, t: 1 }], color: '#ffffff' });
-          state.drawing = { x1: 0, y1: 0, x2: 9, y2: 9, color: '#ffffff', bornAt: 1 };
-          state.paintCurrent = { points: [{ x: 2, y: 2, t: 1 }], color: '#ffffff' };
+          glintdeckTest.addDrawing('arrows', { x1: 0, y1: 0, x2: 50, y2: 50, color: '#ffffff', bornAt: 1 });
+          glintdeckTest.addDrawing('strokes', { points: [{ x: 1, y: 1, t: 1 }], color: '#ffffff' });
+          glintdeckTest.startDrawing('arrows', { x1: 0, y1: 0, x2: 9, y2: 9, color: '#ffffff', bornAt: 1 });
+          glintdeckTest.startDrawing('strokes', { points: [{ x: 2, y: 2, t: 1 }], color: '#ffffff' });
         });
         await bridge.emitAll(events);
         await page.keyboard.press(key);
         const s = await state();
-        const counts = [s.arrows.length, s.paintStrokes.length, s.drawing ? 1 : 0, s.paintCurrent ? 1 : 0];
+        const counts = [finished(s, 'arrows').length, finished(s, 'strokes').length, inProgress(s, 'arrows') ? 1 : 0, inProgress(s, 'strokes') ? 1 : 0];
         assert.deepEqual(counts, clears ? [0, 0, 0, 0] : [1, 1, 1, 1]);
       }));
   }
@@ -375,18 +366,18 @@ describe('local drawing input', () => {
       await bridge.emit('annotation-mode', false);
       await page.mouse.up();
       let s = await state();
-      assert.deepEqual([s.arrows, s.drawing], [[], null]);
+      assert.deepEqual([finished(s, 'arrows'), inProgress(s, 'arrows')], [[], null]);
 
       await bridge.emit('paint-mode', true);
       await page.mouse.down();
       await page.mouse.move(220, 30);
       await bridge.emit('paint-mode', false);
       s = await state();
-      assert.equal(s.paintCurrent, null);
-      assert.deepEqual(s.paintStrokes.map((p) => p.points.map((q) => [q.x, q.y])), [[[200, 10], [220, 30]]]);
+      assert.equal(inProgress(s, 'strokes'), null);
+      assert.deepEqual(finished(s, 'strokes').map((p) => p.points.map((q) => [q.x, q.y])), [[[200, 10], [220, 30]]]);
       // The release that follows finds nothing in progress and adds nothing.
       await page.mouse.up();
-      assert.equal((await state()).paintStrokes.length, 1);
+      assert.equal(finished(await state(), 'strokes').length, 1);
     }));
 
   // The release of a drag and the end of its mode come by different ways, so the release may
@@ -414,7 +405,7 @@ describe('local drawing input', () => {
         await bridge.emit('mouse-update', reading({ [button]: true }));
         await page.mouse.move(200, 10);
         await bridge.emit('annotation-mode', false);
-        assert.notEqual((await state()).drawing, null, 'the arrow waits for the readings');
+        assert.notEqual(inProgress(await state(), 'arrows'), null, 'the arrow waits for the readings');
         for (const [step, value] of after) {
           if (step === 'up') await page.mouse.up({ button });
           else if (step === 'reading') await bridge.emit('mouse-update', reading(value));
@@ -423,8 +414,8 @@ describe('local drawing input', () => {
           else await bridge.emit('clear-annotations');
         }
         const s = await state();
-        assert.equal(s.drawing, null);
-        assert.deepEqual(s.arrows.map((a) => [a.x1, a.y1, a.x2, a.y2]), kept ? [[10, 10, 200, 10]] : []);
+        assert.equal(inProgress(s, 'arrows'), null);
+        assert.deepEqual(finished(s, 'arrows').map((a) => [a.x1, a.y1, a.x2, a.y2]), kept ? [[10, 10, 200, 10]] : []);
       }));
   }
 
@@ -438,7 +429,7 @@ describe('local drawing input', () => {
       await bridge.emit('clear-annotations');
       await page.mouse.move(30, 30);
       const s = await state();
-      assert.deepEqual([s.paintStrokes, s.paintCurrent, s.arrows, s.drawing], [[], null, [], null]);
+      assert.deepEqual([finished(s, 'strokes'), inProgress(s, 'strokes'), finished(s, 'arrows'), inProgress(s, 'arrows')], [[], null, [], null]);
     }));
 });
 

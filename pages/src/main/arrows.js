@@ -2,43 +2,6 @@
 // Curved arrows: the geometry of one arrow (its curve and its head), drawn by drawArrow and
 // bounded from the same numbers, and the tool that draws them.
 
-function drawArrow(arrow) {
-  paintArrow(arrow, overlayKinds.arrows.geometry(arrow));
-}
-
-// An arrow's shaft and head from its geometry (the arrows kind's `geometry` or `straightGeometry`):
-// bowed and straight arrows look alike but for the bend.
-function paintArrow(arrow, g) {
-  var kind = overlayKinds.arrows;
-  if (g === null) return;
-  ctx.save();
-  try {
-    ctx.strokeStyle = arrow.color;
-    ctx.fillStyle = arrow.color;
-    ctx.lineWidth = kind.LINE_WIDTH;
-    ctx.lineCap = 'round';
-    ctx.lineJoin = 'round';
-    ctx.shadowColor = kind.SHADOW;
-    ctx.shadowBlur = kind.SHADOW_BLUR;
-    ctx.shadowOffsetX = 0;
-    ctx.shadowOffsetY = 0;
-
-    ctx.beginPath();
-    ctx.moveTo(arrow.x1, arrow.y1);
-    ctx.quadraticCurveTo(g.cx, g.cy, arrow.x2, arrow.y2);
-    ctx.stroke();
-
-    ctx.beginPath();
-    ctx.moveTo(arrow.x2, arrow.y2);
-    ctx.lineTo(g.head[0], g.head[1]);
-    ctx.lineTo(g.head[2], g.head[3]);
-    ctx.closePath();
-    ctx.fill();
-  } finally {
-    ctx.restore();
-  }
-}
-
 overlayKinds.arrows = (function () {
   var reach = overlayReach;
   var MIN_LENGTH = 4;
@@ -93,58 +56,78 @@ overlayKinds.arrows = (function () {
   }
 
   function bounds(arrow) {
-    if (!reach.isRecord(arrow)) return { box: reach.EVERYWHERE, pieces: null, piecewise: false };
     return boundsOf(arrow, geometry(arrow));
   }
 
   function snapshot(arrow) {
-    if (!reach.isRecord(arrow)) return null;
-    return { x1: arrow.x1, y1: arrow.y1, x2: arrow.x2, y2: arrow.y2, color: arrow.color };
+    return [arrow.x1, arrow.y1, arrow.x2, arrow.y2, arrow.color];
   }
 
-  function matches(copy, arrow) {
-    if (!reach.isRecord(arrow)) return copy === null;
-    return copy !== null && Object.is(arrow.x1, copy.x1) && Object.is(arrow.y1, copy.y1) &&
-      Object.is(arrow.x2, copy.x2) && Object.is(arrow.y2, copy.y2) && Object.is(arrow.color, copy.color);
+  function drawArrow(arrow) {
+    paintArrow(arrow, geometry(arrow));
   }
+
+  // An arrow's shaft and head from its geometry (`geometry` or `straightGeometry`):
+  // bowed and straight arrows look alike but for the bend.
+  function paintArrow(arrow, g) {
+    if (g === null) return;
+    ctx.save();
+    try {
+      ctx.strokeStyle = arrow.color;
+      ctx.fillStyle = arrow.color;
+      ctx.lineWidth = LINE_WIDTH;
+      ctx.lineCap = 'round';
+      ctx.lineJoin = 'round';
+      ctx.shadowColor = SHADOW;
+      ctx.shadowBlur = SHADOW_BLUR;
+      ctx.shadowOffsetX = 0;
+      ctx.shadowOffsetY = 0;
+
+      ctx.beginPath();
+      ctx.moveTo(arrow.x1, arrow.y1);
+      ctx.quadraticCurveTo(g.cx, g.cy, arrow.x2, arrow.y2);
+      ctx.stroke();
+
+      ctx.beginPath();
+      ctx.moveTo(arrow.x2, arrow.y2);
+      ctx.lineTo(g.head[0], g.head[1]);
+      ctx.lineTo(g.head[2], g.head[3]);
+      ctx.closePath();
+      ctx.fill();
+    } finally {
+      ctx.restore();
+    }
+  }
+
+  // A drag while annotation mode is on (the arrow key held) draws an arrow from the press to the
+  // pointer.
+  var tool = {
+    mode: 'annotationMode',
+    // An arrow is finished only by a release; leaving the mode mid-drag discards it. One too short
+    // to draw is kept all the same, so the list matches what the user did.
+    keptAtModeEnd: false,
+    start: function (points, color) {
+      var first = points[0];
+      var last = points[points.length - 1];
+      return { x1: first.x, y1: first.y, x2: last.x, y2: last.y, color: color, bornAt: first.t };
+    },
+    grow: function (arrow, point) {
+      arrow.x2 = point.x;
+      arrow.y2 = point.y;
+    },
+  };
 
   return {
     role: 'drawings',
-    steps: ['drawArrow'],
-    LINE_WIDTH: LINE_WIDTH,
-    SHADOW: SHADOW,
-    SHADOW_BLUR: SHADOW_BLUR,
-    geometry: geometry,
     straightGeometry: straightGeometry,
     boundsOf: boundsOf,
-    snapshot: snapshot,
-    matches: matches,
-    draw: function (arrow) {
-      runStep(drawArrow, arrow);
-    },
+    paintArrow: paintArrow,
+    draw: drawArrow,
     basis: function () {
       return [];
     },
     bounds: bounds,
+    snapshot: snapshot,
+    tool: tool,
   };
 })();
-
-// A drag while annotation mode is on (the arrow key held) draws an arrow from the press to the
-// pointer.
-overlayKinds.arrows.tool = {
-  mode: 'annotationMode',
-  finished: 'arrows',
-  current: 'drawing',
-  // An arrow is finished only by a release; leaving the mode mid-drag discards it. One too short
-  // to draw is kept all the same, so the list matches what the user did.
-  keptAtModeEnd: false,
-  start: function (points, color) {
-    var first = points[0];
-    var last = points[points.length - 1];
-    return { x1: first.x, y1: first.y, x2: last.x, y2: last.y, color: color, bornAt: first.t };
-  },
-  grow: function (arrow, point) {
-    arrow.x2 = point.x;
-    arrow.y2 = point.y;
-  },
-};

@@ -2,53 +2,6 @@
 // The keystroke chips: a centred row of the six most recent living chips, each fading out linearly
 // over keyFadeMs. The row's layout is worked out once and both drawn and bounded from it.
 
-function drawKeystrokes(cssW, cssH) {
-  var kind = overlayKinds.chips;
-  var now = performance.now();
-  // Ages are measured against the current fade time, so changing it re-times chips on screen.
-  var fadeMs = state.keyFadeMs;
-  state.keyChips = state.keyChips.filter(function (chip) {
-    return now - chip.bornAt < fadeMs;
-  });
-  if (state.keyChips.length === 0) return;
-  var shown = state.keyChips.slice(-kind.SHOWN);
-
-  ctx.save();
-  try {
-    var size = kind.sized();
-    kind.useTextStyle(ctx, size.font, size.shadowBlur);
-    var row = kind.layout(ctx, shown, cssW, cssH, size);
-    var x = row.x;
-    for (var j = 0; j < shown.length; j++) {
-      var alpha = 1 - (now - shown[j].bornAt) / fadeMs;
-      var width = row.widths[j];
-      ctx.fillStyle = 'rgba(28,28,32,' + 0.85 * alpha + ')';
-      ctx.strokeStyle = 'rgba(255,255,255,' + 0.18 * alpha + ')';
-      ctx.lineWidth = 1;
-      roundedRect(ctx, x, row.y - size.height / 2, width, size.height, size.radius);
-      ctx.fill();
-      ctx.stroke();
-      ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
-      ctx.textAlign = 'center';
-      ctx.fillText(shown[j].label, x + width / 2, row.y);
-      x += width + size.gap;
-    }
-  } finally {
-    ctx.restore();
-  }
-}
-
-// Each arcTo first draws the straight edge to its tangent point, so four arcs make the outline.
-function roundedRect(surface, x, y, w, h, r) {
-  surface.beginPath();
-  surface.moveTo(x + r, y);
-  surface.arcTo(x + w, y, x + w, y + h, r);
-  surface.arcTo(x + w, y + h, x, y + h, r);
-  surface.arcTo(x, y + h, x, y, r);
-  surface.arcTo(x, y, x + w, y, r);
-  surface.closePath();
-}
-
 overlayKinds.chips = (function () {
   var SHOWN = 6;
   var FONT = '600 22px -apple-system, "Segoe UI", system-ui, sans-serif';
@@ -68,6 +21,63 @@ overlayKinds.chips = (function () {
       font: '600 ' + 22 * k + 'px -apple-system, "Segoe UI", system-ui, sans-serif',
       padX: PAD_X * k, height: HEIGHT * k, radius: RADIUS * k, gap: GAP * k, shadowBlur: SHADOW_BLUR * k,
     };
+  }
+
+  function drawKeystrokes(cssW, cssH) {
+    var now = performance.now();
+    // Ages are measured against the current fade time, so changing it re-times chips on screen.
+    var fadeMs = state.keyFadeMs;
+    state.keyChips = state.keyChips.filter(function (chip) {
+      return now - chip.bornAt < fadeMs;
+    });
+    if (state.keyChips.length === 0) return;
+    var shown = state.keyChips.slice(-SHOWN);
+
+    ctx.save();
+    try {
+      var size = sized();
+      useTextStyle(ctx, size.font, size.shadowBlur);
+      var row = layout(ctx, shown, cssW, cssH, size);
+      var x = row.x;
+      for (var j = 0; j < shown.length; j++) {
+        var alpha = 1 - (now - shown[j].bornAt) / fadeMs;
+        var width = row.widths[j];
+        ctx.fillStyle = 'rgba(28,28,32,' + 0.85 * alpha + ')';
+        ctx.strokeStyle = 'rgba(255,255,255,' + 0.18 * alpha + ')';
+        ctx.lineWidth = 1;
+        roundedRect(ctx, x, row.y - size.height / 2, width, size.height, size.radius);
+        ctx.fill();
+        ctx.stroke();
+        ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
+        ctx.textAlign = 'center';
+        ctx.fillText(shown[j].label, x + width / 2, row.y);
+        x += width + size.gap;
+      }
+    } finally {
+      ctx.restore();
+    }
+  }
+
+  // The chip look of text on the context: used by the keystroke row and by anything else drawn in
+  // the chip style (the labels beside click pulses). The caller saves and restores.
+  function useTextStyle(g, font, blur) {
+    g.font = font;
+    g.textBaseline = 'middle';
+    g.shadowColor = 'rgba(0,0,0,0.5)';
+    g.shadowBlur = blur;
+    g.shadowOffsetX = 0;
+    g.shadowOffsetY = 0;
+  }
+
+  // Each arcTo first draws the straight edge to its tangent point, so four arcs make the outline.
+  function roundedRect(surface, x, y, w, h, r) {
+    surface.beginPath();
+    surface.moveTo(x + r, y);
+    surface.arcTo(x + w, y, x + w, y + h, r);
+    surface.arcTo(x + w, y + h, x, y + h, r);
+    surface.arcTo(x, y + h, x, y, r);
+    surface.arcTo(x, y, x + w, y, r);
+    surface.closePath();
   }
 
   // Widths of the chips, the left edge of the row and its centre line. surface must have the chip
@@ -108,47 +118,50 @@ overlayKinds.chips = (function () {
 
   // Drops the chips whose fade is over. A frame that draws chips drops them too, but while the
   // display is off or the overlay hidden no frame draws them, so each new chip is added to a list
-  // pruned here. Items that are not chips are left for the drawing step to fail on, as before.
+  // pruned here.
   function prune(s, now) {
-    if (!Array.isArray(s.keyChips)) return;
     s.keyChips = s.keyChips.filter(function (chip) {
-      return !overlayReach.isRecord(chip) || now - chip.bornAt < s.keyFadeMs;
+      return now - chip.bornAt < s.keyFadeMs;
     });
+  }
+
+  // Chips are kept only while they can be seen: keys typed while the display is off or the overlay
+  // hidden (a password, say) leave nothing behind that would show when it comes back.
+  function shown() {
+    return Boolean(state.keysOn) && document.visibilityState !== 'hidden';
+  }
+
+  function drop() {
+    if (state.keyChips.length > 0) state.keyChips = [];
+  }
+
+  // Labels that are not text make no chip.
+  function add(labels, now) {
+    if (!shown()) return;
+    prune(state, now);
+    for (var i = 0; i < labels.length; i++) {
+      var label = labels[i];
+      if (typeof label !== 'string') continue;
+      state.keyChips.push({ label: label, bornAt: now });
+      wake();
+    }
   }
 
   // A chip on display fades with its age; hidden chips wait without changing anything on screen.
   function alive(s, now) {
-    return Boolean(s.keysOn) && Array.isArray(s.keyChips) && s.keyChips.some(function (chip) {
-      return overlayReach.isRecord(chip) && now - chip.bornAt < s.keyFadeMs;
+    return Boolean(s.keysOn) && s.keyChips.some(function (chip) {
+      return now - chip.bornAt < s.keyFadeMs;
     });
   }
 
   return {
     role: 'top',
-    steps: ['drawKeystrokes'],
-    SHOWN: SHOWN,
-    FONT: FONT,
-    HEIGHT: HEIGHT,
-    RADIUS: RADIUS,
-    GAP: GAP,
-    SHADOW_BLUR: SHADOW_BLUR,
-    // The chip look of text on the context: used by the keystroke row and by anything else drawn
-    // in the chip style (the labels beside click pulses). The caller saves and restores.
-    useTextStyle: function (g, font, blur) {
-      g.font = font;
-      g.textBaseline = 'middle';
-      g.shadowColor = 'rgba(0,0,0,0.5)';
-      g.shadowBlur = blur;
-      g.shadowOffsetX = 0;
-      g.shadowOffsetY = 0;
-    },
-    sized: sized,
+    draw: drawKeystrokes,
+    roundedRect: roundedRect,
+    useTextStyle: useTextStyle,
     layout: layout,
     paint: function (cssW, cssH) {
-      if (state.keysOn) runStep(drawKeystrokes, cssW, cssH);
-    },
-    valid: function (s) {
-      return !s.keysOn || Array.isArray(s.keyChips);
+      if (state.keysOn) runStep(overlayKinds.chips.draw, cssW, cssH);
     },
     moving: function (s) {
       return Boolean(s.keysOn && s.keyChips.length > 0);
@@ -156,5 +169,12 @@ overlayKinds.chips = (function () {
     alive: alive,
     bounds: bounds,
     prune: prune,
+    add: add,
+    drop: drop,
   };
 })();
+
+// The settings channel and the start-up drop the chips by this name.
+function dropChips() {
+  overlayKinds.chips.drop();
+}

@@ -9,9 +9,9 @@
 // The default loop rests: after a frame in which nothing is alive (no pulse, no chip on display
 // still fading, no drag or stroke in progress) it requests no further frame, since the next one
 // would paint the same picture. Every input that can change the picture wakes it from inside its
-// handler, so the very next animation frame paints the change. `state` may also be written from
-// outside the page's handlers (tests do): such a writer calls drawFrame() afterwards, which paints
-// at once and wakes the loop; a bare write is painted by the next frame only while the loop runs.
+// handler, so the very next animation frame paints the change; so does every operation of the test
+// hook (test_hook.js). A caller of drawFrame() from outside the loop gets a frame painted at once,
+// and the loop woken.
 
 var referenceRendering = new URLSearchParams(window.location.search).has('reference');
 
@@ -47,18 +47,18 @@ function runStep(step, a, b, c) {
   }
 }
 
-// One whole frame. Called from outside the frame loop (after a write to `state`, say), it also
-// wakes the loop, first, so that even a frame that throws leaves it awake.
 // The moment the frame paints: what changes with time alone and is drawn by several steps (the
-// opacity of fading drawings) is read at this one moment. Drawings whose fade is over leave their
-// lists before either way of painting reads them.
+// opacity of fading drawings) is read at this one moment. Drawings whose fade is over leave the
+// list before either way of painting reads it.
 var frameClock = 0;
 
+// One whole frame. Called from outside the frame loop, it also wakes the loop, first, so that even
+// a frame that throws leaves it awake.
 function drawFrame() {
   if (!insideFrame) wake();
   frameClock = performance.now();
   try {
-    dropFadedDrawings(frameClock);
+    overlayDrawings.dropFaded(frameClock);
   } catch (err) {
     reportFailure('fade', err);
   }
@@ -75,24 +75,22 @@ function drawWholeFrame() {
     ctx.scale(dpr, dpr);
     var cssW = canvas.width / dpr;
     var cssH = canvas.height / dpr;
-    for (var i = 0; i < OVERLAY_LAYERS.length; i++) OVERLAY_LAYERS[i].paint(cssW, cssH);
+    var layers = overlayKinds.layers;
+    for (var i = 0; i < layers.length; i++) {
+      if (layers[i].role === 'drawings') overlayDrawings.paintLayer(layers[i]);
+      else layers[i].paint(cssW, cssH);
+    }
   } finally {
     ctx.restore();
   }
 }
 
-// Whether the picture can change with no input: something alive in any layer. A layer whose
-// check fails counts as still, so a broken state lets the loop rest instead of spinning; the next
-// input wakes it again.
+// Whether the picture can change with no input: something alive in any layer, or a drawing in
+// progress or still fading.
 function somethingAlive() {
   var now = performance.now();
-  return OVERLAY_LAYERS.some(function (kind) {
-    try {
-      return Boolean(kind.alive && kind.alive(state, now));
-    } catch (err) {
-      reportFailure('alive ' + kind.name, err);
-      return false;
-    }
+  return overlayDrawings.alive(now) || overlayKinds.layers.some(function (kind) {
+    return Boolean(kind.alive && kind.alive(state, now));
   });
 }
 

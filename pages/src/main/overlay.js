@@ -4,8 +4,9 @@
 //
 // Where each input goes: native events (native_events.js) and settings messages
 // (settings_channel.js) write `state`; pointer and key input in a drawing mode goes to the active
-// tool (tools.js, each tool beside its kind); every one of them wakes the frame loop
-// (frame_loop.js), which paints `state` with the kinds of kinds.js.
+// tool (tools.js, each tool in its kind's file), which changes the drawings through drawings.js;
+// every one of them wakes the frame loop (frame_loop.js), which paints `state` with the kinds of
+// kinds.js. Nothing else writes `state`: tests go through the test hook (test_hook.js).
 
 var canvas = document.getElementById('overlay');
 var ctx = canvas.getContext('2d');
@@ -21,11 +22,7 @@ function createState() {
     dimAlpha: null,
     edgeBlur: null,
     annotationMode: false,
-    arrows: [],
-    drawing: null,
     paintMode: false,
-    paintStrokes: [],
-    paintCurrent: null,
     paintMinWidth: 1.5,
     paintMaxWidth: null,
     clicks: [],
@@ -42,15 +39,11 @@ function createState() {
     keysHeld: [],
     keyChord: { modifiers: [], used: false },
     wheelMarks: [],
-    // Finished drawings of every tool in the order they were finished, for undo.
-    drawingOrder: [],
-    // Shapes (paint mode with Shift or Ctrl) and straight arrows (annotation mode with Shift).
-    shapes: [],
-    shapeCurrent: null,
-    straightArrows: [],
-    straightArrowCurrent: null,
+    // The drawings of every tool, finished ones in the order they were released, and those in
+    // progress (drawings.js).
+    drawings: [],
     // When fading (drawingsFadeS) was last turned on: a drawing released before that counts from
-    // then (tools.js).
+    // then (drawings.js).
     fadeSince: 0,
   });
 }
@@ -62,9 +55,9 @@ var dpr = 1;
 
 sizeSurface();
 window.addEventListener('resize', sizeSurface);
-subscribeNativeEvents();
+overlayNativeEvents.subscribe();
 startSettingsChannel();
-listenForDrawingInput();
+overlayTools.listen();
 // The shell hides the overlay's view (F5, no compositor), which hides the page. The canvas keeps
 // its last picture meanwhile: the frame requested here runs when the page shows again and paints
 // it without the chips dropped.

@@ -2,69 +2,6 @@
 // Click pulses: a disc with a ring that grows and fades where a button went down. The radius
 // follows the pulse's age; its bounds take the largest radius it can reach.
 
-function drawClicks() {
-  var pulses = overlayKinds.pulses;
-  var now = performance.now();
-  state.clicks = state.clicks.filter(function (pulse) {
-    return now - pulse.bornAt < pulses.LIFE_MS;
-  });
-  var list = state.clicks;
-  for (var i = 0; i < list.length; i++) {
-    var pulse = list[i];
-    var t = (now - pulse.bornAt) / pulses.LIFE_MS;
-    var radius = pulses.radiusAt(t);
-    var alpha = 0.55 * (1 - t);
-    ctx.save();
-    try {
-      ctx.fillStyle = hexToRgba(pulse.color, alpha);
-      // No offset: the shadow is a glow around the disc and the ring. Blur is in backing-store pixels.
-      ctx.shadowColor = hexToRgba(pulse.color, 0.6);
-      ctx.shadowBlur = pulses.GLOW_BLUR;
-      ctx.shadowOffsetX = 0;
-      ctx.shadowOffsetY = 0;
-      ctx.beginPath();
-      ctx.arc(pulse.x, pulse.y, radius, 0, Math.PI * 2);
-      ctx.fill();
-      ctx.strokeStyle = hexToRgba(pulse.color, alpha + 0.15);
-      ctx.lineWidth = pulses.RING_WIDTH;
-      ctx.stroke();
-    } finally {
-      ctx.restore();
-    }
-    if (typeof pulse.label === 'string') drawClickLabel(pulse, 1 - t);
-  }
-}
-
-// The label of a click made with modifiers ("Ctrl+Click"), a chip beside the pulse, fading with it.
-function drawClickLabel(pulse, alpha) {
-  var pulses = overlayKinds.pulses;
-  ctx.save();
-  try {
-    overlayKinds.chips.useTextStyle(ctx, pulses.LABEL_FONT, pulses.LABEL_SHADOW_BLUR);
-    var box = pulses.labelBox(ctx, pulse);
-    ctx.fillStyle = 'rgba(28,28,32,' + 0.85 * alpha + ')';
-    ctx.strokeStyle = 'rgba(255,255,255,' + 0.18 * alpha + ')';
-    ctx.lineWidth = 1;
-    roundedRect(ctx, box.x, box.y, box.width, box.height, pulses.LABEL_RADIUS);
-    ctx.fill();
-    ctx.stroke();
-    ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
-    ctx.textAlign = 'center';
-    ctx.fillText(pulse.label, box.x + box.width / 2, box.y + box.height / 2);
-  } finally {
-    ctx.restore();
-  }
-}
-
-// Only "#rrggbb" or "rrggbb" (either case) converts; anything else takes the default left-click
-// colour, whichever button the pulse belongs to.
-function hexToRgba(text, alpha) {
-  var match = typeof text === 'string' ? /^#?([0-9a-fA-F]{6})$/.exec(text) : null;
-  if (!match) return 'rgba(255,61,167,' + alpha + ')';
-  var n = parseInt(match[1], 16);
-  return 'rgba(' + ((n >> 16) & 255) + ',' + ((n >> 8) & 255) + ',' + (n & 255) + ',' + alpha + ')';
-}
-
 overlayKinds.pulses = (function () {
   var LIFE_MS = 500;
   var GLOW_BLUR = 18;
@@ -93,10 +30,70 @@ overlayKinds.pulses = (function () {
     };
   }
 
+  function drawClicks() {
+    var now = performance.now();
+    state.clicks = state.clicks.filter(function (pulse) {
+      return now - pulse.bornAt < LIFE_MS;
+    });
+    var list = state.clicks;
+    for (var i = 0; i < list.length; i++) {
+      var pulse = list[i];
+      var t = (now - pulse.bornAt) / LIFE_MS;
+      var radius = radiusAt(t);
+      var alpha = 0.55 * (1 - t);
+      ctx.save();
+      try {
+        ctx.fillStyle = hexToRgba(pulse.color, alpha);
+        // No offset: the shadow is a glow around the disc and the ring. Blur is in backing-store pixels.
+        ctx.shadowColor = hexToRgba(pulse.color, 0.6);
+        ctx.shadowBlur = GLOW_BLUR;
+        ctx.shadowOffsetX = 0;
+        ctx.shadowOffsetY = 0;
+        ctx.beginPath();
+        ctx.arc(pulse.x, pulse.y, radius, 0, Math.PI * 2);
+        ctx.fill();
+        ctx.strokeStyle = hexToRgba(pulse.color, alpha + 0.15);
+        ctx.lineWidth = RING_WIDTH;
+        ctx.stroke();
+      } finally {
+        ctx.restore();
+      }
+      if (typeof pulse.label === 'string') drawClickLabel(pulse, 1 - t);
+    }
+  }
+
+  // The label of a click made with modifiers ("Ctrl+Click"), a chip beside the pulse, fading with it.
+  function drawClickLabel(pulse, alpha) {
+    ctx.save();
+    try {
+      overlayKinds.chips.useTextStyle(ctx, LABEL_FONT, LABEL_SHADOW_BLUR);
+      var box = labelBox(ctx, pulse);
+      ctx.fillStyle = 'rgba(28,28,32,' + 0.85 * alpha + ')';
+      ctx.strokeStyle = 'rgba(255,255,255,' + 0.18 * alpha + ')';
+      ctx.lineWidth = 1;
+      overlayKinds.chips.roundedRect(ctx, box.x, box.y, box.width, box.height, LABEL_RADIUS);
+      ctx.fill();
+      ctx.stroke();
+      ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
+      ctx.textAlign = 'center';
+      ctx.fillText(pulse.label, box.x + box.width / 2, box.y + box.height / 2);
+    } finally {
+      ctx.restore();
+    }
+  }
+
+  // Only "#rrggbb" or "rrggbb" (either case) converts; anything else takes the default left-click
+  // colour, whichever button the pulse belongs to.
+  function hexToRgba(text, alpha) {
+    var match = typeof text === 'string' ? /^#?([0-9a-fA-F]{6})$/.exec(text) : null;
+    if (!match) return 'rgba(255,61,167,' + alpha + ')';
+    var n = parseInt(match[1], 16);
+    return 'rgba(' + ((n >> 16) & 255) + ',' + ((n >> 8) & 255) + ',' + (n & 255) + ',' + alpha + ')';
+  }
+
   // The radius is linear in the age, so its largest size is at one end of the life; the ring adds
   // half its width and the rim a pixel. A label adds its chip, its border's half pixel and the rim.
   function bounds(pulse) {
-    if (!overlayReach.isRecord(pulse)) return overlayReach.EVERYWHERE;
     var reach = Math.max(Math.abs(radiusAt(0)), Math.abs(radiusAt(1))) + RING_WIDTH / 2 + 1;
     var box = overlayReach.ofPoints([pulse.x, pulse.y], reach, overlayReach.glowMargin(GLOW_BLUR));
     if (typeof pulse.label !== 'string' || box === overlayReach.EVERYWHERE) return box;
@@ -121,8 +118,8 @@ overlayKinds.pulses = (function () {
 
   // A pulse changes with its age until it is gone.
   function alive(s, now) {
-    return Array.isArray(s.clicks) && s.clicks.some(function (pulse) {
-      return overlayReach.isRecord(pulse) && now - pulse.bornAt < LIFE_MS && onSurface(pulse);
+    return s.clicks.some(function (pulse) {
+      return now - pulse.bornAt < LIFE_MS && onSurface(pulse);
     });
   }
 
@@ -130,31 +127,25 @@ overlayKinds.pulses = (function () {
   // an overlay that hears clicks on other monitors paints no such frame, so each new pulse is
   // added to a list pruned here.
   function prune(s, now) {
-    if (!Array.isArray(s.clicks)) return;
     s.clicks = s.clicks.filter(function (pulse) {
-      return !overlayReach.isRecord(pulse) || now - pulse.bornAt < LIFE_MS;
+      return now - pulse.bornAt < LIFE_MS;
     });
   }
 
   return {
     role: 'live',
-    steps: ['drawClicks'],
     LIFE_MS: LIFE_MS,
-    GLOW_BLUR: GLOW_BLUR,
-    RING_WIDTH: RING_WIDTH,
     LABEL_FONT: LABEL_FONT,
-    LABEL_RADIUS: LABEL_RADIUS,
-    LABEL_SHADOW_BLUR: LABEL_SHADOW_BLUR,
     labelBox: labelBox,
     radiusAt: radiusAt,
+    hexToRgba: hexToRgba,
+    draw: drawClicks,
+    // Through the kind, so that a step replaced at run time is the one that runs.
     paint: function () {
-      runStep(drawClicks);
+      runStep(overlayKinds.pulses.draw);
     },
     items: function (s) {
       return s.clicks;
-    },
-    valid: function (s) {
-      return Array.isArray(s.clicks);
     },
     moving: function (s) {
       return s.clicks.some(onSurface);

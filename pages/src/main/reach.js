@@ -9,10 +9,6 @@
 var overlayReach = (function () {
   var EVERYWHERE = [-Infinity, -Infinity, Infinity, Infinity];
 
-  function isRecord(value) {
-    return value !== null && typeof value === 'object';
-  }
-
   // Skia blurs a shadow with sigma = blur / 2 and cuts the kernel at 3 sigma; twice the blur plus
   // two pixels is beyond that. Shadow blur is in backing-store pixels, so this margin is too.
   function glowMargin(blur) {
@@ -54,9 +50,9 @@ var overlayReach = (function () {
     return box !== null && box[0] < width && box[1] < height && box[2] > 0 && box[3] > 0;
   }
 
-  return { EVERYWHERE: EVERYWHERE, isRecord: isRecord, glowMargin: glowMargin, deviceBox: deviceBox, ofPoints: ofPoints, meets: meets };
+  return { EVERYWHERE: EVERYWHERE, glowMargin: glowMargin, deviceBox: deviceBox, ofPoints: ofPoints, meets: meets };
 })();
 
-// Every drawn kind, by name: each kind's file adds its own entry beside its drawing step; the
-// table in kinds.js puts them in layer order.
+// Every drawn kind, by name: each kind's file adds its own entry; kinds.js puts them in layer
+// order as overlayKinds.layers.
 var overlayKinds = {};

@@ -34,10 +34,10 @@
 //   they reach is drawn again; any other change of the lists, or of what the cache depends on,
 //   rebuilds it.
 //
-// `state` may be written by anything, not only by the page's own handlers, so every frame compares
-// what the picture depends on with what was last drawn instead of listening for changes. Anything
-// unexpected (a list that is not a list, a drawing step replaced at run time, a spotlight that
-// cannot be bounded) is drawn the reference way.
+// Every frame compares what the picture depends on with what was last drawn instead of listening
+// for changes, so no writer of `state` has to say what it changed. A state the planning cannot
+// bound (a spotlight whose hole cannot be cut, a surface without pixels) is drawn the reference
+// way.
 //
 // The planning knows no geometry: where each kind of thing draws comes from its own file (its
 // bounds, beside its drawing step), and the layer order from the table in kinds.js.
@@ -53,14 +53,11 @@ var overlayRepaint = (function () {
   // has therefore been reset since this loop last painted it.
   var SURFACE_MARK = 1;
 
-  var layers = OVERLAY_LAYERS;
+  var layers = overlayKinds.layers;
+  var drawings = overlayDrawings;
   var spotlight = layers.filter(function (k) { return k.role === 'background'; })[0];
   var drawingKinds = layers.filter(function (k) { return k.role === 'drawings'; });
   var topDrawings = drawingKinds[drawingKinds.length - 1];
-  var stepNames = [];
-  layers.forEach(function (k) { stepNames = stepNames.concat(k.steps); });
-  // The page's own steps: the cache and the regions rely on where each of them draws.
-  var pageSteps = stepNames.map(function (name) { return window[name]; });
 
   // How frames were painted and how the cache was kept, for tests to know that each way of
   // painting was exercised: `<kind>Added` counts items added to the cache without a rebuild.
@@ -69,7 +66,7 @@ var overlayRepaint = (function () {
 
   // What the picture depended on when the surface was last painted; null forces a full repaint.
   var lastPainted = null;
-  // The finished drawings over their background, with records of the items it holds in list
+  // The finished drawings over their background, with records of the entries it holds in list
   // order, by kind; and the scratch surface on which regions are drawn again.
   var cache = { canvas: null, context: null, basis: null, records: {} };
   var scratch = { canvas: null, context: null };
@@ -98,16 +95,34 @@ var overlayRepaint = (function () {
 
   // ---- records of cached items ----
 
-  function recordOf(kind, item) {
-    var reachOf = kind.bounds(item);
-    return { item: item, copy: kind.snapshot(item), box: reachOf.box, pieces: reachOf.pieces, piecewise: reachOf.piecewise };
+  function recordOf(kind, entry) {
+    var reachOf = kind.bounds(entry.data);
+    var look = drawings.look(entry, frameClock);
+    return {
+      entry: entry, data: entry.data, opacity: look.opacity, trail: look.trail, values: kind.snapshot(entry.data),
+      box: reachOf.box, pieces: reachOf.pieces, piecewise: reachOf.piecewise,
+    };
   }
 
-  // How many leading items of the list the records still describe, or -1 when one of them changed.
-  function unchangedPrefix(kind, records, items) {
-    if (items.length < records.length) return -1;
+  // Whether a cached entry would still be drawn as it was: same opacity, same trail, and data that
+  // draws alike. No one changes a finished drawing's data in place (drawings.js), so the same data
+  // object is the same picture; other data (the test hook's replaceDrawing) is compared by its
+  // kind's snapshot, value by value.
+  function unchanged(kind, record) {
+    var look = drawings.look(record.entry, frameClock);
+    if (look.opacity !== record.opacity || look.trail !== record.trail) return false;
+    if (record.data === record.entry.data) return true;
+    if (!sameValues(record.values, kind.snapshot(record.entry.data))) return false;
+    record.data = record.entry.data;
+    return true;
+  }
+
+  // How many leading entries of the list the records still describe, or -1 when one of them
+  // changed.
+  function unchangedPrefix(kind, records, entries) {
+    if (entries.length < records.length) return -1;
     for (var i = 0; i < records.length; i++) {
-      if (records[i].item !== items[i] || !kind.matches(records[i].copy, items[i])) return -1;
+      if (records[i].entry !== entries[i] || !unchanged(kind, records[i])) return -1;
     }
     return records.length;
   }
@@ -118,10 +133,10 @@ var overlayRepaint = (function () {
     });
   }
 
-  // An item in progress, in groups of pieces, so that a long stroke does not make the whole
+  // A drawing in progress, in groups of pieces, so that a long stroke does not make the whole
   // rectangle around it a region to repaint.
-  function itemRegions(kind, item) {
-    var boxes = kind.bounds(item);
+  function itemRegions(kind, entry) {
+    var boxes = kind.bounds(entry.data);
     if (!boxes.pieces) return boxes.box ? [boxes.box] : [];
     var out = [];
     for (var k = 1; k < boxes.pieces.length; k += PATCH_PIECES) {
@@ -212,7 +227,7 @@ var overlayRepaint = (function () {
     surface.fillRect(0, 0, 1, 1);
   }
 
-  // The drawing steps draw on the global ctx (the page contract gives them no surface argument), so
+  // The drawing steps draw on the global ctx (they take no surface argument), so
   // another surface stands in for it while they draw there, in the frame's scale and in the state
   // they find in the reference after the spotlight; with withHole the hole itself is cut first,
   // from the fill style the dimming leaves.
@@ -237,12 +252,12 @@ var overlayRepaint = (function () {
 
   // The finished items that reach the rectangles, in list order, whole and unclipped; of an item
   // that can be drawn piece by piece, only its pieces that reach them.
-  function drawItemsIn(kind, rects, records) {
+  function drawItemsIn(rects, records) {
     for (var i = 0; i < records.length; i++) {
       var record = records[i];
       if (!overlapsAny(record.box, rects)) continue;
       if (!record.piecewise) {
-        kind.draw(record.item);
+        drawings.paint(record.entry);
         continue;
       }
       var pieces = record.pieces;
@@ -250,14 +265,14 @@ var overlayRepaint = (function () {
         if (!overlapsAny(pieces[k], rects)) continue;
         var last = k;
         while (last + 1 < pieces.length && overlapsAny(pieces[last + 1], rects)) last++;
-        kind.draw(record.item, k, last);
+        drawings.paint(record.entry, k, last);
         k = last;
       }
     }
   }
 
   function drawCachedIn(rects) {
-    drawingKinds.forEach(function (kind) { drawItemsIn(kind, rects, cache.records[kind.name]); });
+    drawingKinds.forEach(function (kind) { drawItemsIn(rects, cache.records[kind.name]); });
   }
 
   // ---- the cache of finished drawings ----
@@ -284,7 +299,7 @@ var overlayRepaint = (function () {
   function syncCache(view) {
     var basis = cacheBasis(view);
     var sameBasis = sameValues(cache.basis, basis);
-    var lists = drawingKinds.map(function (kind) { return kind.finished(state); });
+    var lists = drawingKinds.map(function (kind) { return drawings.finished(kind.name); });
     var kept = drawingKinds.map(function (kind, i) {
       return sameBasis ? unchangedPrefix(kind, cache.records[kind.name], lists[i]) : -1;
     });
@@ -298,7 +313,7 @@ var overlayRepaint = (function () {
     cache.basis = basis;
     var surface = surfaceOfSize(cache, view);
     var added = drawingKinds.map(function (kind, i) {
-      return lists[i].slice(rebuild ? 0 : kept[i]).map(function (item) { return recordOf(kind, item); });
+      return lists[i].slice(rebuild ? 0 : kept[i]).map(function (entry) { return recordOf(kind, entry); });
     });
     if (rebuild) {
       counts.cacheBuilds++;
@@ -306,7 +321,7 @@ var overlayRepaint = (function () {
       fillBackground(surface, null, view);
       drawOn(surface, view, false, function () {
         drawingKinds.forEach(function (kind, i) {
-          added[i].forEach(function (record) { kind.draw(record.item); });
+          added[i].forEach(function (record) { drawings.paint(record.entry); });
         });
       });
       return true;
@@ -319,7 +334,7 @@ var overlayRepaint = (function () {
       // The topmost kind's new items lie on top of everything in the cache.
       if (kind === topDrawings) {
         drawOn(surface, view, false, function () {
-          records.forEach(function (record) { kind.draw(record.item); });
+          records.forEach(function (record) { drawings.paint(record.entry); });
         });
         return;
       }
@@ -336,17 +351,10 @@ var overlayRepaint = (function () {
 
   // ---- the frame ----
 
-  // null when the reference frame must draw this state: a shape it would fail on, a replaced step,
-  // or a spotlight whose reach cannot be bounded or whose hole cannot be cut.
+  // null when the reference frame must draw this state: a surface without pixels, or a spotlight
+  // whose reach cannot be bounded or whose hole cannot be cut.
   function viewOfState() {
     var s = state;
-    if (!reach.isRecord(s) || !reach.isRecord(s.mouse)) return null;
-    for (var i = 0; i < layers.length; i++) {
-      var kind = layers[i];
-      if (kind.role === 'drawings' ? !Array.isArray(kind.finished(s)) : kind.valid && !kind.valid(s)) return null;
-    }
-    var steps = stepNames.map(function (name) { return window[name]; });
-    if (!sameValues(steps, pageSteps)) return null;
     if (!(dpr > 0) || !Number.isFinite(dpr) || canvas.width === 0 || canvas.height === 0) return null;
     if (s.spotlightOn && !spotlight.usable(s)) return null;
     return {
@@ -361,10 +369,10 @@ var overlayRepaint = (function () {
       dim: s.dimAlpha,
       blur: s.edgeBlur,
       keysOn: s.keysOn,
-      // Live items and the top layer change with time alone; items in progress change in place.
-      // While any is present every frame is painted.
+      // Live items and the top layer change with time alone; drawings in progress change in
+      // place. While any is present every frame is painted.
       moving: layers.some(function (kind) {
-        if (kind.role === 'drawings') return Boolean(kind.current(s));
+        if (kind.role === 'drawings') return Boolean(drawings.current(kind.name));
         return kind.moving ? kind.moving(s) : false;
       }),
     };
@@ -386,7 +394,7 @@ var overlayRepaint = (function () {
       if (kind.role === 'live') {
         kind.items(state).forEach(function (item) { rects.push(kind.bounds(item)); });
       } else if (kind.role === 'drawings' && kind !== topDrawings) {
-        var current = kind.current(state);
+        var current = drawings.current(kind.name);
         if (current) rects = rects.concat(itemRegions(kind, current));
       }
     });
@@ -399,7 +407,7 @@ var overlayRepaint = (function () {
     var cacheChanged = syncCache(view);
     var before = lastPainted;
     // After a frame with something moving, the next one is painted too: what moved may be gone now
-    // without a change this frame can see (a discarded arrow, pulses removed by a write to `state`).
+    // without a change this frame can see (a discarded arrow, pulses whose life is over).
     if (cacheChanged || view.moving || !before || before.moving || !sameButCursor(before, view)) {
       return { area: null, live: liveRegions() };
     }
@@ -425,9 +433,9 @@ var overlayRepaint = (function () {
         if (kind.role === 'live') {
           kind.paint();
         } else if (kind.role === 'drawings') {
-          if (!direct) drawItemsIn(kind, live, cache.records[kind.name]);
-          var current = kind.current(state);
-          if (kind !== topDrawings && current) kind.draw(current);
+          if (!direct) drawItemsIn(live, cache.records[kind.name]);
+          var current = drawings.current(kind.name);
+          if (kind !== topDrawings && current) drawings.paint(current);
         }
       });
     });
@@ -438,8 +446,8 @@ var overlayRepaint = (function () {
   // topmost drawings and the top layers.
   function paintTop(view) {
     drawOn(ctx, view, false, function () {
-      var current = topDrawings.current(state);
-      if (current) topDrawings.draw(current);
+      var current = drawings.current(topDrawings.name);
+      if (current) drawings.paint(current);
       layers.forEach(function (kind) {
         if (kind.role === 'top') kind.paint(view.width / view.dpr, view.height / view.dpr);
       });
@@ -506,7 +514,7 @@ var overlayRepaint = (function () {
   // Tests that create window.__glintdeckTestHooks before the page loads find the counts and the
   // cache there; without it nothing of them is reachable from outside.
   var hooks = window.__glintdeckTestHooks;
-  if (reach.isRecord(hooks)) {
+  if (hooks !== null && typeof hooks === 'object') {
     hooks.repaintCounts = counts;
     hooks.drawingsCache = cache;
   }

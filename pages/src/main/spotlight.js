@@ -3,11 +3,6 @@
 // cursor. Its dimming is the uniform background the finished drawings are cached on; its hole
 // reaches the square around the cursor.
 
-function drawSpotlight(cssW, cssH) {
-  overlayKinds.spotlight.background(ctx, cssW, cssH);
-  overlayKinds.spotlight.cutHole();
-}
-
 overlayKinds.spotlight = (function () {
   // Device pixels added around the hole's square, for its anti-aliased rim.
   var RIM = 2;
@@ -41,6 +36,11 @@ overlayKinds.spotlight = (function () {
     } finally {
       ctx.globalCompositeOperation = 'source-over';
     }
+  }
+
+  function drawSpotlight(cssW, cssH) {
+    background(ctx, cssW, cssH);
+    cutHole();
   }
 
   // The hole cut around (x, y): the circle of the spotlight radius.
@@ -79,9 +79,9 @@ overlayKinds.spotlight = (function () {
 
   return {
     role: 'background',
-    steps: ['drawSpotlight'],
+    draw: drawSpotlight,
     paint: function (cssW, cssH) {
-      if (state.spotlightOn) runStep(drawSpotlight, cssW, cssH);
+      if (state.spotlightOn) runStep(overlayKinds.spotlight.draw, cssW, cssH);
     },
     background: background,
     cutHole: cutHole,

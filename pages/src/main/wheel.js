@@ -5,45 +5,6 @@
 // them, so one of each axis can show at once. The chevron and its count are laid out once and
 // both drawn and bounded from that layout.
 
-function drawWheelMarks() {
-  var kind = overlayKinds.wheel;
-  var now = performance.now();
-  state.wheelMarks = state.wheelMarks.filter(function (mark) {
-    return now - mark.bornAt < kind.LIFE_MS;
-  });
-  var marks = state.wheelMarks;
-  for (var i = 0; i < marks.length; i++) {
-    var mark = marks[i];
-    var alpha = 1 - (now - mark.bornAt) / kind.LIFE_MS;
-    var g = kind.layout(ctx, mark);
-    ctx.save();
-    try {
-      ctx.shadowColor = 'rgba(0,0,0,' + 0.6 * alpha + ')';
-      ctx.shadowBlur = kind.SHADOW_BLUR;
-      ctx.shadowOffsetX = 0;
-      ctx.shadowOffsetY = 0;
-      ctx.strokeStyle = 'rgba(255,255,255,' + alpha + ')';
-      ctx.lineWidth = kind.LINE_WIDTH;
-      ctx.lineCap = 'round';
-      ctx.lineJoin = 'round';
-      ctx.beginPath();
-      ctx.moveTo(g.chevron[0], g.chevron[1]);
-      ctx.lineTo(g.chevron[2], g.chevron[3]);
-      ctx.lineTo(g.chevron[4], g.chevron[5]);
-      ctx.stroke();
-      if (g.count) {
-        ctx.font = kind.FONT;
-        ctx.textBaseline = 'middle';
-        ctx.textAlign = 'left';
-        ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
-        ctx.fillText(g.count, g.textX, g.cy);
-      }
-    } finally {
-      ctx.restore();
-    }
-  }
-}
-
 overlayKinds.wheel = (function () {
   var reach = overlayReach;
   var LIFE_MS = 400;
@@ -84,10 +45,47 @@ overlayKinds.wheel = (function () {
     return { chevron: chevron, cx: cx, cy: cy, count: count, textX: textX, textWidth: textWidth };
   }
 
+  function drawWheelMarks() {
+    var now = performance.now();
+    state.wheelMarks = state.wheelMarks.filter(function (mark) {
+      return now - mark.bornAt < LIFE_MS;
+    });
+    var marks = state.wheelMarks;
+    for (var i = 0; i < marks.length; i++) {
+      var mark = marks[i];
+      var alpha = 1 - (now - mark.bornAt) / LIFE_MS;
+      var g = layout(ctx, mark);
+      ctx.save();
+      try {
+        ctx.shadowColor = 'rgba(0,0,0,' + 0.6 * alpha + ')';
+        ctx.shadowBlur = SHADOW_BLUR;
+        ctx.shadowOffsetX = 0;
+        ctx.shadowOffsetY = 0;
+        ctx.strokeStyle = 'rgba(255,255,255,' + alpha + ')';
+        ctx.lineWidth = LINE_WIDTH;
+        ctx.lineCap = 'round';
+        ctx.lineJoin = 'round';
+        ctx.beginPath();
+        ctx.moveTo(g.chevron[0], g.chevron[1]);
+        ctx.lineTo(g.chevron[2], g.chevron[3]);
+        ctx.lineTo(g.chevron[4], g.chevron[5]);
+        ctx.stroke();
+        if (g.count) {
+          ctx.font = FONT;
+          ctx.textBaseline = 'middle';
+          ctx.textAlign = 'left';
+          ctx.fillStyle = 'rgba(255,255,255,' + alpha + ')';
+          ctx.fillText(g.count, g.textX, g.cy);
+        }
+      } finally {
+        ctx.restore();
+      }
+    }
+  }
+
   // The chevron's points and the count's box, grown by half the line (its round caps too) and a
   // pixel of rim, and by the shadow's reach.
   function markBox(mark) {
-    if (!reach.isRecord(mark)) return reach.EVERYWHERE;
     var g = layout(ctx, mark);
     var points = g.chevron.slice();
     if (g.count) {
@@ -101,7 +99,7 @@ overlayKinds.wheel = (function () {
     var now = performance.now();
     var box = null;
     state.wheelMarks.forEach(function (mark) {
-      if (reach.isRecord(mark) && !(now - mark.bornAt < LIFE_MS)) return;
+      if (!(now - mark.bornAt < LIFE_MS)) return;
       var b = markBox(mark);
       box = box ? [Math.min(box[0], b[0]), Math.min(box[1], b[1]), Math.max(box[2], b[2]), Math.max(box[3], b[3])] : b;
     });
@@ -109,8 +107,8 @@ overlayKinds.wheel = (function () {
   }
 
   function alive(s, now) {
-    return Array.isArray(s.wheelMarks) && s.wheelMarks.some(function (mark) {
-      return reach.isRecord(mark) && now - mark.bornAt < LIFE_MS;
+    return s.wheelMarks.some(function (mark) {
+      return now - mark.bornAt < LIFE_MS;
     });
   }
 
@@ -121,7 +119,6 @@ overlayKinds.wheel = (function () {
     var marks = s.wheelMarks;
     for (var i = 0; i < marks.length; i++) {
       var mark = marks[i];
-      if (!reach.isRecord(mark)) continue;
       var sameAxis = (mark.direction === 'up' || mark.direction === 'down') === vertical;
       if (!sameAxis) continue;
       if (mark.direction === direction && now - mark.bornAt < LIFE_MS) {
@@ -139,15 +136,12 @@ overlayKinds.wheel = (function () {
 
   return {
     role: 'top',
-    steps: ['drawWheelMarks'],
     LIFE_MS: LIFE_MS,
     layout: layout,
     addSteps: addSteps,
+    draw: drawWheelMarks,
     paint: function () {
-      runStep(drawWheelMarks);
-    },
-    valid: function (s) {
-      return Array.isArray(s.wheelMarks);
+      runStep(overlayKinds.wheel.draw);
     },
     moving: function (s) {
       return s.wheelMarks.length > 0;

@@ -35,7 +35,7 @@ async function openPair(browser, origin, { width = 480, height = 320, ratio = 1 
     await page.goto(address);
     await page.waitForFunction(() => ['reference', 'optimised'].every((id) => {
       const win = document.getElementById(id).contentWindow;
-      return win && win.state && win.__glintdeckTestHooks && win.__glintdeckTestHooks.repaintCounts;
+      return win && win.glintdeckTest && win.__glintdeckTestHooks && win.__glintdeckTestHooks.repaintCounts;
     }), null, { polling: 20 });
     await page.addScriptTag({ path: RUNNER });
   };

@@ -2,7 +2,7 @@
 // Runs inside the parent document of two overlay frames: #reference (index.html?reference) and
 // #optimised (index.html), each with its own fake clock and fake bridge. A seeded random scenario
 // is applied identically to both (native events, settings messages, local pointer and key input,
-// direct writes to `state` followed by drawFrame(), clock steps, resizes); after every frame the two
+// changes through the test hook followed by drawFrame(), clock steps, resizes); after every frame the two
 // canvases are compared pixel by pixel, also while the default page's loop rests (it then runs no
 // frame at all and its canvas must still match). Loaded into the parent with page.addScriptTag.
 
@@ -139,7 +139,7 @@
   // rests: mix in bursts that let the default page's loop rest and then wake it (the other bursts
   // keep the random sequence they had without them). additions: the added options are turned on
   // first, and bursts of wheel steps, chords and Backspace in a drawing mode are mixed in. shapes:
-  // bursts of drags with Shift or Ctrl (shapes, straight arrows) and writes of shapes to `state`.
+  // bursts of drags with Shift or Ctrl (shapes, straight arrows) and shapes put in by the test hook.
   // ink: drawings fade and clicks carry their modifiers (presses are made with modifiers held), and
   // bursts that let time pass through the fades are mixed in.
   async function runScenario({ seed, bursts, width, height, tolerance = 0, rests = false, additions = false, shapes = false, ink = false }) {
@@ -181,15 +181,16 @@
     const advance = (ms) => {
       for (const w of wins) w.__fakeClock.advance(ms);
     };
-    // Applies a change to each page's own state; make builds fresh objects for each page.
-    // A writer of `state` calls drawFrame() afterwards: that is how a resting loop learns of it.
+    // Applies a change to each page through its test hook (which copies what it is given), then
+    // asks for a frame from outside the loop.
     const mutate = (name, change) => {
       note(['state', name]);
       for (const w of wins) {
-        change(w.state, w);
+        change(w.glintdeckTest, w);
         w.drawFrame();
       }
     };
+    const stateOf = (w) => w.glintdeckTest.read();
     const pending = () => wins[1].__fakeClock.pending();
     // How often the default page's loop was seen resting, and woken again by an input.
     // awayClicks: clicks at such positions; awayClicksResting: those after which the loop rested at
@@ -199,11 +200,11 @@
     // drawn from a generator of their own so that every other burst keeps its random sequence.
     const awayRandom = makeRandom(seed + 0x9e3779b9);
     const holeOff = (p) => {
-      const margin = wins[1].state.spotlightRadius + 4;
+      const margin = stateOf(wins[1]).spotlightRadius + 4;
       return p.x < -margin || p.y < -margin || p.x > view.width + margin || p.y > view.height + margin;
     };
     const awayPoint = () => {
-      const margin = wins[1].state.spotlightRadius + 5 + Math.round(awayRandom() * 300);
+      const margin = stateOf(wins[1]).spotlightRadius + 5 + Math.round(awayRandom() * 300);
       const along = (size) => Math.round(-300 + awayRandom() * (size + 600));
       switch (Math.floor(awayRandom() * 4)) {
         case 0: return { x: -margin, y: along(view.height) };
@@ -237,7 +238,6 @@
       const { x1, y1, x2, y2, color } = randomArrow();
       return { shape: pick(['line', 'rectangle', 'ellipse']), x1, y1, x2, y2, color };
     };
-    const copy = (value) => JSON.parse(JSON.stringify(value));
     const settingValues = { ...(additions ? ADDED_SETTING_VALUES : SETTING_VALUES), ...(ink ? INK_SETTING_VALUES : {}) };
     if (additions) {
       note(['settings', ADDED_ON]);
@@ -255,19 +255,19 @@
       if (a.errors.length || b.errors.length) throw new Error(`frame callback failed: ${a.errors} ${b.errors}`);
       const result = compareCanvases(canvasOf(ref), canvasOf(opt));
       framesCompared++;
-      const s = opt.state;
-      if (Array.isArray(s.wheelMarks) && s.wheelMarks.length) seen.wheelMarks++;
+      const s = stateOf(opt);
+      if (s.wheelMarks.length) seen.wheelMarks++;
       if (s.keyChips.some((chip) => typeof chip.label === 'string' && chip.label.includes('+'))) seen.chordChips++;
       if (s.clicks.some((pulse) => pulse.color === s.clickColors.middle)) seen.middlePulses++;
       if (s.clicks.some((pulse) => typeof pulse.label === 'string')) seen.labelledPulses++;
-      const t = opt.performance.now();
-      if (s.arrows.concat(s.paintStrokes).some((item) => { const o = opt.drawingOpacity(item, t); return o > 0 && o < 1; })) seen.fadingDrawings++;
-      // A stroke some of whose pieces fade on their own time (null: drawn as one).
-      if (s.paintStrokes.concat(s.paintCurrent || []).some((item) => opt.trailRuns(item, undefined, undefined, t) !== null)) seen.fadingTrails++;
+      const looks = opt.glintdeckTest.looks(opt.performance.now());
+      if (looks.some((look) => (look.kind === 'arrows' || look.kind === 'strokes') && look.opacity > 0 && look.opacity < 1)) seen.fadingDrawings++;
+      // A stroke some of whose pieces fade on their own time.
+      if (looks.some((look) => look.trail)) seen.fadingTrails++;
       if (result.max > worst.max) {
         worst = { ...result, frame: framesCompared, recent: log.slice() };
         // The state at the worst frame, to replay a failure by hand.
-        worst.state = JSON.stringify(wins[1].state);
+        worst.state = JSON.stringify(stateOf(wins[1]));
       }
       return result.max <= tolerance;
     }
@@ -382,62 +382,58 @@
         advance(16);
         return frame();
       }],
-      // Writes to `state` that bypass every handler.
+      // Changes through the test hook that bypass every handler.
       [4, 'state', async () => {
+        // The finished drawing of a kind at fraction f of its list, edited by change and put back.
+        const edit = (t, kind, f, change) => {
+          const list = t.drawings(kind);
+          if (!list.length) return;
+          const i = Math.floor(f * list.length);
+          change(list[i]);
+          t.replaceDrawing(kind, i, list[i]);
+        };
         const CHANGES = [
-          ['push an arrow', () => { const a = randomArrow(); return (s) => s.arrows.push(copy(a)); }],
-          ['push a stroke', () => { const k = randomStroke(); return (s) => s.paintStrokes.push(copy(k)); }],
-          ['same arrows in a new list', () => (s) => { s.arrows = s.arrows.slice(); }],
-          ['drop the oldest stroke', () => (s) => { s.paintStrokes = s.paintStrokes.slice(1); }],
-          ['move an arrow end in place', () => {
+          ['add an arrow', () => { const a = randomArrow(); return (t) => t.addDrawing('arrows', a); }],
+          ['add a stroke', () => { const k = randomStroke(); return (t) => t.addDrawing('strokes', k); }],
+          ['ask for a frame with nothing changed', () => () => {}],
+          ['remove the oldest stroke', () => (t) => { if (t.drawings('strokes').length) t.removeDrawing('strokes', 0); }],
+          ['move an arrow end', () => {
             const f = random();
             const d = between(-30, 30);
-            return (s) => {
-              if (s.arrows.length) s.arrows[Math.floor(f * s.arrows.length)].x2 += d;
-            };
+            return (t) => edit(t, 'arrows', f, (a) => { a.x2 += d; });
           }],
-          ['recolour a stroke in place', () => {
+          ['recolour a stroke', () => {
             const f = random();
             const c = randomColour(random);
-            return (s) => {
-              if (s.paintStrokes.length) s.paintStrokes[Math.floor(f * s.paintStrokes.length)].color = c;
-            };
+            return (t) => edit(t, 'strokes', f, (k) => { k.color = c; });
           }],
-          ['move a point of a finished stroke in place', () => {
+          ['move a point of a finished stroke', () => {
             const f = random();
             const g = random();
             const d = between(-10, 10);
-            return (s) => {
-              if (!s.paintStrokes.length) return;
-              const points = s.paintStrokes[Math.floor(f * s.paintStrokes.length)].points;
-              points[Math.floor(g * points.length)].y += d;
-            };
+            return (t) => edit(t, 'strokes', f, (k) => { k.points[Math.floor(g * k.points.length)].y += d; });
           }],
           ['add a point to a finished stroke', () => {
             const f = random();
             const x = px();
             const y = py();
-            return (s) => {
-              if (!s.paintStrokes.length) return;
-              const points = s.paintStrokes[Math.floor(f * s.paintStrokes.length)].points;
-              points.push({ x, y, t: points[points.length - 1].t + 5 });
-            };
+            return (t) => edit(t, 'strokes', f, (k) => { k.points.push({ x, y, t: k.points[k.points.length - 1].t + 5 }); });
           }],
-          ['set paintMaxWidth', () => { const v = between(3, 16); return (s) => { s.paintMaxWidth = v; }; }],
-          ['set spotlightRadius', () => { const v = between(40, 300); return (s) => { s.spotlightRadius = v; }; }],
+          ['set paintMaxWidth', () => { const v = between(3, 16); return (t) => t.set('paintMaxWidth', v); }],
+          ['set spotlightRadius', () => { const v = between(40, 300); return (t) => t.set('spotlightRadius', v); }],
           ['replace the cursor record', () => {
             cursor = { x: px(), y: py() };
             const m = { ...cursor, ...buttons };
-            return (s) => { s.mouse = { ...m }; };
+            return (t) => t.set('mouse', m);
           }],
-          ['set a stroke in progress', () => { const k = randomStroke(); return (s) => { s.paintCurrent = copy(k); }; }],
-          ['set an arrow being dragged', () => { const a = randomArrow(); return (s) => { s.drawing = copy(a); }; }],
-          ['end what is in progress', () => (s) => { s.paintCurrent = null; s.drawing = null; }],
-          ['push a pulse', () => {
+          ['set a stroke in progress', () => { const k = randomStroke(); return (t) => t.startDrawing('strokes', k); }],
+          ['set an arrow being dragged', () => { const a = randomArrow(); return (t) => t.startDrawing('arrows', a); }],
+          ['end what is in progress', () => (t) => { t.dropCurrent('strokes'); t.dropCurrent('arrows'); }],
+          ['add a pulse', () => {
             const p = { x: px(), y: py(), color: randomColour(random) };
-            return (s, w) => s.clicks.push({ ...p, bornAt: w.performance.now() });
+            return (t, w) => t.addPulse({ ...p, bornAt: w.performance.now() });
           }],
-          ['reset the surface at the same size', () => (s, w) => w.dispatchEvent(new w.Event('resize'))],
+          ['reset the surface at the same size', () => (t, w) => w.dispatchEvent(new w.Event('resize'))],
         ];
         const [name, make] = pick(CHANGES);
         mutate(name, make());
@@ -471,7 +467,7 @@
           cursor = awayPoint();
           mouseUpdate();
           rest.awayMoves++;
-          if (resting && (!wins[1].state.spotlightOn || holeOff(from)) && pending() > 0) {
+          if (resting && (!stateOf(wins[1]).spotlightOn || holeOff(from)) && pending() > 0) {
             throw new Error(`a move off the surface woke the resting loop after ${JSON.stringify(log)}`);
           }
           if (!(await frame())) return false;
@@ -493,8 +489,8 @@
         }
         // Inputs of the added options change the picture only while their option is on.
         const ADDED_WAKES = [];
-        if (wins[1].state.showWheel) ADDED_WAKES.push(() => emit('mouse-wheel', { dx: 0, dy: pick([-2, -1, 1, 3]) }));
-        if (wins[1].state.keysCombine) {
+        if (stateOf(wins[1]).showWheel) ADDED_WAKES.push(() => emit('mouse-wheel', { dx: 0, dy: pick([-2, -1, 1, 3]) }));
+        if (stateOf(wins[1]).keysCombine) {
           ADDED_WAKES.push(() => {
             emit('keys-down', { keys: [pick(MODIFIERS)] });
             emit('keys-down', { keys: [] });
@@ -506,19 +502,19 @@
           () => {
             cursor = { x: px(), y: py() };
             mouseUpdate();
-            return wins[1].state.spotlightOn ? 'shown' : 'unseen';
+            return stateOf(wins[1]).spotlightOn ? 'shown' : 'unseen';
           },
           () => { buttons = { ...buttons, left: !buttons.left }; mouseUpdate(); },
           () => {
             const label = pick(LABELS);
             emit('keys-pressed', { keys: [label] });
             // Joined into chords, a modifier pressed alone makes no chip until it is released.
-            return wins[1].state.keysCombine && MODIFIERS.includes(label) ? 'unseen' : 'shown';
+            return stateOf(wins[1]).keysCombine && MODIFIERS.includes(label) ? 'unseen' : 'shown';
           },
           () => emit('toggle-spotlight'),
           () => emit('clear-annotations'),
-          () => mutate('push an arrow', ((a) => (s) => s.arrows.push(copy(a)))(randomArrow())),
-          () => mutate('spotlight radius', ((v) => (s) => { s.spotlightRadius = v; })(between(40, 300))),
+          () => mutate('add an arrow', ((a) => (t) => t.addDrawing('arrows', a))(randomArrow())),
+          () => mutate('spotlight radius', ((v) => (t) => t.set('spotlightRadius', v))(between(40, 300))),
           () => { note(['resize event']); for (const w of wins) w.dispatchEvent(new w.Event('resize')); },
           async () => {
             const messages = [{ key: 'dim', value: SETTING_VALUES.dim(random) }];
@@ -620,34 +616,37 @@
         advance(16);
         return frame();
       }],
-      // Writes of shapes and straight arrows to `state` that bypass every handler.
+      // Shapes and straight arrows changed through the test hook, bypassing every handler.
       [3, 'shapeState', async () => {
         const CHANGES = [
-          ['push a shape', () => { const k = randomShape(); return (s) => s.shapes.push(copy(k)); }],
-          ['push a straight arrow', () => { const a = randomArrow(); return (s) => s.straightArrows.push(copy(a)); }],
-          ['drop the oldest shape', () => (s) => { s.shapes = s.shapes.slice(1); }],
-          ['change a shape in place', () => {
+          ['add a shape', () => { const k = randomShape(); return (t) => t.addDrawing('shapes', k); }],
+          ['add a straight arrow', () => { const a = randomArrow(); return (t) => t.addDrawing('straightArrows', a); }],
+          ['remove the oldest shape', () => (t) => { if (t.drawings('shapes').length) t.removeDrawing('shapes', 0); }],
+          ['change a shape', () => {
             const f = random();
             const kind = pick(['line', 'rectangle', 'ellipse']);
             const d = between(-30, 30);
-            return (s) => {
-              if (!s.shapes.length) return;
-              const shape = s.shapes[Math.floor(f * s.shapes.length)];
-              shape.shape = kind;
-              shape.y2 += d;
+            return (t) => {
+              const shapes = t.drawings('shapes');
+              if (!shapes.length) return;
+              const i = Math.floor(f * shapes.length);
+              t.replaceDrawing('shapes', i, { ...shapes[i], shape: kind, y2: shapes[i].y2 + d });
             };
           }],
-          ['move a straight arrow end in place', () => {
+          ['move a straight arrow end', () => {
             const f = random();
             const d = between(-30, 30);
-            return (s) => {
-              if (s.straightArrows.length) s.straightArrows[Math.floor(f * s.straightArrows.length)].x1 += d;
+            return (t) => {
+              const arrows = t.drawings('straightArrows');
+              if (!arrows.length) return;
+              const i = Math.floor(f * arrows.length);
+              t.replaceDrawing('straightArrows', i, { ...arrows[i], x1: arrows[i].x1 + d });
             };
           }],
-          ['set a shape in progress', () => { const k = randomShape(); return (s) => { s.shapeCurrent = copy(k); }; }],
-          ['set a straight arrow being dragged', () => { const a = randomArrow(); return (s) => { s.straightArrowCurrent = copy(a); }; }],
-          ['end the shapes in progress', () => (s) => { s.shapeCurrent = null; s.straightArrowCurrent = null; }],
-          ['set paintMaxWidth', () => { const v = between(3, 16); return (s) => { s.paintMaxWidth = v; }; }],
+          ['set a shape in progress', () => { const k = randomShape(); return (t) => t.startDrawing('shapes', k); }],
+          ['set a straight arrow being dragged', () => { const a = randomArrow(); return (t) => t.startDrawing('straightArrows', a); }],
+          ['end the shapes in progress', () => (t) => { t.dropCurrent('shapes'); t.dropCurrent('straightArrows'); }],
+          ['set paintMaxWidth', () => { const v = between(3, 16); return (t) => t.set('paintMaxWidth', v); }],
         ];
         const [name, make] = pick(CHANGES);
         mutate(name, make());
@@ -670,7 +669,7 @@
         pointer('mouseup', x, y, 0);
         emit(mode, false);
         if (!(await frame())) return false;
-        const wait = wins[1].state.drawingsFadeS * 1000;
+        const wait = stateOf(wins[1]).drawingsFadeS * 1000;
         if (wait > 0) advance(wait - between(0, 100));
         for (let i = 0, n = 4 + Math.floor(random() * 6); i < n; i++) {
           advance(between(40, 160));
@@ -682,7 +681,7 @@
       // the fade delay, a frame every 100 ms or so: the stroke's tail fades while it is drawn.
       // Then it is released and time passes through what is left.
       [2, 'trail', async () => {
-        const wait = wins[1].state.drawingsFadeS * 1000;
+        const wait = stateOf(wins[1]).drawingsFadeS * 1000;
         emit('paint-mode', true);
         let x = px();
         let y = py();

@@ -36,7 +36,8 @@ async function openOverlay(browser, origin, { width = 800, height = 600, ratio =
     clock: fakeClock,
     bridge: fakeBridge,
     errors,
-    state: (pick) => page.evaluate(pick || (() => state)),
+    // A copy of the page's state record through its test hook, or what pick reads in the page.
+    state: (pick) => page.evaluate(pick || (() => glintdeckTest.read())),
     settings: (messages) => postOnChannel(page, 'halocast-settings', messages),
     async reset() {
       errors.length = 0;
@@ -46,4 +47,9 @@ async function openOverlay(browser, origin, { width = 800, height = 600, ratio =
   };
 }
 
-module.exports = { openOverlay, askForTestHooks };
+// The data of the finished drawings of a kind in a copy of the state record, in list order, and
+// of the one in progress (null when none).
+const finished = (s, kind) => s.drawings.filter((d) => d.kind === kind && d.releasedAt !== null).map((d) => d.data);
+const inProgress = (s, kind) => s.drawings.find((d) => d.kind === kind && d.releasedAt === null)?.data ?? null;
+
+module.exports = { openOverlay, askForTestHooks, finished, inProgress };

@@ -76,6 +76,24 @@ void QtShell::markOverlayWindow(std::uintptr_t window) { parts_.platform.markOve
 
 void QtShell::focusOverlayWindow(std::uintptr_t window) { parts_.platform.focusOverlayWindow(window); }
 Status QtShell::returnOverlayFocus(std::uintptr_t window) { return parts_.platform.returnOverlayFocus(window); }
+bool QtShell::windowInFrontOfOverlays() const {
+    for (WebWindow* window : liveWindows())
+        if (window->standsInFrontOfOverlays()) return true;
+    return false;
+}
+
+void QtShell::keepWindowInFrontOfOverlays() {
+    const std::vector<WebWindow*> windows = liveWindows();
+    for (WebWindow* front : windows) {
+        if (!front->standsInFrontOfOverlays()) continue;
+        for (WebWindow* overlay : windows) {
+            if (!overlay->isShownOverlay()) continue;
+            // A window gone meanwhile is stacked again when it, or the overlay, is shown next.
+            (void)parts_.platform.stackOverlayBelow(overlay->nativeId(), front->nativeId());
+        }
+    }
+}
+
 bool QtShell::overlayTakesKeyboard() const { return parts_.platform.overlayTakesKeyboard(); }
 
 void QtShell::watchMonitors() {

@@ -52,6 +52,11 @@ public:
     std::optional<NavigationHandover::Clock::time_point> lastUserInput() const { return lastUserInput_; }
     // The commands its page may call, from its window-table entry.
     const char* commands() const { return commands_; }
+    // Main thread. A shown window that stays above others: the overlays, shown before it or after,
+    // stay behind it (see QtShell::keepWindowInFrontOfOverlays).
+    bool standsInFrontOfOverlays() const;
+    bool isShownOverlay() const { return isOverlay() && view_ && view_->isVisible(); }
+    std::uintptr_t nativeId() const { return view_ ? static_cast<std::uintptr_t>(view_->winId()) : 0; }
     QWebEngineView* view() { return view_; }
 
 protected:
@@ -71,6 +76,7 @@ private:
     QtShell& shell_;
     const std::string label_;
     const config::WindowRole role_;
+    const config::Stacking stacking_;
     const char* const commands_;
     QPointer<QWebEngineView> view_;
     PageBridge* bridge_ = nullptr;

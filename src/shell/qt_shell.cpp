@@ -82,16 +82,17 @@ bool QtShell::windowInFrontOfOverlays() const {
     return false;
 }
 
-void QtShell::keepWindowInFrontOfOverlays() {
-    const std::vector<WebWindow*> windows = liveWindows();
-    for (WebWindow* front : windows) {
-        if (!front->standsInFrontOfOverlays()) continue;
-        for (WebWindow* overlay : windows) {
-            if (!overlay->isShownOverlay()) continue;
-            // A window gone meanwhile is stacked again when it, or the overlay, is shown next.
-            (void)parts_.platform.stackOverlayBelow(overlay->nativeId(), front->nativeId());
-        }
+void QtShell::putBehindFrontWindows(WebWindow& overlay) {
+    if (!overlay.isShownOverlay()) return;
+    for (WebWindow* front : liveWindows()) {
+        // A window gone meanwhile is stacked again when it, or the overlay, is shown next.
+        if (front->standsInFrontOfOverlays())
+            (void)parts_.platform.stackOverlayBelow(overlay.nativeId(), front->nativeId());
     }
+}
+
+void QtShell::keepWindowInFrontOfOverlays() {
+    for (WebWindow* overlay : liveWindows()) putBehindFrontWindows(*overlay);
 }
 
 bool QtShell::overlayTakesKeyboard() const { return parts_.platform.overlayTakesKeyboard(); }

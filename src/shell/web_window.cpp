@@ -190,7 +190,7 @@ void WebWindow::mapView(bool mapped) {
         qt_internals::renewInputTransparency(*handle);
         qt_internals::setWaylandInputPassThrough(*handle, handle->flags().testFlag(Qt::WindowTransparentForInput));
     }
-    if (behind) shell_.keepWindowInFrontOfOverlays();
+    if (behind) shell_.putBehindFrontWindows(*this);
 }
 
 bool WebWindow::standsInFrontOfOverlays() const {

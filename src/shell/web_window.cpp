@@ -345,7 +345,6 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
         // The overlay takes the mouse only while a drawing mode is held, and then it must keep the
         // keyboard too (Escape and Backspace reach its page).
         keepsKeyboard_ = isOverlay() && !ignore && shell_.overlayTakesKeyboard();
-        if (keepsKeyboard_) retookKeyboard_ = false;
         qt_internals::setWindowFlagLive(*view_, Qt::WindowTransparentForInput, ignore);
         if (QWindow* handle = view_->windowHandle()) qt_internals::setWaylandInputPassThrough(*handle, ignore);
         return Status::success();
@@ -365,11 +364,10 @@ bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // Some window managers (i3) hand the focus back to their own client some time after the
-    // overlay, which they do not manage, took it; while a drawing mode is held it is taken again,
-    // once: a desktop that hands it back each time (KWin 6.7) would otherwise trade the keyboard
-    // every few milliseconds, the user's window losing it each time.
-    if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_ && !retookKeyboard_) {
-        retookKeyboard_ = true;
+    // overlay, which they do not manage, took it; while a drawing mode is held it is taken again.
+    // (A desktop that hands it straight back every time gives the overlay no keyboard at all:
+    // Platform::overlayTakesKeyboard.)
+    if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_) {
         QTimer::singleShot(50, this, [this] {
             if (!keepsKeyboard_ || !view_ || !view_->isVisible() || view_->isActiveWindow()) return;
             view_->activateWindow();

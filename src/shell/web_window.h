@@ -84,7 +84,6 @@ private:
     std::atomic<bool> destroyed_{false};
     std::unique_ptr<OverlayMapping> mapping_;  // overlays only; main thread
     bool keepsKeyboard_ = false;               // main thread
-    bool retookKeyboard_ = false;              // main thread: taken again once this drawing mode
     std::optional<NavigationHandover::Clock::time_point> lastUserInput_;  // main thread
     // The last size asked for in physical pixels and the screen of the last position asked for,
     // which may not be the window's screen yet. Main thread.

@@ -128,6 +128,14 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir
         window.is_override_redirect() &&
         OVERLAY_TYPES.includes(window.get_window_type());
 
+    // A window of the program's that the Shell keeps above others (the first-run window): shown after
+    // the overlays, it belongs in front of them.
+    const staysInFront = (window) =>
+        window.get_client_type() === Meta.WindowClientType.X11 &&
+        window.get_wm_class() === PROGRAM_CLASS &&
+        !window.is_override_redirect() &&
+        window.is_above();
+
     // The program's hotkeys work where the user works, never on the lock screen, in the unlock or
     // login dialog, or in a system modal dialog (a password prompt of the Shell's).
     const HOTKEY_MODES = Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP;
@@ -149,6 +157,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir
             this._active = null;
             this._signals = [];
             this._watched = new Map(); // overlay actor → its signal ids
+            this._movedToFront = new Set(); // actors of windows that stay in front, moved into the overlays' group
             this._focusWindow = null;
             this._focusSignals = [];
             this._focusBefore = null; // the window that had the keyboard when the overlay took input
@@ -158,6 +167,9 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir
                 Gio.DBusSignalFlags.NONE, (_c, _s, _p, _i, signal, parameters) => this._onSignal(signal, parameters));
 
             this._connect(global.display, 'window-created', (_d, window) => this._adopt(window));
+            // Mutter puts every window's actor back in its own stacking order whenever that order
+            // changes, and there unmanaged windows are above all the managed ones.
+            this._connect(global.display, 'restacked', () => this._keepInFront());
             this._connect(global.display, 'notify::focus-window', () => this._followFocus());
             this._connect(global.display, 'accelerator-activated', (_d, action) => this._onAccelerator(action));
             this._locked = locked();
@@ -201,6 +213,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir
             this._applyToOverlays();
             for (const [actor, ids] of this._watched) ids.forEach((id) => actor.disconnect(id));
             this._watched.clear();
+            this._returnFrontWindows();
         }
 
         _connect(object, signal, handler) {
@@ -262,6 +275,7 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir
                 this._watchSurfaces(actor);
                 setTakesInput(actor, this._takesInput);
                 this._rescale();
+                this._keepInFront();
                 return;
             }
             // Window actors of X11 windows come a moment after the window.
@@ -318,6 +332,43 @@ export function createCompanion({ Main, Meta, Shell, Clutter, St, Gio, GLib, dir
             // A window the user chose meanwhile keeps the keyboard.
             if (!window || (focus && focus !== window && !isOverlay(focus))) return;
             window.activate(global.get_current_time());
+        }
+
+        // A window that stays in front of the overlays goes into their group (mutter's group for
+        // unmanaged windows, above the Shell's own panels), right above the topmost of them, as the
+        // Shell moves window actors between groups for its own animations; mutter, which lowers each
+        // actor within its own group on every restack, moves it back below them each time.
+        _keepInFront() {
+            const actors = global.get_window_actors();
+            const overlays = actors.filter((actor) => isOverlay(actor.meta_window) && actor.get_parent());
+            if (!overlays.length) return;
+            const group = overlays[0].get_parent();
+            const children = group.get_children();
+            const topmost = overlays.filter((a) => a.get_parent() === group)
+                .reduce((top, a) => (children.indexOf(a) > children.indexOf(top) ? a : top));
+            for (const actor of actors) {
+                if (!staysInFront(actor.meta_window)) continue;
+                const parent = actor.get_parent();
+                if (!parent) continue;
+                if (parent !== group) {
+                    parent.remove_child(actor);
+                    group.add_child(actor);
+                    this._movedToFront.add(actor);
+                    actor.connect('destroy', () => this._movedToFront.delete(actor));
+                }
+                group.set_child_above_sibling(actor, topmost);
+            }
+        }
+
+        // Back where mutter keeps managed windows, once the program has left.
+        _returnFrontWindows() {
+            for (const actor of this._movedToFront) {
+                const parent = actor.get_parent();
+                if (!parent || parent === global.window_group) continue;
+                parent.remove_child(actor);
+                global.window_group.add_child(actor);
+            }
+            this._movedToFront.clear();
         }
 
         _applyToOverlays() {

@@ -77,6 +77,25 @@ void QtShell::markOverlayWindow(std::uintptr_t window) { parts_.platform.markOve
 
 void QtShell::focusOverlayWindow(std::uintptr_t window) { parts_.platform.focusOverlayWindow(window); }
 Status QtShell::returnOverlayFocus(std::uintptr_t window) { return parts_.platform.returnOverlayFocus(window); }
+bool QtShell::windowInFrontOfOverlays() const {
+    for (WebWindow* window : liveWindows())
+        if (window->standsInFrontOfOverlays()) return true;
+    return false;
+}
+
+void QtShell::putBehindFrontWindows(WebWindow& overlay) {
+    if (!overlay.isShownOverlay()) return;
+    for (WebWindow* front : liveWindows()) {
+        // A window gone meanwhile is stacked again when it, or the overlay, is shown next.
+        if (front->standsInFrontOfOverlays())
+            (void)parts_.platform.stackOverlayBelow(overlay.nativeId(), front->nativeId());
+    }
+}
+
+void QtShell::keepWindowInFrontOfOverlays() {
+    for (WebWindow* overlay : liveWindows()) putBehindFrontWindows(*overlay);
+}
+
 bool QtShell::overlayTakesKeyboard() const { return parts_.platform.overlayTakesKeyboard(); }
 
 void QtShell::watchMonitors() {

@@ -97,6 +97,12 @@ public:
     void windowChangedScreen();
     void markOverlayWindow(std::uintptr_t window);
     void focusOverlayWindow(std::uintptr_t window);
+    // Whether a window that stays above others is shown, in front of the overlays; stacking one
+    // shown overlay (as it maps: it may not be among the live windows yet), or all of them (when that
+    // window is exposed or activated: its window manager may have restacked it), below it again.
+    bool windowInFrontOfOverlays() const;
+    void putBehindFrontWindows(WebWindow& overlay);
+    void keepWindowInFrontOfOverlays();
     Status returnOverlayFocus(std::uintptr_t window);
     bool overlayTakesKeyboard() const;
     EventHub& hub() { return *hub_; }

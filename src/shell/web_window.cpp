@@ -87,7 +87,7 @@ void markOverlay(QtShell& shell, QWebEngineView& view) {
 } // namespace
 
 WebWindow::WebWindow(QtShell& shell, const config::WindowConfig& cfg, bool shown)
-    : shell_(shell), label_(cfg.label), role_(cfg.role), caller_(cfg.caller) {
+    : shell_(shell), label_(cfg.label), role_(cfg.role), stacking_(cfg.stacking), caller_(cfg.caller) {
     auto* view = new QWebEngineView();
     view_ = view;
     auto* page = new GuardedPage(shell.profile(), shell, *this, view);
@@ -180,13 +180,23 @@ void WebWindow::mapView(bool mapped) {
         view_->showFullScreen();
     else
         view_->show();
-    view_->raise();
+    // Raised on the toolkit's connection, the overlay could land in front of a window that must
+    // stay in front of it; the platform stacks it below that window instead.
+    const bool behind = isOverlay() && shell_.windowInFrontOfOverlays();
+    if (!behind) view_->raise();
     view_->setAttribute(Qt::WA_ShowWithoutActivating, wasSet);
     // A click-through window lets clicks through from its first map on.
     if (QWindow* handle = view_->windowHandle()) {
         qt_internals::renewInputTransparency(*handle);
         qt_internals::setWaylandInputPassThrough(*handle, handle->flags().testFlag(Qt::WindowTransparentForInput));
     }
+    if (behind) shell_.putBehindFrontWindows(*this);
+}
+
+bool WebWindow::standsInFrontOfOverlays() const {
+    if (isOverlay() || stacking_ != config::Stacking::AboveOthers || !view_ || !view_->isVisible()) return false;
+    const QWindow* handle = view_->windowHandle();
+    return handle && handle->isExposed();
 }
 
 WebWindow::~WebWindow() { delete view_.data(); }
@@ -335,7 +345,6 @@ Status WebWindow::setIgnoreCursorEvents(bool ignore) {
         // The overlay takes the mouse only while a drawing mode is held, and then it must keep the
         // keyboard too (Escape and Backspace reach its page).
         keepsKeyboard_ = isOverlay() && !ignore && shell_.overlayTakesKeyboard();
-        if (keepsKeyboard_) retookKeyboard_ = false;
         qt_internals::setWindowFlagLive(*view_, Qt::WindowTransparentForInput, ignore);
         if (QWindow* handle = view_->windowHandle()) qt_internals::setWaylandInputPassThrough(*handle, ignore);
         return Status::success();
@@ -355,16 +364,22 @@ bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // Some window managers (i3) hand the focus back to their own client some time after the
-    // overlay, which they do not manage, took it; while a drawing mode is held it is taken again,
-    // once: a desktop that hands it back each time (KWin 6.7) would otherwise trade the keyboard
-    // every few milliseconds, the user's window losing it each time.
-    if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_ && !retookKeyboard_) {
-        retookKeyboard_ = true;
+    // overlay, which they do not manage, took it; while a drawing mode is held it is taken again.
+    // (A desktop that hands it straight back every time gives the overlay no keyboard at all:
+    // Platform::overlayTakesKeyboard.)
+    if (watched == view_ && event->type() == QEvent::WindowDeactivate && keepsKeyboard_) {
         QTimer::singleShot(50, this, [this] {
             if (!keepsKeyboard_ || !view_ || !view_->isVisible() || view_->isActiveWindow()) return;
             view_->activateWindow();
             shell_.focusOverlayWindow(static_cast<std::uintptr_t>(view_->winId()));
         });
+    }
+    // A window manager brings the window forward when it maps it and when the user activates it,
+    // each time among its own windows only; the unmanaged overlays go behind it again.
+    if (view_ && stacking_ == config::Stacking::AboveOthers && !isOverlay() &&
+        ((watched == view_->windowHandle() && event->type() == QEvent::Expose) ||
+         (watched == view_ && event->type() == QEvent::WindowActivate))) {
+        QMetaObject::invokeMethod(this, [this] { shell_.keepWindowInFrontOfOverlays(); }, Qt::QueuedConnection);
     }
     // Another screen may mean another device pixel ratio for the page. The toolkit keeps the native
     // window's area across a change of screen but not always the widget's size in the new screen's

@@ -52,6 +52,11 @@ public:
     std::optional<NavigationHandover::Clock::time_point> lastUserInput() const { return lastUserInput_; }
     // Who calls its page's commands, as the command table names callers: its window-table entry's.
     unsigned caller() const { return caller_; }
+    // Main thread. A shown window that stays above others: the overlays, shown before it or after,
+    // stay behind it (see QtShell::keepWindowInFrontOfOverlays).
+    bool standsInFrontOfOverlays() const;
+    bool isShownOverlay() const { return isOverlay() && view_ && view_->isVisible(); }
+    std::uintptr_t nativeId() const { return view_ ? static_cast<std::uintptr_t>(view_->winId()) : 0; }
     QWebEngineView* view() { return view_; }
 
 protected:
@@ -71,6 +76,7 @@ private:
     QtShell& shell_;
     const std::string label_;
     const config::WindowRole role_;
+    const config::Stacking stacking_;
     const config::CommandCaller caller_;
     QPointer<QWebEngineView> view_;
     PageBridge* bridge_ = nullptr;
@@ -78,7 +84,6 @@ private:
     std::atomic<bool> destroyed_{false};
     std::unique_ptr<OverlayMapping> mapping_;  // overlays only; main thread
     bool keepsKeyboard_ = false;               // main thread
-    bool retookKeyboard_ = false;              // main thread: taken again once this drawing mode
     std::optional<NavigationHandover::Clock::time_point> lastUserInput_;  // main thread
     // The last size asked for in physical pixels and the screen of the last position asked for,
     // which may not be the window's screen yet. Main thread.

@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { waitFor, sleep, GREY } = require('../lib/desktop');
 const { DIM, near, overlayStage } = require('./lib/scene');
+const { readFirstRun } = require('./lib/first_run');
 
 let desktop;
 const { startWitness } = overlayStage({ wm: true, compositor: false }, (started) => (desktop = started));
@@ -91,6 +92,31 @@ test('without a compositor the screen keeps its pixels; the overlay comes and go
   await desktop.holdKey('F5');
   await waitFor('F5 to show the overlay over the compositor', async () =>
     near((await desktop.screenshot()).mean(200, 200), DIM));
+});
+
+// The overlay maps only once a compositor runs, after the first-run window is up, and maps again
+// after the compositor restarts: each time the first-run window stays in front of it, undimmed.
+test('on a first start the first-run window stays in front of the overlay a compositor brings, and again after it restarts', async () => {
+  await desktop.xdotool('mousemove', '1300', '820');
+  const app = desktop.launchApp();
+  await app.waitForStderr(/keyboard thread up/, 30000);
+  await waitFor('the first-run window', async () => (await desktop.windowsNamed('Welcome to Oxlen Glintdeck')).length > 0,
+    { timeout: 30000 });
+  const inFront = (what) => waitFor(what, async () => {
+    const shot = await desktop.screenshot();
+    return near(shot.mean(200, 200), DIM) && readFirstRun(shot)?.undimmed;
+  }, { timeout: 20000 }).catch(async (err) => {
+    const shot = await desktop.screenshot();
+    err.message += `: root ${shot.mean(200, 200)}, ${readFirstRun(shot)?.text ?? 'no first-run window'}`;
+    throw err;
+  });
+  for (const round of ['starts', 'restarts']) {
+    startCompositor();
+    await inFront(`the first-run window undimmed once a compositor ${round}`);
+    await stopCompositor();
+    await waitFor('the overlay to leave with the compositor', async () => !(await overlayMapped()));
+  }
+  assert.ok(app.running);
 });
 
 test('without a compositor the settings window still opens with F6', async () => {

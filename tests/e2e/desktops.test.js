@@ -10,16 +10,24 @@ const assert = require('node:assert/strict');
 const { useDesktop, waitFor, sleep } = require('../lib/desktop');
 const { statusNotifierItems, PANEL_HEIGHT } = require('../lib/desktops/window_managers');
 const { near, line, arrowShown, startWitness } = require('./lib/scene');
+const { readFirstRun } = require('./lib/first_run');
 
 const TITLE = 'Oxlen Glintdeck';
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
+const WELCOME = 'Welcome to Oxlen Glintdeck';
 const WHITE_DIMMED = 255 * 0.45; // white under the default dimming of 0.55
 
 const DESKTOPS = [
   { name: 'openbox + xcompmgr, trayer', wm: 'openbox', compositor: 'xcompmgr', tray: 'trayer' },
   { name: 'openbox + picom', wm: 'openbox', compositor: 'picom' },
   { name: 'Xfce: xfwm4 compositing, xfce4-panel', wm: 'xfwm4', compositor: 'xfwm4', tray: 'xfce4-panel' },
-  { name: 'KDE: kwin_x11 compositing', wm: 'kwin', compositor: 'kwin' },
+  // KWin paints the windows it manages in its own order and every unmanaged window above them all,
+  // whatever the X server's order (Workspace::updateXStackingOrder), so no window the program shows
+  // can be in front of its unmanaged overlay there.
+  {
+    name: 'KDE: kwin_x11 compositing', wm: 'kwin', compositor: 'kwin',
+    overlayOverAll: 'kwin_x11 paints every unmanaged window above every window it manages',
+  },
   // i3 refocuses its own client whenever a hotkey's grab starts, F2's repeats included.
   { name: 'i3 + picom', wm: 'i3', compositor: 'picom' },
 ];
@@ -157,6 +165,32 @@ for (const rig of DESKTOPS) {
         return witness.presses > clicksWhileHeld;
       });
       assert.match(await xprop(desktop, overlay, '_NET_WM_WINDOW_TYPE'), desktopTypeFirst, 'still a desktop window after F2');
+    });
+
+    test('on a first start the first-run window stays in front of the overlay, undimmed, through F5 and F1',
+      { todo: rig.overlayOverAll }, async () => {
+      // A white window beside the first-run window shows that the overlay dims the rest.
+      witness = await startWitness(desktop, '300x300+1100+300', { border: 0 });
+      await desktop.xdotool('mousemove', '40', '40');
+      const app = desktop.launchApp();
+      await app.waitForStderr(/keyboard thread up/, 30000);
+      await waitFor('the overlay', () => overlayId(desktop), { timeout: 30000 });
+      await waitFor('the first-run window', async () => (await desktop.windowsNamed(WELCOME))[0], { timeout: 30000 });
+      // The white window beside it dimmed: the overlay is up.
+      const lit = [1250, 450];
+      const undimmed = (what) => waitFor(what, async () => {
+        const shot = await desktop.screenshot();
+        return near(shot.mean(...lit), WHITE_DIMMED, 6) && readFirstRun(shot)?.undimmed;
+      }, { timeout: 20000 }).catch(async (err) => {
+        const shot = await desktop.screenshot();
+        err.message += `: white window ${shot.mean(...lit)}, ${readFirstRun(shot)?.text ?? 'no first-run window'}`;
+        throw err;
+      });
+      await undimmed('the first-run window undimmed in front of the dimming overlay');
+      // Shown again, the overlay goes back behind the first-run window.
+      for (const key of ['F5', 'F5', 'F1', 'F1']) await desktop.holdKey(key);
+      await undimmed('the first-run window still undimmed after F5 and F1');
+      assert.ok(app.running);
     });
 
     if (rig.tray === 'trayer') {

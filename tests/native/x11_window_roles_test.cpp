@@ -1,6 +1,7 @@
 #include "platform/x11/window_roles.h"
 #include "xvfb.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -232,4 +233,74 @@ TEST(X11WindowRoles, AWindowThatIsGoneCannotBeMarked) {
     ASSERT_TRUE(server.running());
     DisplayVariable variable(server.name());
     EXPECT_EQ(markX11OverlayWindow(0x3fffff0).error(), "the overlay's window cannot be marked: X error 3");
+}
+
+namespace {
+
+// The root's children from the bottom of the stack up.
+std::vector<::Window> stackOf(Display* display) {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    std::vector<::Window> stack(children, children + count);
+    if (children) XFree(children);
+    return stack;
+}
+
+// Where `window` is in the stack, bottom first; -1 if it is not a child of the root.
+long placeOf(Display* display, ::Window window) {
+    const std::vector<::Window> stack = stackOf(display);
+    const auto at = std::find(stack.begin(), stack.end(), window);
+    return at == stack.end() ? -1 : static_cast<long>(at - stack.begin());
+}
+
+} // namespace
+
+// The window that stays in front goes above the overlay at once: the overlay lands directly below
+// the frame a window manager put the window into (or the window itself, unframed), above every
+// other window, and nothing moves while the window is not shown.
+TEST(X11WindowRoles, TheOverlayIsStackedDirectlyBelowTheFrameOfTheWindowInFront) {
+    Xvfb server;
+    ASSERT_TRUE(server.running());
+    DisplayVariable variable(server.name());
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+
+    // The window manager keeps the frame of the window that stays above others above its other windows.
+    const ::Window other = mappedWindow(display, false);
+    const ::Window below = mappedWindow(display, false);
+    const ::Window frame = mappedWindow(display, false);
+    const ::Window client = XCreateSimpleWindow(display, frame, 0, 0, 50, 50, 0, 0, 0);
+    const ::Window overlay = mappedWindow(display, true);
+    const ::Window hidden = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+    XSync(display, x11::kFalse);
+
+    // The client is not mapped yet: nothing is shown to be in front of.
+    ASSERT_TRUE(stackX11OverlayBelow(overlay, client).ok());
+    EXPECT_GT(placeOf(display, overlay), placeOf(display, below));
+    ASSERT_TRUE(stackX11OverlayBelow(overlay, hidden).ok());
+    EXPECT_EQ(placeOf(display, overlay) + 1, placeOf(display, hidden)) << "hidden, made after it, was above already";
+    XRaiseWindow(display, overlay);
+    XSync(display, x11::kFalse);
+    ASSERT_TRUE(stackX11OverlayBelow(overlay, hidden).ok());
+    EXPECT_EQ(placeOf(display, overlay) + 1, static_cast<long>(stackOf(display).size())) << "not below a hidden window";
+
+    XMapWindow(display, client);
+    XSync(display, x11::kFalse);
+    ASSERT_TRUE(stackX11OverlayBelow(overlay, client).ok());
+    EXPECT_EQ(placeOf(display, overlay) + 1, placeOf(display, frame)) << "directly below the client's frame";
+    EXPECT_GT(placeOf(display, overlay), placeOf(display, below)) << "still above the windows it was above";
+    EXPECT_GT(placeOf(display, overlay), placeOf(display, other));
+
+    // A window of its own on the root, unframed, is its own top-level window.
+    XRaiseWindow(display, overlay);
+    XMapWindow(display, hidden);
+    XRaiseWindow(display, overlay);
+    XSync(display, x11::kFalse);
+    ASSERT_TRUE(stackX11OverlayBelow(overlay, hidden).ok());
+    EXPECT_EQ(placeOf(display, overlay) + 1, placeOf(display, hidden));
+
+    EXPECT_TRUE(stackX11OverlayBelow(overlay, 0x3fffff0).ok()) << "a window gone is nothing to be in front of";
+    XCloseDisplay(display);
 }

@@ -11,6 +11,10 @@ var OVERLAY_CLASS = 'com.oxlen.glintdeck';
 // The overlay's title; KWin adds " <2>" and so on to windows whose titles repeat.
 var OVERLAY_CAPTION = /^Oxlen Glintdeck( <\d+>)?$/;
 
+// The first-run window, which stays above other windows and, shown after the overlays, in front of
+// them (Qt cannot tell a Wayland compositor to keep a window above).
+var FRONT_CAPTION = /^Welcome to Oxlen Glintdeck( <\d+>)?$/;
+
 var plasma6 = typeof workspace.windowList === 'function';
 var windowList = plasma6 ? function () { return workspace.windowList(); } : function () { return workspace.clientList(); };
 var windowAdded = plasma6 ? workspace.windowAdded : workspace.clientAdded;
@@ -51,8 +55,30 @@ function keep(w) {
     if (!sameRect(w.frameGeometry, area)) w.frameGeometry = area;
 }
 
+function staysInFront(w) {
+    return !!w && String(w.resourceClass) === OVERLAY_CLASS && FRONT_CAPTION.test(String(w.caption));
+}
+
+// KWin stacks the windows kept above by the order they were raised in: the overlays come in front
+// of the first-run window whenever one is shown again (F5, another monitor), so the first-run
+// window is raised after them. KWin 5.27's scripts cannot raise a window that is not active: there
+// the overlay is lowered instead while it is active, which KWin makes it when it appears.
+var fronts = [];
+function keepFronts() {
+    for (var i = 0; i < fronts.length; ++i) {
+        if (!fronts[i].keepAbove) fronts[i].keepAbove = true;
+        if (plasma6) workspace.raiseWindow(fronts[i]);
+    }
+}
+function watchFront(w) {
+    if (!staysInFront(w) || fronts.indexOf(w) >= 0) return;
+    fronts.push(w);
+    keepFronts();
+}
+
 var watched = [];
 function watch(w) {
+    watchFront(w);
     if (!isOverlay(w) || watched.indexOf(w) >= 0) return;
     watched.push(w);
     var again = function () { keep(w); };
@@ -60,6 +86,7 @@ function watch(w) {
     ['frameGeometryChanged', 'keepAboveChanged', 'desktopChanged', 'desktopsChanged', 'screenChanged', 'outputChanged']
         .forEach(function (name) { if (w[name]) w[name].connect(again); });
     keep(w);
+    keepFronts();
 }
 
 function keepAll() {
@@ -88,6 +115,7 @@ function reportPointer() {
 var lastOther = null;
 function onActivated(w) {
     if (isOverlay(w)) {
+        if (!plasma6 && fronts.length) workspace.slotWindowLower();
         // Handed back after a round trip to the program, not from inside KWin's own activation:
         // the window being left may be on its way out, and by then is known to be gone.
         callDBus(SERVICE, OBJECT, INTERFACE, 'OverlayTakesInput', function (takes) {
@@ -105,6 +133,8 @@ function onRemoved(w) {
     if (w === reportedWindow) reportActive(null);
     var at = watched.indexOf(w);
     if (at >= 0) watched.splice(at, 1);
+    at = fronts.indexOf(w);
+    if (at >= 0) fronts.splice(at, 1);
 }
 
 windowAdded.connect(watch);

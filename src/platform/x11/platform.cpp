@@ -58,6 +58,9 @@ public:
     std::unique_ptr<SystemOpener> systemOpener() override { return createXdgOpener(); }
     Status markOverlayWindow(std::uintptr_t window) override { return markX11OverlayWindow(window); }
     Status focusOverlayWindow(std::uintptr_t window) override { return focusX11OverlayWindow(window, focusBefore_); }
+    Status stackOverlayBelow(std::uintptr_t overlay, std::uintptr_t window) override {
+        return stackX11OverlayBelow(overlay, window);
+    }
     Status returnOverlayFocus(std::uintptr_t window) override { return returnX11Focus(window, focusBefore_); }
 
 private:

@@ -84,6 +84,38 @@ Status markX11OverlayWindow(std::uintptr_t id) {
     return Status::success();
 }
 
+Status stackX11OverlayBelow(std::uintptr_t overlayId, std::uintptr_t windowId) {
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    Display* display = connection->display();
+    x11::ErrorTrap trap(*connection);
+    const ::Window overlay = static_cast<::Window>(overlayId);
+    ::Window top = static_cast<::Window>(windowId);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, top, &attributes) || trap.sync() != 0 || attributes.map_state != IsViewable)
+        return Status::success();
+    // Stacking is among siblings: the overlay, a child of the root, goes below the root's child
+    // that holds the window.
+    for (;;) {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == static_cast<::Window>(x11::kNone)) break;
+        top = parent;
+    }
+    if (top == overlay) return Status::success();
+    XWindowChanges changes{};
+    changes.sibling = top;
+    changes.stack_mode = Below;
+    XConfigureWindow(display, overlay, CWSibling | CWStackMode, &changes);
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the overlay cannot be stacked below the window: X error " + std::to_string(error));
+    return Status::success();
+}
+
 Status focusX11OverlayWindow(std::uintptr_t id, X11FocusBefore& before) {
     auto opened = x11::Connection::open(nullptr);
     if (!opened) return Status::failure(opened.error());

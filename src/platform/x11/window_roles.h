@@ -12,6 +12,12 @@ namespace glintdeck {
 // compositors draw no shadow.
 Status markX11OverlayWindow(std::uintptr_t window);
 
+// Stacks the overlay's window, on the display named by $DISPLAY, directly below the top-level
+// window that holds `window` (its window manager's frame, or itself when nothing reparented it).
+// The overlay is unmanaged, so the request goes straight to the server, and no window manager
+// restacks it afterwards. Nothing is done while `window` is not viewable.
+Status stackX11OverlayBelow(std::uintptr_t overlay, std::uintptr_t window);
+
 // The input focus as it was before the overlay took it: a window, or None or PointerRoot.
 struct X11FocusBefore {
     unsigned long focus = 0;

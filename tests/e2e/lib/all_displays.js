@@ -10,6 +10,7 @@ const path = require('node:path');
 const { useDesktop, waitFor, sleep, setMonitors, GREY } = require('../../lib/desktop');
 const { freePort, openPage } = require('../../lib/cdp');
 const { DIM, near, line, arrowShown, darkRuns } = require('./scene');
+const { readFirstRun } = require('./first_run');
 
 const TITLE = 'Oxlen Glintdeck';
 const LEFT = { x: 0, y: 0, width: 1440, height: 900 };
@@ -25,9 +26,9 @@ function allDisplaysRig({ dpi, env = {} } = {}, started = () => {}) {
   let desktop;
   useDesktop({ server: 'xorg-dummy', size: [2880, 900], monitors: sideBySide, dpi }, (d) => started((desktop = d)));
 
-  async function start({ home, choice } = {}) {
+  async function start({ home, choice, onboarded = true } = {}) {
     const port = await freePort();
-    const app = desktop.launchApp({ home, onboarded: true, env: { ...env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` } });
+    const app = desktop.launchApp({ home, onboarded, env: { ...env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` } });
     if (choice !== undefined) {
       fs.mkdirSync(path.dirname(choiceFile(app.home)), { recursive: true, mode: 0o700 });
       fs.writeFileSync(choiceFile(app.home), choice);
@@ -152,6 +153,36 @@ function defineAllDisplaysTests({ dpi }) {
       second.close();
     }
   });
+
+  // The first-run window, moved onto the monitor that has no overlay yet, stays in front of the
+  // overlay made for that monitor when the user switches every monitor on.
+  if (scale === 1) {
+    test('all displays: on a first start the overlay made for another monitor goes behind the first-run window', async () => {
+      await setMonitors(desktop, sideBySide);
+      await desktop.xdotool('mousemove', '2800', '850');
+      const app = await start({ onboarded: false });
+      await waitForOverlaysOn([RIGHT], 'one overlay on the primary monitor');
+      const [welcome] = await waitFor('the first-run window', () => desktop.windowsNamed('Welcome to Oxlen Glintdeck'),
+        { timeout: 30000 });
+      await desktop.xdotool('windowmove', welcome, '480', '70');
+      await waitFor('the first-run window on the left monitor', async () => (await desktop.geometry(welcome)).x === 480);
+      const session = await settingsPage(app);
+      try {
+        assert.equal(await choose(session, true), true);
+      } finally {
+        session.close();
+      }
+      await waitForOverlaysOn([LEFT, RIGHT], 'an overlay on each monitor');
+      await waitFor('the first-run window undimmed in front of the left monitor\'s dimming overlay', async () => {
+        const shot = await desktop.screenshot();
+        return near(shot.mean(200, 200), DIM) && readFirstRun(shot)?.undimmed;
+      }, { timeout: 20000 }).catch(async (err) => {
+        const shot = await desktop.screenshot();
+        err.message += `: root ${shot.mean(200, 200)}, ${readFirstRun(shot)?.text ?? 'no first-run window'}`;
+        throw err;
+      });
+    });
+  }
 
   test(`all displays at scale ${scale}: a monitor plugged in gets an overlay, unplugged loses it`, async () => {
     const narrowLeft = { x: 0, y: 0, width: 720, height: 900 };

@@ -18,6 +18,7 @@ const { execFile } = require('node:child_process');
 const { waitFor } = require('../../lib/processes');
 const { freePort, openPage } = require('../../lib/cdp');
 const { desktopTest } = require('./known_failing');
+const { readFirstRun, inside } = require('./first_run');
 
 const LIT = 240; // the white witness where nothing dims it
 const lit = (v) => v >= LIT;
@@ -65,6 +66,39 @@ function desktopSuite({ desktop: kind, start }) {
       (s) => lit(s.mean(...at)) && dimmed(s.mean(...far)), 30000);
     return app;
   }
+
+  // A first start: the first-run window, shown after the overlay and above others like it, is in
+  // front of it, undimmed away from the pointer, also once F5 has shown the overlay again.
+  test('on a first start the first-run window stays in front of the overlay, undimmed', async () => {
+    const { x, y, width, height } = witness.area;
+    const pointer = [x + 40, y + 40];
+    await desktop.pointer(...pointer);
+    app = desktop.launchApp({ env: desktop.programEnv?.() });
+    await desktop.programUp(app);
+    // The witness dimmed where the first-run window does not cover it, far from the pointer: the
+    // overlay is up.
+    const corners = [[x + width - 40, y + 40], [x + 40, y + height - 40], [x + width - 40, y + height - 40]];
+    const outside = (area) => corners.find((c) => !inside(c, area));
+    const read = (s) => {
+      const window = readFirstRun(s);
+      const probe = window && outside(window.area);
+      return { window, probe, overlayUp: !!probe && dimmed(s.mean(...probe)) };
+    };
+    const undimmed = (what) => screenUntil(what, (s) => {
+      const { window, overlayUp } = read(s);
+      return overlayUp && window.undimmed;
+    }, 30000).catch(async (err) => {
+      const { window, probe } = read(await desktop.screenshot());
+      err.message += `: ${window ? `${window.text}, witness at ${probe}` : 'no first-run window'}`;
+      throw err;
+    });
+    await undimmed('the first-run window undimmed in front of the dimming overlay');
+    const far = read(await desktop.screenshot()).probe;
+    await desktop.tap('F5');
+    await screenUntil('the overlay hidden on F5', (s) => lit(s.mean(...far)));
+    await desktop.tap('F5');
+    await undimmed('the first-run window undimmed after F5 showed the overlay again');
+  });
 
   // A key held as long as a hand holds it: the program polls the keys' state (every 33 ms), and a
   // press and release sent back to back would come and go between two polls.

@@ -10,6 +10,16 @@
 
 namespace glintdeck {
 
+void showOnboardingIfNeeded(Shell& shell, const std::string& appDir) {
+    if (isOnboarded(appDir)) return;
+    Window* onboarding = shell.window(config::kOnboardingLabel);
+    if (!onboarding) return;
+    // Both requests are made whatever the first one answered: a failure here only costs the
+    // welcome window, never the start.
+    onboarding->show();
+    onboarding->focus();
+}
+
 Status setupStep(Shell& shell, AppContext& context, GlobalShortcuts& shortcuts) {
     // A folder that cannot be made, or is refused, only means the first-run window returns.
     prepareAppDataDir(context.appDir);
@@ -37,10 +47,10 @@ Status setupStep(Shell& shell, AppContext& context, GlobalShortcuts& shortcuts) 
 
     // Which overlay holds the pointer: the mouse sampler tells, the key route asks.
     const auto pointer = std::make_shared<PointerOverlay>();
-    startMouseSampler(shell, context, placement->frame(), pointer);
+    startMouseSampler(shell, context.makePointer, placement->frame(), pointer);
     // Never freed: the sampler thread uses it for the life of the process.
     auto* keyRoute = new KeyRoute(shell, placement->frame(), pointer);
-    startKeySampler(*keyRoute, context);
+    startKeySampler(*keyRoute, context.makeKeyboard);
     return Status::success();
 }
 

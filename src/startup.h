@@ -9,6 +9,9 @@
 
 namespace glintdeck {
 
+// Shows and focuses the first-run window when the first-run flag is absent.
+void showOnboardingIfNeeded(Shell& shell, const std::string& appDir);
+
 // The one-time setup step, run on the main thread once the windows exist: the data folder, the
 // overlays' placement, the hotkeys (`shortcuts` has the hotkey handler attached and nothing
 // registered), the first-run window, the tray and the samplers. A failure means start-up must end:

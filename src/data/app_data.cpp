@@ -59,16 +59,6 @@ Status completeOnboarding(const std::string& appDir) {
     return Status::success();
 }
 
-void showOnboardingIfNeeded(Shell& shell, const std::string& appDir) {
-    if (isOnboarded(appDir)) return;
-    Window* onboarding = shell.window(config::kOnboardingLabel);
-    if (!onboarding) return;
-    // Both requests are made whatever the first one answered: a failure here only costs the
-    // welcome window, never the start.
-    onboarding->show();
-    onboarding->focus();
-}
-
 Result<bool> autostartIsEnabled(LoginItem& loginItem) { return loginItem.isEnabled(); }
 
 Result<bool> autostartSet(LoginItem& loginItem, bool enabled) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/login_item.h"
-#include "shell/shell.h"
 
 #include <string>
 #include <sys/types.h>
@@ -31,8 +30,6 @@ std::string appDataDirRefusal(const std::string& dir);
 // Makes the folder; a refused one, or one that cannot be made, is reported in one line on
 // standard error.
 void prepareAppDataDir(const std::string& dir);
-// Shows and focuses the first-run window when the first-run flag is absent.
-void showOnboardingIfNeeded(Shell& shell, const std::string& appDir);
 
 // Bodies of the first-run and login-item commands. A refused folder holds no flag, and completing
 // fails with "create app data dir: " and the reason.

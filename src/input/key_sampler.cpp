@@ -40,12 +40,12 @@ bool keyPoll(KeyRoute& route, KeyboardSource& source, KeyPollState& state) {
     return true;
 }
 
-void startKeySampler(KeyRoute& route, const AppContext& context) {
+void startKeySampler(KeyRoute& route, const KeyboardSourceFactory& makeKeyboard) {
     // The previous set starts empty, so keys already held are reported at the first poll. The
     // state lives in the pass, which only the sampler's thread runs.
     auto state = std::make_shared<KeyPollState>();
     startSamplerThread("key-sampler",
-                       samplerOver<KeyboardSource>(context.makeKeyboard,
+                       samplerOver<KeyboardSource>(makeKeyboard,
                                                    [&route, state](KeyboardSource& source) {
                                                        return keyPoll(route, source, *state);
                                                    }),

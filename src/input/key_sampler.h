@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app_context.h"
 #include "input/key_route.h"
 #include "platform/keyboard_source.h"
 
@@ -22,10 +21,10 @@ struct KeyPollState {
     std::vector<std::string_view> down;  // the labels last sent in `keys-down`
 };
 
-// Starts the detached keystroke sampler thread, with a keyboard source the context makes for it on
+// Starts the detached keystroke sampler thread, with a keyboard source `makeKeyboard` makes for it on
 // that thread. Returns once the thread has made its trust check (and written its start line when
 // trusted).
-void startKeySampler(KeyRoute& route, const AppContext& context);
+void startKeySampler(KeyRoute& route, const KeyboardSourceFactory& makeKeyboard);
 
 // One poll without the pause: emits `keys-down` when the labels of the keys down changed, then
 // `keys-pressed` for the keys that are down now and were not at the previous poll; neither while

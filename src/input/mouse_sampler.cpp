@@ -72,14 +72,14 @@ bool mousePass(Emitter& emitter, PointerSource& source, const OverlayFrameCell& 
     return true;
 }
 
-void startMouseSampler(Emitter& emitter, const AppContext& context, std::shared_ptr<const OverlayFrameCell> frame,
+void startMouseSampler(Emitter& emitter, const PointerSourceFactory& makePointer, std::shared_ptr<const OverlayFrameCell> frame,
                        std::shared_ptr<PointerOverlay> pointer) {
     if (!frame) frame = std::make_shared<const OverlayFrameCell>();
     if (!pointer) pointer = std::make_shared<PointerOverlay>();
     // The ratio the first passes convert with, which is the overlay's own at start.
     const std::string startLine = "mouse thread up, scale=" + shortestDouble(frame->read().pixelRatio);
     startSamplerThread("mouse-sampler",
-                       samplerOver<PointerSource>(context.makePointer,
+                       samplerOver<PointerSource>(makePointer,
                                                   [&emitter, frame, pointer](PointerSource& source) {
                                                       return mousePass(emitter, source, *frame, *pointer);
                                                   }),

@@ -1,7 +1,7 @@
 #include "platform/gnome/service_shortcuts.h"
 
 #include "base/log.h"
-#include "data/shortcut_choices.h"
+#include "platform/key_combination.h"
 
 #include <algorithm>
 #include <string>

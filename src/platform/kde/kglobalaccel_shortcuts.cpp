@@ -1,7 +1,7 @@
 #include "platform/kde/kglobalaccel_shortcuts.h"
 
 #include "choosable_qt_keys.h"
-#include "data/shortcut_choices.h"
+#include "platform/key_combination.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -4,8 +4,8 @@
 // the figures are the samplers' own cost without the shell's delivery to pages.
 #include "input/key_sampler.h"
 #include "input/mouse_sampler.h"
-#include "platform/x11/keyboard_source.h"
-#include "platform/x11/pointer_source.h"
+#include "x11/keyboard_source.h"
+#include "x11/pointer_source.h"
 
 #include <algorithm>
 #include <atomic>

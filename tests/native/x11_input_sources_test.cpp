@@ -3,9 +3,9 @@
 #include "input/mouse_sampler.h"
 #include "overlays/overlay_keeper.h"
 #include "platform/key_table.h"
-#include "platform/x11/global_shortcuts.h"
-#include "platform/x11/keyboard_source.h"
-#include "platform/x11/pointer_source.h"
+#include "x11/global_shortcuts.h"
+#include "x11/keyboard_source.h"
+#include "x11/pointer_source.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/x11/xlib.h"
+#include "x11/xlib.h"
 
 #include <X11/Xatom.h>
 

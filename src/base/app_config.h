@@ -18,7 +18,7 @@ inline constexpr const char* kSettingsLabel = "settings";
 inline constexpr const char* kOnboardingLabel = "onboarding";
 
 // What a window is for. How the window system treats it, whether it is shown from the start and
-// how it gets the keyboard all follow from its role (src/shell/web_window.cpp); the table below
+// how it gets the keyboard all follow from its role (src/shell_qt/shell/web_window.cpp); the table below
 // names the few choices a role leaves open.
 enum class WindowRole {
     // Covers one monitor: transparent, frameless, above every other window, in no window list and
@@ -38,7 +38,7 @@ inline constexpr bool shownAtStart(WindowRole role) { return role == WindowRole:
 enum class Stacking { Ordinary, AboveOthers };
 
 // A window of the table as the command table names the windows that may call a command
-// (src/controls/commands.cpp); the overlays made for other monitors are the overlay's.
+// (src/rules/controls/commands.cpp); the overlays made for other monitors are the overlay's.
 enum CommandCaller : unsigned { kOverlayCaller = 1u << 0, kSettingsCaller = 1u << 1, kOnboardingCaller = 1u << 2 };
 
 struct WindowConfig {

@@ -13,7 +13,7 @@ class SystemOpener {
 public:
     virtual ~SystemOpener() = default;
     // Whether the program may hand `address` over. Every opener answers by the one rule,
-    // checkExternalAddress (platform/qt/external_address.h), naming the schemes besides http and
+    // checkExternalAddress (qt/external_address.h), naming the schemes besides http and
     // https that lead somewhere on this system, as x-apple.systempreferences does on macOS; where
     // none does, such an address is never handed over, since the opener would only guess.
     virtual Status check(const std::string& address) const = 0;

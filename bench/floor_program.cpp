@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #define main glintdeck_main
-#include "main.cpp"
+#include "../src/main.cpp"
 #undef main
 
 namespace {

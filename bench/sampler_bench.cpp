@@ -4,9 +4,8 @@
 // the figures are the samplers' own cost without the shell's delivery to pages.
 #include "input/key_sampler.h"
 #include "input/mouse_sampler.h"
-#include "platform/platform.h"
-#include "platform/x11/keyboard_source.h"
-#include "platform/x11/pointer_source.h"
+#include "x11/keyboard_source.h"
+#include "x11/pointer_source.h"
 
 #include <algorithm>
 #include <atomic>
@@ -226,16 +225,10 @@ int main() {
 
     // The samplers' threads run for the life of the process, which ends with this benchmark.
     static CountingEmitter sampled;
-    // The samplers take their sources from the program's context; nothing else of it is used here.
-    static const std::unique_ptr<Platform> none = createNullPlatform();
-    static const std::unique_ptr<LoginItem> loginItem = none->loginItem({"bench", "/nonexistent"});
-    static const std::unique_ptr<SystemOpener> opener = none->systemOpener();
-    static const AppContext context(
-        {}, *loginItem, *opener, [display] { return createX11PointerSource(display.c_str()); },
-        [display] { return createX11KeyboardSource(display.c_str(), PrivacyWatch::on); });
-    startMouseSampler(sampled, context, std::make_shared<OverlayFrameCell>());
+    startMouseSampler(sampled, [display] { return createX11PointerSource(display.c_str()); },
+                      std::make_shared<OverlayFrameCell>());
     static KeyRoute sampledKeys(sampled);
-    startKeySampler(sampledKeys, context);
+    startKeySampler(sampledKeys, [display] { return createX11KeyboardSource(display.c_str(), PrivacyWatch::on); });
     constexpr double kSeconds = 10;
     const double cpuBefore = processCpuSeconds();
     const double serverBefore = server.cpuSeconds();

@@ -1,22 +1,22 @@
 # Installation the freedesktop way and the Debian package (`make package`).
 #
-# src/app_config.h is the one source of the product name, version, identifier and description:
+# src/base/app_config.h is the one source of the product name, version, identifier and description:
 # they are read from it here, so the desktop entry, the AppStream file, the manual page and the
 # package's control fields say what the program itself says.
 include(GNUInstallDirs)
 
-file(READ ${CMAKE_CURRENT_SOURCE_DIR}/src/app_config.h _glintdeck_config)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/src/base/app_config.h _glintdeck_config)
 foreach(_item ProductName Version Identifier Description)
   # A value may continue on the next line after `=`.
   if(NOT _glintdeck_config MATCHES "k${_item} =[ \n\r]*\"([^\"]*)\"")
-    message(FATAL_ERROR "src/app_config.h: no k${_item} string")
+    message(FATAL_ERROR "src/base/app_config.h: no k${_item} string")
   endif()
   string(TOUPPER ${_item} _key)
   string(REPLACE "PRODUCTNAME" "PRODUCT_NAME" _key ${_key})
   set(GLINTDECK_${_key} "${CMAKE_MATCH_1}")
 endforeach()
 if(NOT GLINTDECK_VERSION STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "project() says version ${PROJECT_VERSION}, src/app_config.h says ${GLINTDECK_VERSION}")
+  message(FATAL_ERROR "project() says version ${PROJECT_VERSION}, src/base/app_config.h says ${GLINTDECK_VERSION}")
 endif()
 
 set(GLINTDECK_EXECUTABLE oxlen-glintdeck)

@@ -12,7 +12,7 @@
 //             messages on the channel `name`, and an overlay that joins later posts
 //             `{ request: stateRequest }` to be told what it missed
 //   commands  pages to native, through window.glintdeck.invoke; which window may call which, and
-//             what each does, is the native command table's (src/controls/commands.cpp)
+//             what each does, is the native command table's (src/rules/controls/commands.cpp)
 var EVENTS = {
   "native": {
     "mouseUpdate": "mouse-update",

@@ -1,6 +1,7 @@
 #include "data/all_displays.h"
 #include "data/app_data.h"
 #include "fake_shell.h"
+#include "startup.h"
 #include "temp_home.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "data/app_data.h"
 #include "controls/commands.h"
 #include "fake_shell.h"
-#include "platform/qt/external_address.h"
+#include "qt/external_address.h"
 #include "shell/command_routing.h"
 #include "temp_home.h"
 

@@ -3,7 +3,7 @@
 // call puts them on the bus, and every member of the file has a caller. The adaptor the service
 // runs is generated from the same file, so a method renamed, or an argument added or retyped, on
 // either side fails here rather than on a desktop.
-#include "platform/dbus/desktop_service.h"
+#include "dbus/desktop_service.h"
 
 #include <QDBusMetaType>
 #include <QMetaType>
@@ -47,7 +47,7 @@ struct Interface {
 
 Interface readInterface() {
     Interface interface;
-    QXmlStreamReader xml(readSource(QStringLiteral("src/platform/dbus/com.oxlen.glintdeck.Desktop.xml")));
+    QXmlStreamReader xml(readSource(QStringLiteral("src/platform_dbus/dbus/com.oxlen.glintdeck.Desktop.xml")));
     std::string current;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
@@ -262,7 +262,7 @@ std::vector<ScriptCall> runKWinScript(bool plasma6) {
                                        << result.toString().toStdString();
     };
     run(QString::fromLatin1(kFakeKWin), QStringLiteral("fake_kwin.js"));
-    run(readSource(QStringLiteral("src/platform/kde/kwin_script.js")), QStringLiteral("kwin_script.js"));
+    run(readSource(QStringLiteral("src/platform_kde/kde/kwin_script.js")), QStringLiteral("kwin_script.js"));
     // What a session brings: the focus moving to the overlay and back, the pointer moving, a title
     // changing, the focused window closing.
     run(QStringLiteral("signals('clientActivated', 'windowActivated').fire(overlay);"
@@ -364,7 +364,7 @@ TEST_F(DesktopInterfaceTest, EveryCallOfTheGnomeExtensionMatchesAMethodOfTheFile
 }
 
 TEST_F(DesktopInterfaceTest, EveryCallOfTheKWinScriptMatchesAMethodOfTheFileAsKWinSendsIt) {
-    const std::set<std::string> named = methodsNamedIn(tokenise(readSource(QStringLiteral("src/platform/kde/kwin_script.js"))));
+    const std::set<std::string> named = methodsNamedIn(tokenise(readSource(QStringLiteral("src/platform_kde/kde/kwin_script.js"))));
     ASSERT_FALSE(named.empty());
     for (const bool plasma6 : {false, true}) {
         SCOPED_TRACE(plasma6 ? "Plasma 6" : "KWin 5.27");

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop_path.h"
+#include "linux/desktop_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dbus/desktop_service.h"
+#include "dbus/desktop_service.h"
 #include "session_bus.h"
 
 #include <QCoreApplication>

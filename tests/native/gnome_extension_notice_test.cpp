@@ -1,4 +1,4 @@
-#include "platform/gnome/extension_notice.h"
+#include "gnome/extension_notice.h"
 
 #include <QVariantMap>
 

@@ -1,5 +1,5 @@
-#include "platform/dbus/desktop_service.h"
-#include "platform/gnome/platform.h"
+#include "dbus/desktop_service.h"
+#include "gnome/platform.h"
 #include "session_bus.h"
 #include "xvfb.h"
 
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/x11/xlib.h"
+#include "x11/xlib.h"
 
 namespace glintdeck {
 namespace {

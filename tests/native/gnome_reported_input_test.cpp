@@ -1,5 +1,5 @@
-#include "platform/dbus/reported_privacy.h"
-#include "platform/gnome/reported_input.h"
+#include "dbus/reported_privacy.h"
+#include "gnome/reported_input.h"
 
 #include <gtest/gtest.h>
 

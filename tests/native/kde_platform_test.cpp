@@ -1,8 +1,8 @@
-#include "platform/dbus/desktop_service.h"
-#include "platform/kde/kglobalaccel_shortcuts.h"
-#include "platform/kde/kwin_script.h"
-#include "platform/kde/platform.h"
-#include "platform/kde/reported_input.h"
+#include "dbus/desktop_service.h"
+#include "kde/kglobalaccel_shortcuts.h"
+#include "kde/kwin_script.h"
+#include "kde/platform.h"
+#include "kde/reported_input.h"
 #include "session_bus.h"
 
 #include <gtest/gtest.h>

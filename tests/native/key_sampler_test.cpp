@@ -59,14 +59,14 @@ struct KeyRun {
         auto dropped = std::make_shared<std::promise<void>>();
         std::future<void> done = dropped->get_future();
         testing::internal::CaptureStderr();
-        startKeySampler(route, test::TestContext({}, {}, [script, trust, dropped, prompts]() -> std::unique_ptr<KeyboardSource> {
+        startKeySampler(route, [script, trust, dropped, prompts]() -> std::unique_ptr<KeyboardSource> {
                                    // Without trust there is no source, and so nothing for the sampler to drop.
                                    if (!trust) {
                                        dropped->set_value();
                                        return nullptr;
                                    }
                                    return std::make_unique<ScriptedKeyboard>(script, dropped, prompts);
-                               }).context);
+                               });
         log = testing::internal::GetCapturedStderr();
         ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
         return shell.emitted("keys-pressed");

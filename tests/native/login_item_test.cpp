@@ -1,4 +1,4 @@
-#include "platform/mac/launch_agent.h"
+#include "mac/launch_agent.h"
 #include "platform/platform.h"
 #include "temp_home.h"
 

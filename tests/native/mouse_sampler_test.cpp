@@ -137,14 +137,14 @@ struct MouseRun {
         auto dropped = std::make_shared<std::promise<void>>();
         std::future<void> done = dropped->get_future();
         testing::internal::CaptureStderr();
-        startMouseSampler(shell, test::TestContext({}, [script, trust, dropped]() -> std::unique_ptr<PointerSource> {
+        startMouseSampler(shell, [script, trust, dropped]() -> std::unique_ptr<PointerSource> {
                                      // Without trust there is no source, and so nothing for the sampler to drop.
                                      if (!trust) {
                                          dropped->set_value();
                                          return nullptr;
                                      }
                                      return std::make_unique<ScriptedMouse>(script, dropped);
-                                 }).context,
+                                 },
                           frame);
         log = testing::internal::GetCapturedStderr();
         ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
@@ -228,8 +228,8 @@ TEST(MouseSampler, EndsQuietlyWithoutASourceOrAFactory) {
 
     test::FakeShell shell;
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, test::TestContext({}, [] { return std::unique_ptr<PointerSource>(); }).context, nullptr);
-    startMouseSampler(shell, test::TestContext({}, PointerSourceFactory()).context, nullptr);
+    startMouseSampler(shell, [] { return std::unique_ptr<PointerSource>(); }, nullptr);
+    startMouseSampler(shell, PointerSourceFactory(), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(shell.records().empty());
 }

@@ -1,4 +1,4 @@
-#include "input/password_prompt.h"
+#include "platform/password_prompt.h"
 
 #include <gtest/gtest.h>
 

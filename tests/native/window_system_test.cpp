@@ -1,5 +1,5 @@
 #include "platform/platform.h"
-#include "platform/x11/window_system.h"
+#include "x11/window_system.h"
 
 #include <gtest/gtest.h>
 

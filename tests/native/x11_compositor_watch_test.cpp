@@ -1,4 +1,4 @@
-#include "platform/x11/compositor_watch.h"
+#include "x11/compositor_watch.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/x11/xlib.h"
+#include "x11/xlib.h"
 
 using namespace glintdeck;
 using glintdeck::test::Xvfb;

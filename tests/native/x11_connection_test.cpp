@@ -1,4 +1,4 @@
-#include "platform/x11/connection.h"
+#include "x11/connection.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>

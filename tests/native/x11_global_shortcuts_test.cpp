@@ -1,5 +1,5 @@
 #include "controls/hotkeys.h"
-#include "platform/x11/global_shortcuts.h"
+#include "x11/global_shortcuts.h"
 #include "shell/main_thread.h"
 #include "shell/shortcut_delivery.h"
 #include "xvfb.h"
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/xlib.h"
+#include "x11/xlib.h"
 
 using namespace glintdeck;
 using glintdeck::test::Xvfb;

@@ -3,9 +3,9 @@
 #include "input/mouse_sampler.h"
 #include "overlays/overlay_keeper.h"
 #include "platform/key_table.h"
-#include "platform/x11/global_shortcuts.h"
-#include "platform/x11/keyboard_source.h"
-#include "platform/x11/pointer_source.h"
+#include "x11/global_shortcuts.h"
+#include "x11/keyboard_source.h"
+#include "x11/pointer_source.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/x11/xlib.h"
+#include "x11/xlib.h"
 
 #include <X11/Xatom.h>
 
@@ -324,7 +324,7 @@ TEST_F(X11InputSourcesTest, MouseSamplerEmitsLeftAndRightTogetherAtThePointer) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     movePointer(300, 200);
-    startMouseSampler(shell, test::TestContext({}, watchedPointer(server_->name(), watch)).context, nullptr);
+    startMouseSampler(shell, watchedPointer(server_->name(), watch), nullptr);
     auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
     EXPECT_TRUE(emittedSoon("{\"x\":300.0,\"y\":200.0,\"left\":false,\"right\":false,\"middle\":false}"));
     button(1, true);
@@ -352,7 +352,7 @@ TEST_F(X11InputSourcesTest, MouseSamplerConvertsWithTheFrameThePlacementPublishe
     const auto keeper = OverlayKeeper::start(shell, overlay, drawingMode);
     auto watch = std::make_shared<Watch>();
     movePointer(301, 200);
-    startMouseSampler(shell, test::TestContext({}, watchedPointer(server_->name(), watch)).context, keeper->frame());
+    startMouseSampler(shell, watchedPointer(server_->name(), watch), keeper->frame());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("mouse thread up, scale=2\n"), std::string::npos) << log;
     auto emittedSoon = [&](const std::string& payload) { return emittedSoonBy(shell, payload); };
@@ -378,7 +378,7 @@ TEST_F(X11InputSourcesTest, KeySamplerReportsAKeyHeldAtStartOnceAndLaterKeysAsTh
     auto watch = std::make_shared<Watch>();
     key(keycodeOf("LShift"), true);
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(server_->name(), watch)).context);
+    startKeySampler(route, watchedKeyboard(server_->name(), watch));
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Shift\"]}"});
     key(keycodeOf("RShift"), true);
     shell.waitForEmissions("keys-pressed", 2, 3000);
@@ -417,7 +417,7 @@ TEST_F(X11InputSourcesTest, KeysAreNamedByPositionUnderAFrenchLayout) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(display, watch)).context);
+    startKeySampler(route, watchedKeyboard(display, watch));
     key(markedA, true);
     EXPECT_EQ(shell.waitForEmissions("keys-pressed", 1, 3000), std::vector<std::string>{"{\"keys\":[\"Q\"]}"});
     watch->stop = true;
@@ -866,7 +866,7 @@ TEST_F(X11InputSourcesTest, KeySamplerSendsNothingWhileAPromptHasTheKeyboard) {
     test::FakeShell shell;
     auto watch = std::make_shared<Watch>();
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(server_->name(), watch)).context);
+    startKeySampler(route, watchedKeyboard(server_->name(), watch));
     auto pollsPass = [&](int n) {
         const int seen = watch->polls;
         return waitUntil([&] { return watch->polls >= seen + n; });
@@ -908,9 +908,9 @@ TEST(X11InputSourcesTrust, AnUnreachableServerGivesNoSourceAndTheSamplersStaySil
     auto mouse = std::make_shared<Watch>();
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, test::TestContext({}, watchedPointer(nowhere, mouse)).context, nullptr);
+    startMouseSampler(shell, watchedPointer(nowhere, mouse), nullptr);
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(nowhere, keys)).context);
+    startKeySampler(route, watchedKeyboard(nowhere, keys));
     EXPECT_TRUE(mouse->waitDropped());
     EXPECT_TRUE(keys->waitDropped());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -924,9 +924,9 @@ TEST(X11InputSourcesServerGone, SamplersEndQuietlyAndTheProcessGoesOn) {
     auto mouse = std::make_shared<Watch>();
     auto keys = std::make_shared<Watch>();
     testing::internal::CaptureStderr();
-    startMouseSampler(shell, test::TestContext({}, watchedPointer(server.name(), mouse)).context, nullptr);
+    startMouseSampler(shell, watchedPointer(server.name(), mouse), nullptr);
     KeyRoute route(shell);
-    startKeySampler(route, test::TestContext({}, {}, watchedKeyboard(server.name(), keys)).context);
+    startKeySampler(route, watchedKeyboard(server.name(), keys));
     ASSERT_TRUE(waitUntil([&] { return mouse->polls >= 2 && keys->polls >= 2; }));
     server.kill();
     const bool mouseEnded = mouse->waitDropped();

@@ -1,4 +1,4 @@
-#include "platform/x11/window_roles.h"
+#include "x11/window_roles.h"
 #include "xvfb.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/xlib.h"
+#include "x11/xlib.h"
 #include <X11/Xatom.h>
 
 using namespace glintdeck;

@@ -51,7 +51,7 @@ const COMMANDS = {
 };
 
 test('the rejection text for an unknown command is the native shell\'s', () => {
-  const source = fs.readFileSync(path.join(__dirname, '..', '..', 'src', 'shell', 'command_call.cpp'), 'utf8');
+  const source = fs.readFileSync(path.join(__dirname, '..', '..', 'src', 'rules', 'shell', 'command_call.cpp'), 'utf8');
   const native = /unknownCommandText\(const std::string& name\) \{ return "([^"]*)" \+ name \+ "([^"]*)"; \}/.exec(source);
   assert.ok(native, 'unknownCommandText is where this test reads it');
   assert.equal(unknownCommandText('x'), `${native[1]}x${native[2]}`);

@@ -20,7 +20,7 @@ constexpr QEvent::Type kQtButtonPress = QEvent::MouseButtonPress;
 } // namespace
 
 #include <X11/extensions/shape.h>
-#include "platform/x11/xlib.h"
+#include "x11/xlib.h"
 #include <X11/Xatom.h>
 
 // Each case holds one of the toolkit's undocumented behaviours that qt_internals names, on the Qt

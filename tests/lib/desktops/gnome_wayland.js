@@ -309,7 +309,7 @@ class FakeProgram {
   // process of the user that is not the program.
   constructor(env, shortcuts, asUser) {
     const script = [path.join(__dirname, 'gnome_fake_program.gjs'),
-      path.join(__dirname, '../../../src/platform/dbus/com.oxlen.glintdeck.Desktop.xml'), ...shortcuts];
+      path.join(__dirname, '../../../src/platform_dbus/dbus/com.oxlen.glintdeck.Desktop.xml'), ...shortcuts];
     this.child = asUser
       ? spawn('runuser', ['-u', USER, '--', 'env', ...Object.entries(env).map(([k, v]) => `${k}=${v}`), 'gjs', ...script],
         { stdio: ['pipe', 'pipe', 'pipe'] })

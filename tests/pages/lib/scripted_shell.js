@@ -1,6 +1,6 @@
 'use strict';
-// The real page bridge scripts (src/shell/channel_bridge.js, with the web channel's client library
-// put in as the shell does, and src/shell/page_bridge.js) over a scripted channel transport: a
+// The real page bridge scripts (src/shell_qt/shell/channel_bridge.js, with the web channel's client library
+// put in as the shell does, and src/shell_qt/shell/page_bridge.js) over a scripted channel transport: a
 // fake `qt.webChannelTransport` that
 // answers as the native side does. It publishes one object "glintdeck" with the bridge's four
 // slots and two signals, answers each command call through the `answer` signal (the scripted
@@ -13,8 +13,8 @@ const { unknownCommandText } = require('../../lib/fake_bridge');
 
 const ROOT = path.join(__dirname, '..', '..', '..');
 const CHANNEL_LIBRARY = path.join(ROOT, 'node_modules', 'qwebchannel', 'qwebchannel.js');
-const PAGE_SIDE = path.join(ROOT, 'src', 'shell', 'page_bridge.js');
-const CHANNEL_SIDE = path.join(ROOT, 'src', 'shell', 'channel_bridge.js');
+const PAGE_SIDE = path.join(ROOT, 'src', 'shell_qt', 'shell', 'page_bridge.js');
+const CHANNEL_SIDE = path.join(ROOT, 'src', 'shell_qt', 'shell', 'channel_bridge.js');
 
 // The scripts the shell injects: the channel side with the channel library in place of its
 // marker, and the page side. The program runs the channel side in a script world of its own; here

@@ -1,0 +1,165 @@
+#include "x11/window_roles.h"
+
+#include "x11/connection.h"
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glintdeck {
+
+namespace {
+
+// The atoms of a window's atom-list property (empty when it has none).
+std::vector<Atom> atomList(Display* display, Window window, Atom property) {
+    std::vector<Atom> list;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 64, x11::kFalse, XA_ATOM, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        list.assign(atoms, atoms + n);
+    }
+    if (data) XFree(data);
+    return list;
+}
+
+void setAtomList(Display* display, Window window, Atom property, std::vector<Atom> list) {
+    XChangeProperty(display, window, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list.data()),
+                    static_cast<int>(list.size()));
+}
+
+// Adds atoms to a window's _NET_WM_STATE, keeping those already there (the toolkit writes its
+// own states into the same list when it maps the window and keeps what it finds).
+void addStates(Display* display, Window window, std::initializer_list<Atom> states) {
+    const Atom property = XInternAtom(display, "_NET_WM_STATE", x11::kFalse);
+    std::vector<Atom> list = atomList(display, window, property);
+    for (Atom state : states)
+        if (std::find(list.begin(), list.end(), state) == list.end()) list.push_back(state);
+    setAtomList(display, window, property, std::move(list));
+}
+
+// Puts `type` first in the window's _NET_WM_WINDOW_TYPE, the toolkit's types after it: readers
+// take the first type they know.
+void putTypeFirst(Display* display, Window window, Atom type) {
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", x11::kFalse);
+    std::vector<Atom> list = atomList(display, window, property);
+    list.erase(std::remove(list.begin(), list.end(), type), list.end());
+    list.insert(list.begin(), type);
+    setAtomList(display, window, property, std::move(list));
+}
+
+} // namespace
+
+Status markX11OverlayWindow(std::uintptr_t id) {
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    Display* display = connection->display();
+    const Window window = static_cast<Window>(id);
+    // The window is the toolkit's, made on another connection: should it be gone already, that
+    // is this request's failure, not the process's.
+    x11::ErrorTrap trap(*connection);
+
+    // Said for every tool that reads them (panels, pagers, window pickers), whether or not a
+    // window manager manages the window.
+    addStates(display, window,
+              {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", x11::kFalse),
+               XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", x11::kFalse)});
+    // A shadow would darken the monitor next to the overlay. Picom's defaults exempt one window
+    // type from shadows, the desktop (xfwm4 and kwin draw none around an unmanaged translucent
+    // window of any type). Nothing else of the type reaches a window no manager manages: no
+    // window manager stacks, focuses or lists it.
+    putTypeFirst(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", x11::kFalse));
+
+    // Applied before the toolkit's next request (the map) reaches the server.
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the overlay's window cannot be marked: X error " + std::to_string(error));
+    return Status::success();
+}
+
+Status stackX11OverlayBelow(std::uintptr_t overlayId, std::uintptr_t windowId) {
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    Display* display = connection->display();
+    x11::ErrorTrap trap(*connection);
+    const ::Window overlay = static_cast<::Window>(overlayId);
+    ::Window top = static_cast<::Window>(windowId);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, top, &attributes) || trap.sync() != 0 || attributes.map_state != IsViewable)
+        return Status::success();
+    // Stacking is among siblings: the overlay, a child of the root, goes below the root's child
+    // that holds the window.
+    for (;;) {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == static_cast<::Window>(x11::kNone)) break;
+        top = parent;
+    }
+    if (top == overlay) return Status::success();
+    XWindowChanges changes{};
+    changes.sibling = top;
+    changes.stack_mode = Below;
+    XConfigureWindow(display, overlay, CWSibling | CWStackMode, &changes);
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the overlay cannot be stacked below the window: X error " + std::to_string(error));
+    return Status::success();
+}
+
+Status focusX11OverlayWindow(std::uintptr_t id, X11FocusBefore& before) {
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    x11::ErrorTrap trap(*connection);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(connection->display(), &focus, &revert);
+    if (focus != static_cast<::Window>(id)) before = {focus, true};
+    // The toolkit stamps its focus request with the last time it heard from the server, which may
+    // be older than a window manager's latest focus change: the server then ignores the request.
+    // A window manager that refocuses its own client whenever a hotkey's grab starts (i3) stamps
+    // that with its own last time, older than this one, so the server ignores it instead.
+    XSetInputFocus(connection->display(), static_cast<::Window>(id), RevertToParent, CurrentTime);
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the overlay's window cannot take the keyboard: X error " + std::to_string(error));
+    return Status::success();
+}
+
+Status returnX11Focus(std::uintptr_t id, X11FocusBefore& before) {
+    if (!before.known) return Status::success();
+    const X11FocusBefore target = before;
+    before = {};
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    Display* display = connection->display();
+    x11::ErrorTrap trap(*connection);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // Whatever took the keyboard meanwhile (a click into a window, a window manager) keeps it.
+    if (focus != static_cast<::Window>(id)) return Status::success();
+    ::Window to = target.focus;
+    if (to != static_cast<::Window>(x11::kNone) && to != PointerRoot) {
+        XWindowAttributes attributes{};
+        // A window that went, or was unmapped, cannot take the keyboard.
+        if (!XGetWindowAttributes(display, to, &attributes) || trap.sync() != 0 || attributes.map_state != IsViewable)
+            to = PointerRoot;
+    }
+    XSetInputFocus(display, to, to == PointerRoot ? RevertToPointerRoot : RevertToParent, CurrentTime);
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the keyboard cannot be given back: X error " + std::to_string(error));
+    return Status::success();
+}
+
+} // namespace glintdeck

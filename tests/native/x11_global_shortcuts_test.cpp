@@ -634,7 +634,7 @@ TEST_F(X11GlobalShortcutsTest, AKeyGivenBackIsFreeForAnotherProgramAndAnotherIsT
                  GrabModeAsync);
     XSync(tester_, x11::kFalse);
     EXPECT_EQ(service->registerShortcut({"T", ModControl | ModAlt}).error(),
-              "Control+Alt+T is already taken by another program");
+              "Ctrl+Alt+T is already taken by another program");
 }
 
 // Every key a combination can be made of reaches X as a keysym the test keyboard has, on the key

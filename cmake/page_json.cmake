@@ -47,7 +47,8 @@ endfunction()
 
 # glintdeck_page_names(<header> <file> <NAME> <namespace>): for each group of `var NAME =` (an
 # object of code name to sent name) a C++ namespace of the same name with one constant per member
-# and kAll, every member by name (CMake reads JSON objects in that order).
+# and kAll, every member by name (CMake reads JSON objects in that order). The group `texts` holds
+# sentences rather than names.
 function(glintdeck_page_names header file name namespace)
   glintdeck_page_json(json ${file} ${name})
   file(RELATIVE_PATH from ${CMAKE_SOURCE_DIR} ${file})
@@ -64,7 +65,11 @@ function(glintdeck_page_names header file name namespace)
       string(JSON key MEMBER "${json}" ${group} ${i})
       string(JSON value GET "${json}" ${group} ${key})
       glintdeck_page_json_word(${file} "${key}")
-      glintdeck_page_json_word(${file} "${value}")
+      if(group STREQUAL "texts")
+        glintdeck_page_json_text(${file} "${value}")
+      else()
+        glintdeck_page_json_word(${file} "${value}")
+      endif()
       string(APPEND body "inline constexpr const char* ${key} = \"${value}\";\n")
       list(APPEND all ${key})
     endforeach()

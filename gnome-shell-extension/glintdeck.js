@@ -34,8 +34,8 @@ export function isChoosable(key) {
 }
 
 // "Ctrl+Alt+S" → { accelerator: '<Control><Alt>s', keysym: 's' }, or null for a name this cannot
-// spell (the program's names only ever hold its own modifiers and keys). The table's keysym is the
-// accelerator's spelling of the key.
+// spell (the program's names only ever hold its own modifiers and keys). The table spells both for
+// an accelerator: a modifier by its `gnome`, the key by its keysym.
 export function acceleratorOf(key) {
     const parts = String(key).split('+');
     const main = CHOOSABLE.get(parts.pop());

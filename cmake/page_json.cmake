@@ -37,9 +37,18 @@ function(glintdeck_page_json_word file value)
   endif()
 endfunction()
 
+# A text the generated C++ spells as a string literal: anything but what a literal would have to
+# escape.
+function(glintdeck_page_json_text file value)
+  if(value MATCHES "[\"\\\n\r\t]" OR value STREQUAL "")
+    message(FATAL_ERROR "${file}: \"${value}\" is not a text a C++ literal takes as it stands")
+  endif()
+endfunction()
+
 # glintdeck_page_names(<header> <file> <NAME> <namespace>): for each group of `var NAME =` (an
 # object of code name to sent name) a C++ namespace of the same name with one constant per member
-# and kAll, every member by name (CMake reads JSON objects in that order).
+# and kAll, every member by name (CMake reads JSON objects in that order). The group `texts` holds
+# sentences rather than names.
 function(glintdeck_page_names header file name namespace)
   glintdeck_page_json(json ${file} ${name})
   file(RELATIVE_PATH from ${CMAKE_SOURCE_DIR} ${file})
@@ -56,7 +65,11 @@ function(glintdeck_page_names header file name namespace)
       string(JSON key MEMBER "${json}" ${group} ${i})
       string(JSON value GET "${json}" ${group} ${key})
       glintdeck_page_json_word(${file} "${key}")
-      glintdeck_page_json_word(${file} "${value}")
+      if(group STREQUAL "texts")
+        glintdeck_page_json_text(${file} "${value}")
+      else()
+        glintdeck_page_json_word(${file} "${value}")
+      endif()
       string(APPEND body "inline constexpr const char* ${key} = \"${value}\";\n")
       list(APPEND all ${key})
     endforeach()
@@ -78,14 +91,40 @@ endfunction()
 
 # glintdeck_choosable_keys(<file> <folder>): the rows of `var KEYS =` in <file> (pages/keys.js)
 # as a C++ table for each layer that names keys its own way, each row whole, under <folder>:
-#   platform/choosable_keys.h  names, keysym names, page codes, evdev codes, whether alone (no
-#                              library of any system)
-#   x11/choosable_keysyms.h    names and X keysyms (Xlib's keysym macros)
-#   kde/choosable_qt_keys.h    names and Qt keys
-# A keysym or Qt key that the table misspells does not compile.
+#   platform/choosable_keys.h  names, keysym names, page codes, evdev codes, whether alone; the
+#                              Modifier bits, the modifiers' names and whether typing uses them;
+#                              the refusal of a key that typing needs (no library of any system)
+#   x11/choosable_keysyms.h    names and X keysyms (Xlib's keysym macros), the modifiers' X masks
+#   kde/choosable_qt_keys.h    names and Qt keys, the modifiers' Qt modifiers
+# A keysym, mask or Qt name that the table misspells does not compile.
 function(glintdeck_choosable_keys file folder)
   glintdeck_page_json(json ${file} KEYS)
   file(RELATIVE_PATH from ${CMAKE_SOURCE_DIR} ${file})
+  # A modifier's bit is its place in the table.
+  string(JSON modifier_count LENGTH "${json}" modifiers)
+  math(EXPR last_modifier "${modifier_count} - 1")
+  set(modifier_bits "")
+  set(modifier_rows "")
+  set(x11_modifier_rows "")
+  set(qt_modifier_rows "")
+  foreach(i RANGE ${last_modifier})
+    foreach(field name cpp x11 qt)
+      string(JSON m_${field} GET "${json}" modifiers ${i} ${field})
+      glintdeck_page_json_word(${file} "${m_${field}}")
+    endforeach()
+    string(JSON typing ERROR_VARIABLE no_typing GET "${json}" modifiers ${i} typing)
+    if(no_typing OR NOT typing)
+      set(typing false)
+    else()
+      set(typing true)
+    endif()
+    string(APPEND modifier_bits " ${m_cpp} = 1u << ${i},")
+    string(APPEND modifier_rows "    {\"${m_name}\", ${m_cpp}, ${typing}},\n")
+    string(APPEND x11_modifier_rows "    {${m_cpp}, ${m_x11}},\n")
+    string(APPEND qt_modifier_rows "    {${m_cpp}, Qt::${m_qt}},\n")
+  endforeach()
+  string(JSON refusal GET "${json}" typingKeyRefusal)
+  glintdeck_page_json_text(${file} "${refusal}")
   string(JSON count LENGTH "${json}" choosable)
   math(EXPR last "${count} - 1")
   set(plain_rows "")
@@ -116,6 +155,22 @@ ${made}
 
 namespace glintdeck {
 
+// The bits of Shortcut::modifiers.
+enum Modifier : unsigned { ModNone = 0,@modifier_bits@ };
+
+struct ModifierName {
+    std::string_view name;
+    Modifier bit;
+    bool typing;  // typing uses it, so a key with only it still takes typing away
+};
+
+// In the order a combination writes them.
+inline constexpr std::array<ModifierName, ${modifier_count}> kModifiers{{
+@modifier_rows@}};
+
+// Why a combination that would take typing away is refused.
+inline constexpr const char* kTypingKeyRefusal = \"${refusal}\";
+
 struct ChoosableKey {
     std::string_view name;
     std::string_view keysym;  // X's name of the keysym, GNOME's in accelerators
@@ -133,12 +188,23 @@ inline constexpr std::array<ChoosableKey, ${count}> kChoosableKeys{{
 "#pragma once
 ${made}
 
+#include \"choosable_keys.h\"
+
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 #include <array>
 #include <string_view>
 
 namespace glintdeck {
+
+struct X11Modifier {
+    Modifier bit;
+    unsigned mask;
+};
+
+inline constexpr std::array<X11Modifier, ${modifier_count}> kX11Modifiers{{
+@x11_modifier_rows@}};
 
 struct ChoosableKeysym {
     std::string_view name;
@@ -154,12 +220,22 @@ inline constexpr std::array<ChoosableKeysym, ${count}> kChoosableKeysyms{{
 "#pragma once
 ${made}
 
+#include \"choosable_keys.h\"
+
 #include <Qt>
 
 #include <array>
 #include <string_view>
 
 namespace glintdeck {
+
+struct QtModifier {
+    Modifier bit;
+    Qt::KeyboardModifier modifier;
+};
+
+inline constexpr std::array<QtModifier, ${modifier_count}> kQtModifiers{{
+@qt_modifier_rows@}};
 
 struct ChoosableQtKey {
     std::string_view name;

@@ -17,34 +17,33 @@ const INTERFACE = 'com.oxlen.glintdeck.Desktop';
 // window manager manages (the settings window and the others are ordinary windows).
 const PROGRAM_CLASS = 'Oxlen Glintdeck';
 
-const MODIFIERS = { Ctrl: '<Control>', Alt: '<Alt>', Shift: '<Shift>', Super: '<Super>' };
-
-// The keys a combination of the program's can be made of (its table, by name), and which of them
-// it holds alone: a letter, a digit or a key of the navigation block only ever comes with Ctrl, Alt
-// or Super, so that no typing is taken from the user. Whoever holds the program's bus name asks for
-// keys here; a key the program could never choose is refused whoever asks.
+// The keys and modifiers a combination of the program's can be made of (its table, by name; a Map,
+// so that no name the table lacks, `constructor` say, is found on a prototype), and which keys it
+// holds alone: a letter, a digit or a key of the navigation block only ever comes with a modifier
+// that typing does not use, so that no typing is taken from the user. Whoever holds the program's
+// bus name asks for keys here; a key the program could never choose is refused whoever asks.
 const CHOOSABLE = new Map(KEYS.choosable.map((key) => [key.name, key]));
-const TYPING_FREE = ['Ctrl', 'Alt', 'Super'];
+const MODIFIERS = new Map(KEYS.modifiers.map((modifier) => [modifier.name, modifier]));
 
 export function isChoosable(key) {
     const parts = String(key).split('+');
     const main = CHOOSABLE.get(parts.pop());
     if (!main) return false;
-    if (new Set(parts).size !== parts.length || parts.some((m) => !MODIFIERS[m])) return false;
-    return main.alone === true || parts.some((m) => TYPING_FREE.includes(m));
+    if (new Set(parts).size !== parts.length || parts.some((m) => !MODIFIERS.has(m))) return false;
+    return main.alone === true || parts.some((m) => MODIFIERS.get(m).typing !== true);
 }
 
 // "Ctrl+Alt+S" → { accelerator: '<Control><Alt>s', keysym: 's' }, or null for a name this cannot
-// spell (the program's names only ever hold its own modifiers and keys). The table's keysym is the
-// accelerator's spelling of the key.
+// spell (the program's names only ever hold its own modifiers and keys). The table spells both for
+// an accelerator: a modifier by its `gnome`, the key by its keysym.
 export function acceleratorOf(key) {
     const parts = String(key).split('+');
     const main = CHOOSABLE.get(parts.pop());
     if (!main) return null;
     let accelerator = '';
     for (const modifier of parts) {
-        if (!MODIFIERS[modifier]) return null;
-        accelerator += MODIFIERS[modifier];
+        if (!MODIFIERS.has(modifier)) return null;
+        accelerator += MODIFIERS.get(modifier).gnome;
     }
     return { accelerator: accelerator + main.keysym, keysym: main.keysym };
 }

@@ -3,7 +3,7 @@
 // them: the settings page records them, the native side checks and grabs them, the GNOME Shell
 // extension grabs them. The build reads the JSON after `var KEYS =` (up to the first line that is
 // `};`) into the native side's tables (cmake/page_json.cmake), and gnome-shell-extension/assemble
-// copies it into the extension; so the text is plain JSON. A row:
+// copies it into the extension; so the text is plain JSON. A row of `choosable`:
 //
 //   name    the program's own name of the key, as a combination writes it ("Ctrl+Alt+S")
 //   keysym  the X keysym that carries it (letters by their first-level, lower-case symbol), which
@@ -13,7 +13,30 @@
 //   evdev   the Linux input code of the key's position under a US layout (X key code − 8)
 //   alone   the key may be a shortcut with no modifier: a global shortcut takes its key from every
 //           program, and only these are never typed
+//
+// `modifiers`, in the order a combination writes them; a modifier's place is also its bit in the
+// native side's Modifier (the first 1, the next 2, …), which stays inside the program: the
+// `shortcuts` file and every page spell combinations by name. A row:
+//
+//   name    as a combination writes it
+//   cpp     the native side's constant of its bit
+//   x11     the X modifier mask it is grabbed with (Alt and Super sit on Mod1 and Mod4 in every
+//           common keymap)
+//   qt      the Qt keyboard modifier KGlobalAccel is given it as (Qt::…)
+//   gnome   how GNOME's accelerators spell it
+//   dom     the KeyboardEvent property that is true while it is held in a page
+//   typing  typing uses it (capitals, symbols), so a key with only it still takes typing away
+//
+// typingKeyRefusal is the reason a combination that would take typing away is refused, as the
+// native side gives it; the settings page shows it as a sentence.
 var KEYS = {
+  "modifiers": [
+    {"name": "Ctrl", "cpp": "ModControl", "x11": "ControlMask", "qt": "ControlModifier", "gnome": "<Control>", "dom": "ctrlKey"},
+    {"name": "Alt", "cpp": "ModAlt", "x11": "Mod1Mask", "qt": "AltModifier", "gnome": "<Alt>", "dom": "altKey"},
+    {"name": "Shift", "cpp": "ModShift", "x11": "ShiftMask", "qt": "ShiftModifier", "gnome": "<Shift>", "dom": "shiftKey", "typing": true},
+    {"name": "Super", "cpp": "ModSuper", "x11": "Mod4Mask", "qt": "MetaModifier", "gnome": "<Super>", "dom": "metaKey"}
+  ],
+  "typingKeyRefusal": "a key alone must be F1–F12 or carry Ctrl, Alt or Super",
   "choosable": [
     {"name": "F1", "keysym": "F1", "qt": "Key_F1", "dom": "F1", "evdev": 59, "alone": true},
     {"name": "F2", "keysym": "F2", "qt": "Key_F2", "dom": "F2", "evdev": 60, "alone": true},
@@ -84,6 +107,8 @@ var KEYS = {
     {"name": "Period", "keysym": "period", "qt": "Key_Period", "dom": "Period", "evdev": 52}
   ]
 };
+KEYS.modifiers.forEach(Object.freeze);
+Object.freeze(KEYS.modifiers);
 KEYS.choosable.forEach(Object.freeze);
 Object.freeze(KEYS.choosable);
 Object.freeze(KEYS);

@@ -5,19 +5,25 @@
 var SHORTCUT_NO_KEY = '—';
 var SHORTCUT_PROMPT = 'Press a key…';
 var SHORTCUT_NOT_TAKEN = 'taken by another program';
-var SHORTCUT_TYPING_KEY = 'A key alone must be F1–F12 or carry Ctrl, Alt or Super.';
+// The native side's reason (keys.js), as a sentence.
+var SHORTCUT_TYPING_KEY = KEYS.typingKeyRefusal.charAt(0).toUpperCase() + KEYS.typingKeyRefusal.slice(1) + '.';
 // A field left recording gives up by itself, before the native side takes its keys back on its own.
 var SHORTCUT_RECORDING_LIMIT_MS = 10000;
 
-// Modifiers in the order the native side writes them.
-var SHORTCUT_MODIFIERS = [['ctrlKey', 'Ctrl'], ['altKey', 'Alt'], ['shiftKey', 'Shift'], ['metaKey', 'Super']];
-// The choosable keys (keys.js) by their page code, and by name.
+// The choosable keys (keys.js) by their page code, and by name; the modifiers (keys.js, in the
+// order the native side writes them) by name.
 var SHORTCUT_BY_CODE = {};
 var SHORTCUT_BY_NAME = {};
+var SHORTCUT_MODIFIER_BY_NAME = {};
 KEYS.choosable.forEach(function (key) {
   SHORTCUT_BY_CODE[key.dom] = key;
   SHORTCUT_BY_NAME[key.name] = key;
 });
+KEYS.modifiers.forEach(function (m) { SHORTCUT_MODIFIER_BY_NAME[m.name] = m; });
+
+function heldModifiers(event) {
+  return KEYS.modifiers.filter(function (m) { return event[m.dom]; });
+}
 
 // The native name of the key of a keydown, or null for a key no shortcut can be on. Letters are
 // named by the layout's letter, as the native side grabs them; the others by position.
@@ -31,7 +37,7 @@ function shortcutKeyName(event) {
 function shortcutCombination(event) {
   var key = shortcutKeyName(event);
   if (!key) return null;
-  var parts = SHORTCUT_MODIFIERS.filter(function (m) { return event[m[0]]; }).map(function (m) { return m[1]; });
+  var parts = heldModifiers(event).map(function (m) { return m.name; });
   return parts.concat([key]).join('+');
 }
 
@@ -39,8 +45,11 @@ function shortcutCombination(event) {
 // capitals are typed), could no longer be typed anywhere. The native side refuses them too.
 function leavesTypingAlone(combination) {
   var parts = combination.split('+');
-  var key = SHORTCUT_BY_NAME[parts.pop()];
-  return Boolean(key && key.alone) || parts.some(function (m) { return m === 'Ctrl' || m === 'Alt' || m === 'Super'; });
+  var name = parts.pop();
+  var key = Object.prototype.hasOwnProperty.call(SHORTCUT_BY_NAME, name) ? SHORTCUT_BY_NAME[name] : null;
+  return Boolean(key && key.alone) || parts.some(function (m) {
+    return Object.prototype.hasOwnProperty.call(SHORTCUT_MODIFIER_BY_NAME, m) && !SHORTCUT_MODIFIER_BY_NAME[m].typing;
+  });
 }
 
 function isModifierKey(event) {
@@ -102,11 +111,11 @@ function startShortcuts() {
     event.stopPropagation();
     if (isModifierKey(event)) return;
     var entry = recording;
-    if (event.key === 'Escape' && !event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey) {
+    if (event.key === 'Escape' && heldModifiers(event).length === 0) {
       stopRecording();
       return;
     }
-    if (event.key === 'Backspace' && !event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey) {
+    if (event.key === 'Backspace' && heldModifiers(event).length === 0) {
       apply(entry, null);
       return;
     }

@@ -10,8 +10,15 @@
 // exactly when each answer arrives. Every invoke and closeWindow is appended to
 // `window.__bridgeCalls` in call order; native events are fired with `window.__fakeBridge.emit`.
 
-// The shell's rejection of a command no handler takes (unknownCommandText in the native shell).
-const unknownCommandText = (name) => `command ${name} not found`;
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
+
+// The shell's rejection of a command no handler takes: the pages' text (pages/events.js), which the
+// build makes the native shell's unknownCommandText of.
+const NOT_FOUND = vm.runInNewContext(
+  `${fs.readFileSync(path.join(__dirname, '..', '..', 'pages', 'events.js'), 'utf8')}; EVENTS.texts.unknownCommand`);
+const unknownCommandText = (name) => NOT_FOUND.replace('%s', name);
 
 function installInPage({ plan, notFound }) {
   const handlers = new Map();
@@ -64,7 +71,7 @@ function installInPage({ plan, notFound }) {
 
 // target: a page, or a browser context to reach every page it opens (popups included).
 function addFakeBridge(target, plan = {}) {
-  return target.addInitScript(installInPage, { plan, notFound: unknownCommandText('%s') });
+  return target.addInitScript(installInPage, { plan, notFound: NOT_FOUND });
 }
 
 function bridgeCalls(page) {

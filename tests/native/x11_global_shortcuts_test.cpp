@@ -634,7 +634,7 @@ TEST_F(X11GlobalShortcutsTest, AKeyGivenBackIsFreeForAnotherProgramAndAnotherIsT
                  GrabModeAsync);
     XSync(tester_, x11::kFalse);
     EXPECT_EQ(service->registerShortcut({"T", ModControl | ModAlt}).error(),
-              "Control+Alt+T is already taken by another program");
+              "Ctrl+Alt+T is already taken by another program");
 }
 
 // Every key a combination can be made of reaches X as a keysym the test keyboard has, on the key
@@ -644,5 +644,30 @@ TEST_F(X11GlobalShortcutsTest, EveryCombinationKeyIsOnTheKeyboardWhereTheTableSa
         const KeySym keysym = x11ShortcutKeysym(key.name);
         EXPECT_NE(keysym, static_cast<KeySym>(NoSymbol)) << key.name;
         EXPECT_EQ(keycode(keysym), key.evdevCode + 8) << key.name;
+    }
+}
+
+// Every modifier of the table (pages/keys.js) is grabbed as the X modifier its key sets: a
+// combination with it alone is heard while its key is held, and not under another's.
+TEST_F(X11GlobalShortcutsTest, EveryModifierOfTheTableIsHeardUnderItsOwnKey) {
+    // The left key of each, as a user holds it.
+    const std::vector<std::pair<Modifier, KeySym>> keys{
+        {ModControl, XK_Control_L}, {ModAlt, XK_Alt_L}, {ModShift, XK_Shift_L}, {ModSuper, XK_Super_L}};
+    ASSERT_EQ(keys.size(), kModifiers.size()) << "a modifier of the table this test has no key for";
+
+    Listener listener;
+    auto service = start(listener);
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(service->registerShortcut({"F6", ModNone}).ok());
+    for (const ModifierName& m : kModifiers) {
+        const Shortcut chosen{"S", m.bit};
+        ASSERT_TRUE(service->registerShortcut(chosen).ok()) << m.name;
+        const std::string with = " with " + std::to_string(m.bit);
+        for (const auto& [bit, held] : keys) {
+            TapCase c{m.name.data(), 0, {held}, XK_s, {}};
+            if (bit == m.bit) c.expected = {"S pressed" + with, "S released" + with};
+            expectHeard(listener, c);
+        }
+        ASSERT_TRUE(service->unregisterShortcut(chosen).ok()) << m.name;
     }
 }

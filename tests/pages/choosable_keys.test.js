@@ -42,7 +42,14 @@ test('the page, the build and the extension read the same rows, each key once', 
     const values = rows.choosable.map((key) => key[field]);
     assert.equal(new Set(values).size, values.length, `a ${field} given twice`);
   }
+  const names = rows.modifiers.map((m) => m.name);
+  assert.deepEqual(names, ['Ctrl', 'Alt', 'Shift', 'Super'], 'the order combinations are written in');
+  for (const field of ['name', 'cpp', 'x11', 'qt', 'gnome', 'dom']) {
+    const values = rows.modifiers.map((m) => m[field]);
+    assert.equal(new Set(values).size, values.length, `a modifier's ${field} given twice`);
+  }
   assert.ok(Object.isFrozen(pageKeys.choosable[0]));
+  assert.ok(Object.isFrozen(pageKeys.modifiers[0]));
 });
 
 test('the extension takes and spells a combination by the table', async () => {
@@ -54,10 +61,17 @@ test('the extension takes and spells a combination by the table', async () => {
     ['Shift+Super+Period', '<Shift><Super>period'], ['Ctrl+ScrollLock', '<Control>Scroll_Lock'],
     ['S', null], ['Shift+S', null], ['Enter', null], ['F13', null], ['Ctrl+Escape', null],
     ['Ctrl+Ctrl+S', null], ['Meta+S', null], ['Ctrl+s', null], ['', null],
+    // Names every plain object answers to are no modifiers and no keys.
+    ['constructor+F1', null], ['toString+Ctrl+S', null], ['__proto__+F1', null], ['hasOwnProperty+F2', null],
+    ['Ctrl+constructor', null], ['Alt+__proto__', null],
   ];
   for (const [combination, accelerator] of cases) {
     assert.equal(body.isChoosable(combination), accelerator !== null, combination);
     if (accelerator) assert.equal(body.acceleratorOf(combination).accelerator, accelerator, combination);
+  }
+  // Nor does the extension spell one: it would grab whatever the prototype's member reads as.
+  for (const combination of ['constructor+F1', 'toString+Ctrl+S', '__proto__+F1', 'Ctrl+constructor', 'Meta+S']) {
+    assert.equal(body.acceleratorOf(combination), null, combination);
   }
   for (const key of pageKeys.choosable) {
     assert.ok(body.isChoosable(`Ctrl+${key.name}`), key.name);

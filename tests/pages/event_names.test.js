@@ -44,7 +44,12 @@ test('the names are frozen, so no page can rename one for the others', () => {
 });
 
 test('every name is a plain word the native side can spell as it stands, and each is sent once', () => {
-  for (const [group, names] of Object.entries(buildJson())) {
+  const { texts, ...groups } = buildJson();
+  for (const [key, text] of Object.entries(texts)) {
+    assert.match(key, /^[A-Za-z][A-Za-z0-9]*$/, `texts.${key}`);
+    assert.doesNotMatch(text, /["\\\n\r\t]|^$/, `texts.${key} is no text a C++ literal takes as it stands`);
+  }
+  for (const [group, names] of Object.entries(groups)) {
     const sent = Object.values(names);
     for (const [key, value] of Object.entries(names)) {
       assert.match(key, /^[A-Za-z][A-Za-z0-9]*$/, `${group}.${key}`);

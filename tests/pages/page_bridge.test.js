@@ -50,11 +50,14 @@ const COMMANDS = {
   broken_answer: { text: '{not json' },
 };
 
+// The native shell's text is made by the build from the JSON of pages/events.js
+// (cmake/page_json.cmake); the fake's must be that text, with the name where the build's puts it.
 test('the rejection text for an unknown command is the native shell\'s', () => {
-  const source = fs.readFileSync(path.join(__dirname, '..', '..', 'src', 'rules', 'shell', 'command_call.cpp'), 'utf8');
-  const native = /unknownCommandText\(const std::string& name\) \{ return "([^"]*)" \+ name \+ "([^"]*)"; \}/.exec(source);
-  assert.ok(native, 'unknownCommandText is where this test reads it');
-  assert.equal(unknownCommandText('x'), `${native[1]}x${native[2]}`);
+  const source = fs.readFileSync(path.join(__dirname, '..', '..', 'pages', 'events.js'), 'utf8');
+  const rest = source.slice(source.indexOf('\nvar EVENTS = ') + '\nvar EVENTS = '.length);
+  const native = JSON.parse(rest.slice(0, rest.indexOf('\n};') + 2)).texts.unknownCommand;
+  assert.equal(native.split('%s').length, 2, 'one place for the name');
+  assert.equal(unknownCommandText('x'), native.replace('%s', 'x'));
 });
 
 describe('the real bridge over a scripted channel', () => {

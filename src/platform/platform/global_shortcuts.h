@@ -11,11 +11,10 @@
 
 namespace glintdeck {
 
-enum Modifier : unsigned { ModNone = 0, ModShift = 1, ModControl = 2, ModAlt = 4, ModSuper = 8 };
-
 // Keys are named by names of our own, those of the table of choosable keys (pages/keys.js, made
-// into kChoosableKeys by the build); each platform maps them to its own key codes, so none has to
-// read another's key names. The keys of the table that may be a shortcut alone, the function keys,
+// into kChoosableKeys by the build), and so are the modifiers (its kModifiers, whose places give
+// the Modifier bits); each platform maps them to its own key codes and masks, so none has to read
+// another's names. The keys of the table that may be a shortcut alone, the function keys,
 // are the program's own hotkeys by default.
 
 // The row of the choosable key of this name; none for any other name.

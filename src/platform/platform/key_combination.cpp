@@ -1,19 +1,18 @@
 #include "platform/key_combination.h"
 
 #include <algorithm>
-#include <array>
 
 namespace glintdeck {
 
 namespace {
 
-struct ModifierName {
-    std::string_view name;
-    Modifier bit;
-};
-// Also the order in which a combination is written.
-constexpr std::array<ModifierName, 4> kModifierNames{
-    {{"Ctrl", ModControl}, {"Alt", ModAlt}, {"Shift", ModShift}, {"Super", ModSuper}}};
+// The modifiers that typing never uses: any key with one of them leaves typing alone.
+constexpr unsigned kTypingFree = [] {
+    unsigned bits = 0;
+    for (const ModifierName& m : kModifiers)
+        if (!m.typing) bits |= m.bit;
+    return bits;
+}();
 
 } // namespace
 
@@ -23,9 +22,9 @@ std::optional<Shortcut> parseKeyCombination(std::string_view text) {
         const size_t plus = text.find('+');
         if (plus == std::string_view::npos) break;
         const std::string_view part = text.substr(0, plus);
-        const auto named = std::find_if(kModifierNames.begin(), kModifierNames.end(),
+        const auto named = std::find_if(kModifiers.begin(), kModifiers.end(),
                                         [&](const ModifierName& m) { return m.name == part; });
-        if (named == kModifierNames.end() || (shortcut.modifiers & named->bit)) return std::nullopt;
+        if (named == kModifiers.end() || (shortcut.modifiers & named->bit)) return std::nullopt;
         shortcut.modifiers |= named->bit;
         text.remove_prefix(plus + 1);
     }
@@ -36,7 +35,7 @@ std::optional<Shortcut> parseKeyCombination(std::string_view text) {
 
 std::string keyCombinationText(const Shortcut& shortcut) {
     std::string text;
-    for (const ModifierName& m : kModifierNames)
+    for (const ModifierName& m : kModifiers)
         if (shortcut.modifiers & m.bit) text += std::string(m.name) + "+";
     return text + shortcut.key;
 }
@@ -44,7 +43,7 @@ std::string keyCombinationText(const Shortcut& shortcut) {
 bool sameCombination(const Shortcut& a, const Shortcut& b) { return a.key == b.key && a.modifiers == b.modifiers; }
 
 bool leavesTypingAlone(const Shortcut& shortcut) {
-    if (shortcut.modifiers & (ModControl | ModAlt | ModSuper)) return true;
+    if (shortcut.modifiers & kTypingFree) return true;
     const ChoosableKey* key = choosableKey(shortcut.key);
     return key && key->alone;
 }

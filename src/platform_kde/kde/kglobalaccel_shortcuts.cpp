@@ -200,10 +200,8 @@ int kglobalaccelKeyCode(const Shortcut& shortcut) {
     const int key = keyOf(shortcut.key);
     if (key == 0) return 0;
     int code = key;
-    if (shortcut.modifiers & ModControl) code |= Qt::ControlModifier;
-    if (shortcut.modifiers & ModAlt) code |= Qt::AltModifier;
-    if (shortcut.modifiers & ModShift) code |= Qt::ShiftModifier;
-    if (shortcut.modifiers & ModSuper) code |= Qt::MetaModifier;
+    for (const QtModifier& m : kQtModifiers)
+        if (shortcut.modifiers & m.bit) code |= m.modifier;
     return code;
 }
 

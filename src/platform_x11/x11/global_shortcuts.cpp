@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "choosable_keysyms.h"
+#include "platform/key_combination.h"
 #include "x11/service_thread.h"
 
 #include <algorithm>
@@ -23,22 +24,11 @@ namespace {
 
 const char* const kConnectionGone = "the connection to the X server is gone";
 
-std::string describe(const Shortcut& shortcut) {
-    std::string text;
-    if (shortcut.modifiers & ModShift) text += "Shift+";
-    if (shortcut.modifiers & ModControl) text += "Control+";
-    if (shortcut.modifiers & ModAlt) text += "Alt+";
-    if (shortcut.modifiers & ModSuper) text += "Super+";
-    return text + shortcut.key;
-}
-
-// Alt and Super sit on Mod1 and Mod4 in every common keymap.
+// The table's masks (pages/keys.js): Alt and Super sit on Mod1 and Mod4 in every common keymap.
 unsigned xModifiers(unsigned modifiers) {
     unsigned mask = 0;
-    if (modifiers & ModShift) mask |= ShiftMask;
-    if (modifiers & ModControl) mask |= ControlMask;
-    if (modifiers & ModAlt) mask |= Mod1Mask;
-    if (modifiers & ModSuper) mask |= Mod4Mask;
+    for (const X11Modifier& m : kX11Modifiers)
+        if (modifiers & m.bit) mask |= m.mask;
     return mask;
 }
 
@@ -301,7 +291,7 @@ void X11GlobalShortcuts::publishGrabs() {
 }
 
 Status X11GlobalShortcuts::grab(const Shortcut& shortcut) {
-    const std::string name = describe(shortcut);
+    const std::string name = keyCombinationText(shortcut);
     const KeySym keysym = x11ShortcutKeysym(shortcut.key);
     if (keysym == NoSymbol) return Status::failure(name + " is not a key name");
     const unsigned keycode = keyboard_.keycode(keysym);

@@ -1,5 +1,9 @@
 #include "shell/command_call.h"
 
+#include "page_vocabulary.h"
+
+#include <string_view>
+
 namespace glintdeck {
 
 struct CommandCall::Answer {
@@ -63,7 +67,14 @@ std::string notAllowedText(const std::string& command, const std::string& window
     return "command " + command + " is not allowed in the " + windowLabel + " window";
 }
 
-std::string unknownCommandText(const std::string& name) { return "command " + name + " not found"; }
+// The pages' text (pages/events.js), which the stand-in bridge of the page tests reads too.
+constexpr std::string_view kUnknownCommand = vocabulary::texts::unknownCommand;
+static_assert(kUnknownCommand.find("%s") != std::string_view::npos, "texts.unknownCommand has %s where the name goes");
+
+std::string unknownCommandText(const std::string& name) {
+    std::string text(kUnknownCommand);
+    return text.replace(text.find("%s"), 2, name);
+}
 
 std::string argumentErrorText(const std::string& command, const std::string& key, const std::string& problem) {
     return "invalid args `" + key + "` for command `" + command + "`: " + problem;

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "data/app_data.h"
+#include "data/choice_lines.h"
 #include "platform/posix_file.h"
 
 #include <algorithm>
@@ -13,14 +14,6 @@ namespace {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string quoted(std::string_view line) {
-    // Named as it stands, cut short and without control characters, so one bad byte cannot
-    // garble standard error.
-    std::string out;
-    for (char c : line.substr(0, 80)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    return "\"" + out + (line.size() > 80 ? "…" : "") + "\"";
-}
 
 bool holds(const std::vector<KeptValue>& values, std::string_view key) {
     return std::any_of(values.begin(), values.end(), [&](const KeptValue& v) { return v.first == key; });
@@ -41,15 +34,7 @@ std::string keptValueRefusal(std::string_view key, std::string_view value) {
 KeptSettingsReading keptSettingsFromText(const std::string& text) {
     KeptSettingsReading reading;
     reading.remembering = true;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-
+    for (const std::string_view line : choiceLines(text)) {
         const size_t equals = line.find('=');
         std::string why;
         if (equals == std::string_view::npos) {
@@ -63,7 +48,7 @@ KeptSettingsReading keptSettingsFromText(const std::string& text) {
         }
         if (!why.empty()) {
             reading.values.clear();
-            reading.problem = "kept settings: the defaults hold, the file's line " + quoted(line) + " is refused: " + why;
+            reading.problem = "kept settings: the defaults hold, the file's line " + quotedLine(line) + " is refused: " + why;
             return reading;
         }
     }

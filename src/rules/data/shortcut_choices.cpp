@@ -1,36 +1,17 @@
 #include "data/shortcut_choices.h"
 
 #include "data/app_data.h"
+#include "data/choice_lines.h"
 #include "platform/posix_file.h"
 
 #include <algorithm>
 
 namespace glintdeck {
 
-namespace {
-
-std::string quoted(std::string_view line) {
-    // A line is named as it stands, cut short and without control characters, so one bad byte
-    // cannot garble standard error.
-    std::string out;
-    for (char c : line.substr(0, 80)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    return "\"" + out + (line.size() > 80 ? "…" : "") + "\"";
-}
-
-} // namespace
-
 ShortcutFileReading shortcutsFromText(const std::string& text, const std::vector<std::string>& actions) {
     ShortcutFileReading reading;
     bool discarded = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-
+    for (const std::string_view line : choiceLines(text)) {
         const size_t equals = line.find('=');
         const std::string_view action = line.substr(0, std::min(equals, line.size()));
         const std::string_view key = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
@@ -50,14 +31,14 @@ ShortcutFileReading shortcutsFromText(const std::string& text, const std::vector
                  }))
             why = "the key is used twice";
         if (!why.empty()) {
-            reading.problems.push_back("shortcuts: ignored " + quoted(line) + ": " + why);
+            reading.problems.push_back("shortcuts: ignored " + quotedLine(line) + ": " + why);
             discarded = true;
             continue;
         }
         // Earlier versions let such a key be chosen, so a file may hold one among choices that are
         // sound: this line alone goes, and its action is as if the file did not name it.
         if (combination && !leavesTypingAlone(*combination)) {
-            reading.problems.push_back("shortcuts: ignored " + quoted(line) + ": " + kTypingKeyRefusal);
+            reading.problems.push_back("shortcuts: ignored " + quotedLine(line) + ": " + kTypingKeyRefusal);
             continue;
         }
         reading.choices.emplace_back(std::string(action), combination);

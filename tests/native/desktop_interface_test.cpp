@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glintdeck {
@@ -130,11 +131,13 @@ std::vector<Token> tokenise(const QString& source) {
 
 // Whether tokens from `at` read as `pattern`: each entry a name or one punctuation character to
 // match, or "''" for any string literal.
-bool reads(const std::vector<Token>& tokens, size_t at, const std::vector<std::string>& pattern) {
+// (Views, not strings: GCC 16 warns falsely of a free of a non-heap object when a list of short
+// strings is built for each call.)
+bool reads(const std::vector<Token>& tokens, size_t at, std::initializer_list<std::string_view> pattern) {
     if (at + pattern.size() > tokens.size()) return false;
-    for (size_t k = 0; k < pattern.size(); ++k) {
-        const Token& token = tokens[at + k];
-        if (pattern[k] == "''" ? token.kind != Token::String : token.kind == Token::String || token.text != pattern[k])
+    for (const std::string_view wanted : pattern) {
+        const Token& token = tokens[at++];
+        if (wanted == "''" ? token.kind != Token::String : token.kind == Token::String || token.text != wanted)
             return false;
     }
     return true;

@@ -22,12 +22,9 @@ const DESKTOPS = [
   { name: 'openbox + picom', wm: 'openbox', compositor: 'picom' },
   { name: 'Xfce: xfwm4 compositing, xfce4-panel', wm: 'xfwm4', compositor: 'xfwm4', tray: 'xfce4-panel' },
   // KWin paints the windows it manages in its own order and every unmanaged window above them all,
-  // whatever the X server's order (Workspace::updateXStackingOrder), so no window the program shows
-  // can be in front of its unmanaged overlay there.
-  {
-    name: 'KDE: kwin_x11 compositing', wm: 'kwin', compositor: 'kwin',
-    overlayOverAll: 'kwin_x11 paints every unmanaged window above every window it manages',
-  },
+  // whatever the X server's order (Workspace::updateXStackingOrder): a window shown in front of the
+  // overlay is so only through the hole cut for it out of the overlay's shape.
+  { name: 'KDE: kwin_x11 compositing', wm: 'kwin', compositor: 'kwin' },
   // i3 refocuses its own client whenever a hotkey's grab starts, F2's repeats included.
   { name: 'i3 + picom', wm: 'i3', compositor: 'picom' },
 ];
@@ -168,7 +165,7 @@ for (const rig of DESKTOPS) {
     });
 
     test('on a first start the first-run window stays in front of the overlay, undimmed, through F5 and F1',
-      { todo: rig.overlayOverAll }, async () => {
+      async () => {
       // A white window beside the first-run window shows that the overlay dims the rest.
       witness = await startWitness(desktop, '300x300+1100+300', { border: 0 });
       await desktop.xdotool('mousemove', '40', '40');

@@ -187,6 +187,23 @@ for (const rig of DESKTOPS) {
       // Shown again, the overlay goes back behind the first-run window.
       for (const key of ['F5', 'F5', 'F1', 'F1']) await desktop.holdKey(key);
       await undimmed('the first-run window still undimmed after F5 and F1');
+
+      // Moved over the white window, the first-run window is undimmed where it went; moved back,
+      // the white window it uncovers is dimmed again.
+      const [welcome] = await desktop.windowsNamed(WELCOME);
+      const home = await desktop.geometry(welcome);
+      const moveTo = (x, what) => desktop.xdotool('windowmove', welcome, String(x), String(home.y)).then(() =>
+        waitFor(what, async () => Math.abs((await desktop.geometry(welcome)).x - x) < 40, { timeout: 10000 }));
+      await moveTo(930, 'the first-run window moved over the white window');
+      await waitFor('the first-run window undimmed over the white window', async () => {
+        const firstRun = readFirstRun(await desktop.screenshot());
+        return firstRun?.undimmed && firstRun.area.x > 900;
+      }, { timeout: 20000 }).catch(async (err) => {
+        err.message += `: ${readFirstRun(await desktop.screenshot())?.text ?? 'no first-run window'}`;
+        throw err;
+      });
+      await moveTo(home.x, 'the first-run window moved back');
+      await undimmed('the first-run window undimmed back where it was, the white window dimmed again');
       assert.ok(app.running);
     });
 

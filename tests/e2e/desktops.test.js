@@ -204,6 +204,18 @@ for (const rig of DESKTOPS) {
       });
       await moveTo(home.x, 'the first-run window moved back');
       await undimmed('the first-run window undimmed back where it was, the white window dimmed again');
+
+      // Closed over the white window, it leaves the white window dimmed again.
+      await moveTo(930, 'the first-run window moved over the white window again');
+      await desktop.askToClose(WELCOME);
+      await waitFor('the first-run window to close', async () => (await desktop.windowsNamed(WELCOME)).length === 0);
+      await waitFor('the white window dimmed where the first-run window was', async () => {
+        const shot = await desktop.screenshot();
+        return near(shot.mean(...lit), WHITE_DIMMED, 6) && !readFirstRun(shot);
+      }, { timeout: 20000 }).catch(async (err) => {
+        err.message += `: white window ${(await desktop.screenshot()).mean(...lit)}`;
+        throw err;
+      });
       assert.ok(app.running);
     });
 

@@ -22,12 +22,9 @@ const DESKTOPS = [
   { name: 'openbox + picom', wm: 'openbox', compositor: 'picom' },
   { name: 'Xfce: xfwm4 compositing, xfce4-panel', wm: 'xfwm4', compositor: 'xfwm4', tray: 'xfce4-panel' },
   // KWin paints the windows it manages in its own order and every unmanaged window above them all,
-  // whatever the X server's order (Workspace::updateXStackingOrder), so no window the program shows
-  // can be in front of its unmanaged overlay there.
-  {
-    name: 'KDE: kwin_x11 compositing', wm: 'kwin', compositor: 'kwin',
-    overlayOverAll: 'kwin_x11 paints every unmanaged window above every window it manages',
-  },
+  // whatever the X server's order (Workspace::updateXStackingOrder): a window shown in front of the
+  // overlay is so only through the hole cut for it out of the overlay's shape.
+  { name: 'KDE: kwin_x11 compositing', wm: 'kwin', compositor: 'kwin' },
   // i3 refocuses its own client whenever a hotkey's grab starts, F2's repeats included.
   { name: 'i3 + picom', wm: 'i3', compositor: 'picom' },
 ];
@@ -168,7 +165,7 @@ for (const rig of DESKTOPS) {
     });
 
     test('on a first start the first-run window stays in front of the overlay, undimmed, through F5 and F1',
-      { todo: rig.overlayOverAll }, async () => {
+      async () => {
       // A white window beside the first-run window shows that the overlay dims the rest.
       witness = await startWitness(desktop, '300x300+1100+300', { border: 0 });
       await desktop.xdotool('mousemove', '40', '40');
@@ -190,6 +187,35 @@ for (const rig of DESKTOPS) {
       // Shown again, the overlay goes back behind the first-run window.
       for (const key of ['F5', 'F5', 'F1', 'F1']) await desktop.holdKey(key);
       await undimmed('the first-run window still undimmed after F5 and F1');
+
+      // Moved over the white window, the first-run window is undimmed where it went; moved back,
+      // the white window it uncovers is dimmed again.
+      const [welcome] = await desktop.windowsNamed(WELCOME);
+      const home = await desktop.geometry(welcome);
+      const moveTo = (x, what) => desktop.xdotool('windowmove', welcome, String(x), String(home.y)).then(() =>
+        waitFor(what, async () => Math.abs((await desktop.geometry(welcome)).x - x) < 40, { timeout: 10000 }));
+      await moveTo(930, 'the first-run window moved over the white window');
+      await waitFor('the first-run window undimmed over the white window', async () => {
+        const firstRun = readFirstRun(await desktop.screenshot());
+        return firstRun?.undimmed && firstRun.area.x > 900;
+      }, { timeout: 20000 }).catch(async (err) => {
+        err.message += `: ${readFirstRun(await desktop.screenshot())?.text ?? 'no first-run window'}`;
+        throw err;
+      });
+      await moveTo(home.x, 'the first-run window moved back');
+      await undimmed('the first-run window undimmed back where it was, the white window dimmed again');
+
+      // Closed over the white window, it leaves the white window dimmed again.
+      await moveTo(930, 'the first-run window moved over the white window again');
+      await desktop.askToClose(WELCOME);
+      await waitFor('the first-run window to close', async () => (await desktop.windowsNamed(WELCOME)).length === 0);
+      await waitFor('the white window dimmed where the first-run window was', async () => {
+        const shot = await desktop.screenshot();
+        return near(shot.mean(...lit), WHITE_DIMMED, 6) && !readFirstRun(shot);
+      }, { timeout: 20000 }).catch(async (err) => {
+        err.message += `: white window ${(await desktop.screenshot()).mean(...lit)}`;
+        throw err;
+      });
       assert.ok(app.running);
     });
 

@@ -304,3 +304,121 @@ TEST(X11WindowRoles, TheOverlayIsStackedDirectlyBelowTheFrameOfTheWindowInFront)
     EXPECT_TRUE(stackX11OverlayBelow(overlay, 0x3fffff0).ok()) << "a window gone is nothing to be in front of";
     XCloseDisplay(display);
 }
+
+namespace {
+
+::Window windowAt(Display* display, ::Window parent, int x, int y, unsigned w, unsigned h, unsigned border,
+                  bool overrideRedirect) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = overrideRedirect ? x11::kTrue : x11::kFalse;
+    return XCreateWindow(display, parent, x, y, w, h, border, CopyFromParent, InputOutput, nullptr, CWOverrideRedirect,
+                         &attributes);
+}
+
+// The rectangles of one of a window's shapes, and whether that shape is set (else it is the
+// window's own area).
+struct Shape {
+    bool set = false;
+    std::vector<XRectangle> rectangles;
+    bool covers(int x, int y) const {
+        return std::any_of(rectangles.begin(), rectangles.end(), [&](const XRectangle& r) {
+            return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+        });
+    }
+};
+
+Shape shapeOf(Display* display, ::Window window, int kind) {
+    Shape shape;
+    int boundingShaped = 0, clipShaped = 0, bx = 0, by = 0, cx = 0, cy = 0;
+    unsigned int bw = 0, bh = 0, cw = 0, ch = 0;
+    XShapeQueryExtents(display, window, &boundingShaped, &bx, &by, &bw, &bh, &clipShaped, &cx, &cy, &cw, &ch);
+    shape.set = kind == ShapeBounding ? boundingShaped != 0 : true;
+    int count = 0, ordering = 0;
+    if (XRectangle* rectangles = XShapeGetRectangles(display, window, kind, &count, &ordering)) {
+        shape.rectangles.assign(rectangles, rectangles + count);
+        XFree(rectangles);
+    }
+    return shape;
+}
+
+} // namespace
+
+// A window in front is cut out of the overlay's bounding shape where its frame (border included)
+// lies, in the overlay's own coordinates: out of each overlay it crosses, of one monitor each.
+// Hidden or gone windows cut nothing; with none left the overlay is unshaped, whole again. Its
+// empty input shape, which lets clicks through, stays empty all along.
+TEST(X11WindowRoles, TheWindowsInFrontAreCutOutOfTheOverlaysShapeAndTheOverlayIsWholeAgainWithout) {
+    Xvfb server;
+    ASSERT_TRUE(server.running());
+    DisplayVariable variable(server.name());
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    const ::Window root = DefaultRootWindow(display);
+
+    // Two monitors side by side, 400 pixels wide each, an overlay over each.
+    const ::Window left = windowAt(display, root, 0, 0, 400, 300, 0, true);
+    const ::Window right = windowAt(display, root, 400, 0, 400, 300, 0, true);
+    // A frame with a border of 2 across the edge of the monitors (350..453 across, 40..93 down with
+    // its border), the client inside it; a window that is not shown; a gone one.
+    const ::Window frame = windowAt(display, root, 350, 40, 100, 50, 2, false);
+    const ::Window client = windowAt(display, frame, 0, 10, 100, 40, 0, false);
+    const ::Window hidden = windowAt(display, root, 10, 10, 50, 50, 0, false);
+    for (::Window w : {left, right, client, frame}) XMapWindow(display, w);
+    for (::Window overlay : {left, right})
+        XShapeCombineRectangles(display, overlay, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XSync(display, x11::kFalse);
+
+    const std::vector<std::uintptr_t> fronts{client, hidden, 0x3fffff0};
+    for (::Window overlay : {left, right}) {
+        const Status cut = cutX11OverlayAround(overlay, fronts);
+        ASSERT_TRUE(cut.ok()) << cut.error();
+    }
+    struct Point {
+        ::Window overlay;
+        int x, y;
+        bool painted;
+        const char* what;
+    };
+    const Point points[] = {
+        {left, 349, 60, true, "left of the frame"},
+        {left, 350, 60, false, "the frame's border"},
+        {left, 399, 40, false, "the frame's top edge, at the monitor's edge"},
+        {left, 380, 39, true, "above the frame"},
+        {left, 380, 94, true, "below the frame"},
+        {left, 20, 20, true, "where the hidden window is"},
+        {right, 0, 60, false, "the frame across the monitors' edge"},
+        {right, 53, 93, false, "the frame's bottom right corner"},
+        {right, 54, 60, true, "right of the frame"},
+        {right, 200, 200, true, "far from the frame"},
+    };
+    for (const Point& p : points) {
+        const Shape bounding = shapeOf(display, p.overlay, ShapeBounding);
+        EXPECT_TRUE(bounding.set);
+        EXPECT_EQ(bounding.covers(p.x, p.y), p.painted) << p.what;
+    }
+
+    // The frame moves off the right monitor: the right overlay is whole again, the cut follows.
+    XMoveWindow(display, frame, 100, 100);
+    XSync(display, x11::kFalse);
+    for (::Window overlay : {left, right}) ASSERT_TRUE(cutX11OverlayAround(overlay, fronts).ok());
+    EXPECT_FALSE(shapeOf(display, right, ShapeBounding).set) << "nothing in front of it";
+    EXPECT_FALSE(shapeOf(display, left, ShapeBounding).covers(150, 120)) << "cut where the frame went";
+    EXPECT_TRUE(shapeOf(display, left, ShapeBounding).covers(380, 60)) << "painted where it was";
+
+    // Hidden, then with no window in front: whole again.
+    XUnmapWindow(display, frame);
+    XSync(display, x11::kFalse);
+    ASSERT_TRUE(cutX11OverlayAround(left, fronts).ok());
+    EXPECT_FALSE(shapeOf(display, left, ShapeBounding).set) << "a hidden window cuts nothing";
+    XMapWindow(display, frame);
+    XSync(display, x11::kFalse);
+    ASSERT_TRUE(cutX11OverlayAround(left, fronts).ok());
+    ASSERT_TRUE(shapeOf(display, left, ShapeBounding).set);
+    ASSERT_TRUE(cutX11OverlayAround(left, {}).ok());
+    EXPECT_FALSE(shapeOf(display, left, ShapeBounding).set) << "whole, following its size again";
+
+    for (::Window overlay : {left, right})
+        EXPECT_TRUE(shapeOf(display, overlay, ShapeInput).rectangles.empty()) << "still click-through";
+    EXPECT_FALSE(cutX11OverlayAround(0x3fffff0, fronts).ok()) << "no overlay to cut";
+    XCloseDisplay(display);
+}

@@ -183,6 +183,39 @@ TEST_F(QtInternalsTest, TheEmptyInputShapeIsSetAgainOnlyWhenTheFlagGoesOffAndOn)
 
 // What the Wayland mend must never do elsewhere: on X11 a mask is the window's bounding shape and
 // would cut the picture.
+// Qt 6.4.2, 6.8.2 and 6.11.2: Qt's X11 window sets a bounding shape only for a mask, so one set
+// beside it (the overlay cut around the window in front, QtShell::putBehindFrontWindows) outlasts
+// the flag changes the overlay goes through (click-through off and on for a drawing mode, the
+// renewal as it maps) and its hiding and showing again.
+TEST_F(QtInternalsTest, ABoundingShapeSetBesideQtOutlastsFlagChangesAndShowingAgain) {
+    QWidget widget;
+    widget.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    widget.resize(200, 100);
+    widget.show();
+    ASSERT_TRUE(waitFor([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }));
+    const WId id = widget.winId();
+    XRectangle whole{0, 0, 200, 100}, hole{50, 20, 40, 30};
+    XShapeCombineRectangles(display_, id, ShapeBounding, 0, 0, &whole, 1, ShapeSet, Unsorted);
+    XShapeCombineRectangles(display_, id, ShapeBounding, 0, 0, &hole, 1, ShapeSubtract, Unsorted);
+    XSync(display_, x11::kFalse);
+    const int cut = shapeRectangles(id, ShapeBounding);
+    ASSERT_GT(cut, 1);
+
+    qt_internals::setWindowFlagLive(widget, Qt::WindowTransparentForInput, false);
+    qt_internals::setWindowFlagLive(widget, Qt::WindowTransparentForInput, true);
+    qt_internals::renewInputTransparency(*widget.windowHandle());
+    settle();
+    EXPECT_EQ(shapeRectangles(id, ShapeBounding), cut) << "a flag change set the bounding shape";
+    widget.hide();
+    settle();
+    widget.show();
+    ASSERT_TRUE(waitFor([&] { return widget.windowHandle()->isExposed(); }));
+    settle();
+    EXPECT_EQ(widget.winId(), id);
+    EXPECT_EQ(shapeRectangles(id, ShapeBounding), cut) << "showing again set the bounding shape";
+    EXPECT_EQ(shapeRectangles(id, ShapeInput), 0) << "still click-through";
+}
+
 TEST_F(QtInternalsTest, TheWaylandPassThroughLeavesAnX11WindowUncut) {
     ASSERT_FALSE(qt_internals::isWaylandPlatform());
     QWindow window;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glintdeck {
 
@@ -93,6 +94,14 @@ public:
     // platform puts the window it brought forward last in front of the others at its level. Only
     // where the program stacks its unmanaged overlay itself; a desktop that stacks it does it there.
     virtual Status stackOverlayBelow(std::uintptr_t /*overlay*/, std::uintptr_t /*window*/) { return Status::success(); }
+    // Leaves the overlay's window unpainted where `windows` (shown windows of the program's that
+    // stay above others) are, for a compositor that paints the overlay above them whatever the
+    // stacking; with none of them shown, the overlay is whole again. Called whenever one of them
+    // is shown, hidden, moved or resized, and whenever an overlay is shown or resized. Clicks pass
+    // through the overlay as before. Only where the program's overlay is a window it shapes itself.
+    virtual Status cutOverlayAround(std::uintptr_t /*overlay*/, const std::vector<std::uintptr_t>& /*windows*/) {
+        return Status::success();
+    }
     // Gives the keyboard back to what had it before focusOverlayWindow moved it, if the overlay's
     // window still has it: no window manager hands it on from a window it does not manage.
     virtual Status returnOverlayFocus(std::uintptr_t /*window*/) { return Status::success(); }

@@ -125,7 +125,10 @@ ErrorTrap::~ErrorTrap() {
 
 int ErrorTrap::sync() {
     XSync(display_, kFalse);
-    return tTrapError;
+    // Each error is told once: a request judged before does not fail the next check.
+    const int error = tTrapError;
+    tTrapError = 0;
+    return error;
 }
 
 } // namespace glintdeck::x11

@@ -55,6 +55,26 @@ void putTypeFirst(Display* display, Window window, Atom type) {
     setAtomList(display, window, property, std::move(list));
 }
 
+// The root's child that holds `window` (a window manager's frame, or the window itself), or None
+// while `window` is not viewable or is gone.
+::Window viewableTopLevel(Display* display, x11::ErrorTrap& trap, ::Window window) {
+    XWindowAttributes attributes{};
+    // Synced either way: a window gone leaves its error to be taken here, not by a later check.
+    const bool got = XGetWindowAttributes(display, window, &attributes) != 0;
+    if (trap.sync() != 0 || !got || attributes.map_state != IsViewable) return static_cast<::Window>(x11::kNone);
+    ::Window top = window;
+    for (;;) {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == static_cast<::Window>(x11::kNone)) break;
+        top = parent;
+    }
+    return top;
+}
+
 } // namespace
 
 Status markX11OverlayWindow(std::uintptr_t id) {
@@ -91,28 +111,76 @@ Status stackX11OverlayBelow(std::uintptr_t overlayId, std::uintptr_t windowId) {
     Display* display = connection->display();
     x11::ErrorTrap trap(*connection);
     const ::Window overlay = static_cast<::Window>(overlayId);
-    ::Window top = static_cast<::Window>(windowId);
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, top, &attributes) || trap.sync() != 0 || attributes.map_state != IsViewable)
-        return Status::success();
     // Stacking is among siblings: the overlay, a child of the root, goes below the root's child
     // that holds the window.
-    for (;;) {
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
-        if (children) XFree(children);
-        if (parent == root || parent == static_cast<::Window>(x11::kNone)) break;
-        top = parent;
-    }
-    if (top == overlay) return Status::success();
+    const ::Window top = viewableTopLevel(display, trap, static_cast<::Window>(windowId));
+    if (top == static_cast<::Window>(x11::kNone) || top == overlay) return Status::success();
     XWindowChanges changes{};
     changes.sibling = top;
     changes.stack_mode = Below;
     XConfigureWindow(display, overlay, CWSibling | CWStackMode, &changes);
     if (const int error = trap.sync(); error != 0)
         return Status::failure("the overlay cannot be stacked below the window: X error " + std::to_string(error));
+    return Status::success();
+}
+
+Status cutX11OverlayAround(std::uintptr_t overlayId, const std::vector<std::uintptr_t>& windows) {
+    auto opened = x11::Connection::open(nullptr);
+    if (!opened) return Status::failure(opened.error());
+    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
+    Display* display = connection->display();
+    x11::ErrorTrap trap(*connection);
+    const ::Window overlay = static_cast<::Window>(overlayId);
+    ::Window root = 0;
+    int ox = 0, oy = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    const bool got = XGetGeometry(display, overlay, &root, &ox, &oy, &width, &height, &border, &depth) != 0;
+    if (trap.sync() != 0 || !got) return Status::failure("the overlay's window is gone");
+    XRectangle whole{0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+
+    // Where each window's frame lies in the overlay's coordinates (each overlay covers a monitor of
+    // its own, so a window across two monitors is cut out of both).
+    Region shape = XCreateRegion();
+    XUnionRectWithRegion(&whole, shape, shape);
+    bool cut = false;
+    for (std::uintptr_t id : windows) {
+        const ::Window top = viewableTopLevel(display, trap, static_cast<::Window>(id));
+        if (top == static_cast<::Window>(x11::kNone) || top == overlay) continue;
+        ::Window topRoot = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned int w = 0, h = 0, b = 0, d = 0;
+        const bool placed = XGetGeometry(display, top, &topRoot, &x, &y, &w, &h, &b, &d) &&
+                            XTranslateCoordinates(display, root, overlay, x, y, &x, &y, &child);
+        if (trap.sync() != 0 || !placed) continue;
+        // The frame's own border, outside its width and height, is painted over the overlay too.
+        const long left = std::max<long>(x, 0), upper = std::max<long>(y, 0);
+        const long right = std::min<long>(static_cast<long>(x) + w + 2 * b, width);
+        const long bottom = std::min<long>(static_cast<long>(y) + h + 2 * b, height);
+        if (right <= left || bottom <= upper) continue;
+        XRectangle hole{static_cast<short>(left), static_cast<short>(upper), static_cast<unsigned short>(right - left),
+                        static_cast<unsigned short>(bottom - upper)};
+        Region holeRegion = XCreateRegion();
+        XUnionRectWithRegion(&hole, holeRegion, holeRegion);
+        XSubtractRegion(shape, holeRegion, shape);
+        XDestroyRegion(holeRegion);
+        cut = true;
+    }
+
+    if (cut) {
+        // One request: a compositor never sees the overlay whole between two steps of the cut.
+        XShapeCombineRegion(display, overlay, ShapeBounding, 0, 0, shape, ShapeSet);
+    } else {
+        int boundingShaped = 0, clipShaped = 0;
+        int bx = 0, by = 0, cx = 0, cy = 0;
+        unsigned int bw = 0, bh = 0, cw = 0, ch = 0;
+        // Set again only when cut, since every change of shape repaints the monitor.
+        if (XShapeQueryExtents(display, overlay, &boundingShaped, &bx, &by, &bw, &bh, &clipShaped, &cx, &cy, &cw, &ch) &&
+            boundingShaped)
+            XShapeCombineMask(display, overlay, ShapeBounding, 0, 0, static_cast<Pixmap>(x11::kNone), ShapeSet);
+    }
+    XDestroyRegion(shape);
+    if (const int error = trap.sync(); error != 0)
+        return Status::failure("the overlay's shape cannot be set: X error " + std::to_string(error));
     return Status::success();
 }
 

@@ -3,6 +3,7 @@
 #include "base/status.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace glintdeck {
 
@@ -17,6 +18,14 @@ Status markX11OverlayWindow(std::uintptr_t window);
 // The overlay is unmanaged, so the request goes straight to the server, and no window manager
 // restacks it afterwards. Nothing is done while `window` is not viewable.
 Status stackX11OverlayBelow(std::uintptr_t overlay, std::uintptr_t window);
+
+// Cuts, on the display named by $DISPLAY, the top-level windows that hold the viewable ones of
+// `windows` (frames and their borders) out of the overlay's bounding shape, in the overlay's own
+// device pixels: a compositor paints nothing of the overlay there, whatever the stacking. With
+// none of them viewable over the overlay, the overlay gets back its unshaped bounding (it then
+// follows the overlay's size again). The input shape, which makes the overlay click-through, is
+// left alone.
+Status cutX11OverlayAround(std::uintptr_t overlay, const std::vector<std::uintptr_t>& windows);
 
 // The input focus as it was before the overlay took it: a window, or None or PointerRoot.
 struct X11FocusBefore {

@@ -85,11 +85,16 @@ bool QtShell::windowInFrontOfOverlays() const {
 
 void QtShell::putBehindFrontWindows(WebWindow& overlay) {
     if (!overlay.isShownOverlay()) return;
+    std::vector<std::uintptr_t> fronts;
     for (WebWindow* front : liveWindows()) {
         // A window gone meanwhile is stacked again when it, or the overlay, is shown next.
-        if (front->standsInFrontOfOverlays())
+        if (front->standsInFrontOfOverlays()) {
+            fronts.push_back(front->nativeId());
             (void)parts_.platform.stackOverlayBelow(overlay.nativeId(), front->nativeId());
+        }
     }
+    // With none in front, the overlay is whole again.
+    (void)parts_.platform.cutOverlayAround(overlay.nativeId(), fronts);
 }
 
 void QtShell::keepWindowInFrontOfOverlays() {

@@ -99,7 +99,9 @@ public:
     void focusOverlayWindow(std::uintptr_t window);
     // Whether a window that stays above others is shown, in front of the overlays; stacking one
     // shown overlay (as it maps: it may not be among the live windows yet), or all of them (when that
-    // window is exposed or activated: its window manager may have restacked it), below it again.
+    // window is exposed or activated: its window manager may have restacked it), below it again,
+    // each cut around it (again when it moves, is resized, hidden or destroyed, or the overlay is
+    // resized).
     bool windowInFrontOfOverlays() const;
     void putBehindFrontWindows(WebWindow& overlay);
     void keepWindowInFrontOfOverlays();

@@ -190,13 +190,27 @@ void WebWindow::mapView(bool mapped) {
         qt_internals::renewInputTransparency(*handle);
         qt_internals::setWaylandInputPassThrough(*handle, handle->flags().testFlag(Qt::WindowTransparentForInput));
     }
-    if (behind) shell_.putBehindFrontWindows(*this);
+    // Also where nothing is in front: an overlay cut around a window that went meanwhile is whole again.
+    if (isOverlay()) shell_.putBehindFrontWindows(*this);
 }
 
 bool WebWindow::standsInFrontOfOverlays() const {
     if (isOverlay() || stacking_ != config::Stacking::AboveOthers || !view_ || !view_->isVisible()) return false;
     const QWindow* handle = view_->windowHandle();
     return handle && handle->isExposed();
+}
+
+void WebWindow::keepInFrontSoon() {
+    // A window dragged across the screen moves many times between two turns of the event loop.
+    if (frontCheckQueued_) return;
+    frontCheckQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            frontCheckQueued_ = false;
+            shell_.keepWindowInFrontOfOverlays();
+        },
+        Qt::QueuedConnection);
 }
 
 WebWindow::~WebWindow() { delete view_.data(); }
@@ -375,12 +389,14 @@ bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
         });
     }
     // A window manager brings the window forward when it maps it and when the user activates it,
-    // each time among its own windows only; the unmanaged overlays go behind it again.
+    // each time among its own windows only; the unmanaged overlays go behind it again. The cut
+    // around it follows it as it moves, is resized or hidden, and an overlay resized is cut again.
     if (view_ && stacking_ == config::Stacking::AboveOthers && !isOverlay() &&
         ((watched == view_->windowHandle() && event->type() == QEvent::Expose) ||
-         (watched == view_ && event->type() == QEvent::WindowActivate))) {
-        QMetaObject::invokeMethod(this, [this] { shell_.keepWindowInFrontOfOverlays(); }, Qt::QueuedConnection);
-    }
+         (watched == view_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Move ||
+                               event->type() == QEvent::Resize || event->type() == QEvent::Hide))))
+        keepInFrontSoon();
+    if (view_ && isOverlay() && watched == view_ && event->type() == QEvent::Resize) keepInFrontSoon();
     // Another screen may mean another device pixel ratio for the page. The toolkit keeps the native
     // window's area across a change of screen but not always the widget's size in the new screen's
     // pixels, so a window placed in physical pixels is placed there again once the change is over.
@@ -414,6 +430,8 @@ void WebWindow::destroyWindow() {
     if (QWindow* handle = view_->windowHandle()) handle->removeEventFilter(this);
     view_->deleteLater();
     view_ = nullptr;
+    // No more in front of the overlays, which are whole again where it was.
+    if (stacking_ == config::Stacking::AboveOthers && !isOverlay()) keepInFrontSoon();
     WindowEvent e{WindowEvent::Kind::Destroyed};
     shell_.dispatchWindowEvent(*this, e);
 }

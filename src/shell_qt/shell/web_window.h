@@ -72,6 +72,8 @@ private:
     void destroyWindow();
     void setUpMapping(bool shown);
     void mapView(bool mapped);
+    // Main thread: QtShell::keepWindowInFrontOfOverlays, once, at the event loop's next turn.
+    void keepInFrontSoon();
 
     QtShell& shell_;
     const std::string label_;
@@ -84,6 +86,7 @@ private:
     std::atomic<bool> destroyed_{false};
     std::unique_ptr<OverlayMapping> mapping_;  // overlays only; main thread
     bool keepsKeyboard_ = false;               // main thread
+    bool frontCheckQueued_ = false;            // main thread
     std::optional<NavigationHandover::Clock::time_point> lastUserInput_;  // main thread
     // The last size asked for in physical pixels and the screen of the last position asked for,
     // which may not be the window's screen yet. Main thread.

@@ -11,6 +11,7 @@ const { useDesktop, waitFor, sleep } = require('../lib/desktop');
 const { statusNotifierItems, PANEL_HEIGHT } = require('../lib/desktops/window_managers');
 const { near, line, arrowShown, startWitness } = require('./lib/scene');
 const { readFirstRun } = require('./lib/first_run');
+const { knownFailing } = require('./lib/known_failing');
 
 const TITLE = 'Oxlen Glintdeck';
 const SETTINGS = 'Oxlen Glintdeck \u2014 Settings';
@@ -164,8 +165,8 @@ for (const rig of DESKTOPS) {
       assert.match(await xprop(desktop, overlay, '_NET_WM_WINDOW_TYPE'), desktopTypeFirst, 'still a desktop window after F2');
     });
 
-    test('on a first start the first-run window stays in front of the overlay, undimmed, through F5 and F1',
-      async () => {
+    const FIRST_START = 'on a first start the first-run window stays in front of the overlay, undimmed, through F5 and F1';
+    test(FIRST_START, { todo: knownFailing(rig.compositor, `${rig.name}: ${FIRST_START}`) }, async () => {
       // A white window beside the first-run window shows that the overlay dims the rest.
       witness = await startWitness(desktop, '300x300+1100+300', { border: 0 });
       await desktop.xdotool('mousemove', '40', '40');

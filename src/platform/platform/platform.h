@@ -89,11 +89,6 @@ public:
     // Gives the keyboard to the overlay's shown window as of this moment, ahead of every focus
     // change a window manager asks for with an earlier timestamp.
     virtual Status focusOverlayWindow(std::uintptr_t window) = 0;
-    // Stacks the overlay's window directly below `window`, a shown window of the program's that
-    // stays above others and was brought forward after the overlay: it belongs in front, as a
-    // platform puts the window it brought forward last in front of the others at its level. Only
-    // where the program stacks its unmanaged overlay itself; a desktop that stacks it does it there.
-    virtual Status stackOverlayBelow(std::uintptr_t /*overlay*/, std::uintptr_t /*window*/) { return Status::success(); }
     // Leaves the overlay's window unpainted where `windows` (shown windows of the program's that
     // stay above others) are, for a compositor that paints the overlay above them whatever the
     // stacking; with none of them shown, the overlay is whole again. Called whenever one of them

@@ -167,9 +167,6 @@ public:
     std::unique_ptr<SystemOpener> systemOpener() override { return x11_->systemOpener(); }
     Status markOverlayWindow(std::uintptr_t window) override { return x11_->markOverlayWindow(window); }
     Status focusOverlayWindow(std::uintptr_t window) override { return x11_->focusOverlayWindow(window); }
-    Status stackOverlayBelow(std::uintptr_t overlay, std::uintptr_t window) override {
-        return x11_->stackOverlayBelow(overlay, window);
-    }
     // The X side of it; the Shell gives a native window the keyboard back (the extension).
     Status returnOverlayFocus(std::uintptr_t window) override { return x11_->returnOverlayFocus(window); }
 

@@ -104,26 +104,6 @@ Status markX11OverlayWindow(std::uintptr_t id) {
     return Status::success();
 }
 
-Status stackX11OverlayBelow(std::uintptr_t overlayId, std::uintptr_t windowId) {
-    auto opened = x11::Connection::open(nullptr);
-    if (!opened) return Status::failure(opened.error());
-    const std::unique_ptr<x11::Connection> connection = opened.takeValue();
-    Display* display = connection->display();
-    x11::ErrorTrap trap(*connection);
-    const ::Window overlay = static_cast<::Window>(overlayId);
-    // Stacking is among siblings: the overlay, a child of the root, goes below the root's child
-    // that holds the window.
-    const ::Window top = viewableTopLevel(display, trap, static_cast<::Window>(windowId));
-    if (top == static_cast<::Window>(x11::kNone) || top == overlay) return Status::success();
-    XWindowChanges changes{};
-    changes.sibling = top;
-    changes.stack_mode = Below;
-    XConfigureWindow(display, overlay, CWSibling | CWStackMode, &changes);
-    if (const int error = trap.sync(); error != 0)
-        return Status::failure("the overlay cannot be stacked below the window: X error " + std::to_string(error));
-    return Status::success();
-}
-
 Status cutX11OverlayAround(std::uintptr_t overlayId, const std::vector<std::uintptr_t>& windows) {
     auto opened = x11::Connection::open(nullptr);
     if (!opened) return Status::failure(opened.error());

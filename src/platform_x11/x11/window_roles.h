@@ -13,12 +13,6 @@ namespace glintdeck {
 // compositors draw no shadow.
 Status markX11OverlayWindow(std::uintptr_t window);
 
-// Stacks the overlay's window, on the display named by $DISPLAY, directly below the top-level
-// window that holds `window` (its window manager's frame, or itself when nothing reparented it).
-// The overlay is unmanaged, so the request goes straight to the server, and no window manager
-// restacks it afterwards. Nothing is done while `window` is not viewable.
-Status stackX11OverlayBelow(std::uintptr_t overlay, std::uintptr_t window);
-
 // Cuts, on the display named by $DISPLAY, the top-level windows that hold the viewable ones of
 // `windows` (frames and their borders) out of the overlay's bounding shape, in the overlay's own
 // device pixels: a compositor paints nothing of the overlay there, whatever the stacking. With

@@ -88,10 +88,7 @@ void QtShell::putBehindFrontWindows(WebWindow& overlay) {
     std::vector<std::uintptr_t> fronts;
     for (WebWindow* front : liveWindows()) {
         // A window gone meanwhile is stacked again when it, or the overlay, is shown next.
-        if (front->standsInFrontOfOverlays()) {
-            fronts.push_back(front->nativeId());
-            (void)parts_.platform.stackOverlayBelow(overlay.nativeId(), front->nativeId());
-        }
+        if (front->standsInFrontOfOverlays()) fronts.push_back(front->nativeId());
     }
     // With none in front, the overlay is whole again.
     (void)parts_.platform.cutOverlayAround(overlay.nativeId(), fronts);

@@ -9,7 +9,7 @@ const { execFileSync } = require('node:child_process');
 
 // The installed release of each desktop, by its Debian package (kwin_wayland itself cannot be run
 // here to ask: it carries a file capability that these sandboxes refuse at exec).
-const PACKAGES = { gnome: 'gnome-shell', kwin: 'kwin-wayland', sway: 'sway' };
+const PACKAGES = { gnome: 'gnome-shell', kwin: 'kwin-wayland', sway: 'sway', picom: 'picom' };
 
 function installedVersion(desktop) {
   try {
@@ -43,6 +43,16 @@ const KNOWN = [
         'the rig runs KWin 6 on its X11 backend to read its screen, and that backend lays its output out at ' +
         'scale 1 whatever --scale says (a 640-pixel window is drawn 640 pixels wide in the 2880-pixel output), ' +
         'so the rig cannot make a scale-2 output there yet',
+    },
+  },
+  {
+    // An X11 compositor: its cases are named by the desktop row they run in.
+    desktop: 'picom', releases: atLeast(12), name: 'picom 12',
+    cases: {
+      'openbox + picom: on a first start the first-run window stays in front of the overlay, undimmed, through F5 and F1':
+        'under openbox, picom 12 stops painting the first-run window\'s frame once the overlay unmaps (F5): the area ' +
+        'shows black though the window is mapped, viewable and drawn (xwd reads its page), and picom\'s own trace ' +
+        'leaves that area out of its repaint; with --no-use-damage it paints it (i3 + picom passes)',
     },
   },
 ];

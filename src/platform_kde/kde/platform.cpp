@@ -194,9 +194,10 @@ public:
         }
         // A script KWin took but could not run (a file it cannot read, an error in it, an API it
         // lacks) never says hello: said once the wait runs out, the overlay still hidden. Only said:
-        // the wait runs from here, while the windows are still being made, and a first start on a
-        // busy machine can keep this thread from the greeting past it; the script is running then,
-        // and the greeting still shows the overlay. KWin taking the script out ends the wait for good.
+        // the wait runs from here, before the windows are made, and a start on a busy machine (this
+        // thread making the windows, or KWin finishing its own start) can hold the greeting past it;
+        // the script runs then, and its greeting still shows the overlay. KWin taking the script
+        // out ends the wait for good.
         QTimer::singleShot(helloWithin_, context_.get(), [this] {
             if (!heard_ && !failed_) sayHidden("the KWin script did not start");
         });

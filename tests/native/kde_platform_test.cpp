@@ -17,6 +17,7 @@
 #include <Qt>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -212,7 +213,12 @@ protected:
         kwinThread.start();
         kwin.moveToThread(&kwinThread);
         ASSERT_TRUE(kwinBus->registerVirtualObject(QStringLiteral("/Scripting"), &kwin));
-        platform = createKdeWaylandPlatform([address] { return QDBusConnection::connectToBus(address, "program"); });
+        platform = makePlatform(std::chrono::seconds(10));
+    }
+    std::unique_ptr<Platform> makePlatform(std::chrono::milliseconds helloWithin) const {
+        const QString address = QString::fromStdString(bus.address());
+        return createKdeWaylandPlatform([address] { return QDBusConnection::connectToBus(address, "program"); },
+                                        helloWithin);
     }
     void TearDown() override {
         platform.reset();
@@ -273,6 +279,32 @@ TEST_F(KdeDesktopSide, ComesUpAtStartOnlyAndStopTakesTheScriptOut) {
     EXPECT_EQ(kwin.count("unloadScript"), 1);
     EXPECT_FALSE(kwin.loaded()) << "KWin keeps no script of a program that ended";
     EXPECT_EQ(terminationHandler(), before) << "stop() gives the termination requests back";
+}
+
+// The wait for the greeting runs from start(), before the windows are made: a first start that
+// keeps the program's thread busy past it (a cold web engine) hears the greeting only then. The
+// script runs, so the overlay shows; the log said it was hidden, and says it shows.
+TEST_F(KdeDesktopSide, AGreetingAfterTheWaitStillOpensTheGate) {
+    platform.reset();
+    platform = makePlatform(std::chrono::milliseconds(50));
+    auto gate = platform->overlayGate(
+        [this](bool mayMap, const std::string& reason) { gateHeard.emplace_back(mayMap, reason); });
+    ASSERT_TRUE(gate.ok());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(platform->start().ok());
+    QThread::msleep(200);
+    settle([] { return false; }, 100);
+    hello();
+    const bool opened = settle([&] { return gate.value()->mayMap(); });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened) << "a late greeting was ignored: " << log;
+    EXPECT_EQ(gateHeard, (std::vector<std::pair<bool, std::string>>{{true, ""}}));
+    EXPECT_NE(log.find("the overlay stays hidden: the KWin script did not start, so nothing would keep it above "
+                       "the other windows\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the KWin script answered late: the overlay shows"), std::string::npos) << log;
+    platform->stop();
 }
 
 // Start says nothing fails: without KWin's scripting the overlay stays hidden, and the log says why.

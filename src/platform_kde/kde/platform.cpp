@@ -129,8 +129,9 @@ public:
 
 class KdeWaylandPlatform final : public Platform {
 public:
-    explicit KdeWaylandPlatform(std::function<QDBusConnection()> bus)
-        : bus_(std::move(bus)), x11_(createX11Platform()), reports_(std::make_shared<DesktopReports>()) {}
+    KdeWaylandPlatform(std::function<QDBusConnection()> bus, std::chrono::milliseconds helloWithin)
+        : bus_(std::move(bus)), helloWithin_(helloWithin), x11_(createX11Platform()),
+          reports_(std::make_shared<DesktopReports>()) {}
 
     std::string chooseWindowSystem() override {
         // The overlay must be a native window: an X11 one would take every click from the
@@ -180,6 +181,8 @@ public:
             QMetaObject::invokeMethod(context_.get(), [this] {
                 if (heard_ || failed_) return;
                 heard_ = true;
+                if (!said_.empty()) logLine("the KWin script answered late: the overlay shows");
+                said_.clear();
                 setOpen(true);
             });
         });
@@ -190,9 +193,13 @@ public:
             return Status::success();
         }
         // A script KWin took but could not run (a file it cannot read, an error in it, an API it
-        // lacks) never says hello.
-        QTimer::singleShot(kHelloWithin, context_.get(), [this] {
-            if (!heard_) fail("the KWin script did not start");
+        // lacks) never says hello: said once the wait runs out, the overlay still hidden. Only said:
+        // the wait runs from here, before the windows are made, and a start on a busy machine (this
+        // thread making the windows, or KWin finishing its own start) can hold the greeting past it;
+        // the script runs then, and its greeting still shows the overlay. KWin taking the script
+        // out ends the wait for good.
+        QTimer::singleShot(helloWithin_, context_.get(), [this] {
+            if (!heard_ && !failed_) sayHidden("the KWin script did not start");
         });
         // Without the script the overlay would sit among the windows, its spotlight stuck where the
         // last report left it. KWin also takes out by itself a script it could not run.
@@ -254,8 +261,16 @@ private:
     void fail(const std::string& why) {
         if (failed_) return;
         failed_ = true;
-        logLine("the overlay stays hidden: " + why + ", so nothing would keep it above the other windows");
+        sayHidden(why);
         setOpen(false);
+    }
+
+    // Once for each reason in a row: the wait for the greeting and the watch that then finds the
+    // script gone tell the same thing.
+    void sayHidden(const std::string& why) {
+        if (said_ == why) return;
+        said_ = why;
+        logLine("the overlay stays hidden: " + why + ", so nothing would keep it above the other windows");
     }
 
     void setOpen(bool open) {
@@ -264,6 +279,7 @@ private:
     }
 
     std::function<QDBusConnection()> bus_;
+    std::chrono::milliseconds helloWithin_;
     std::unique_ptr<Platform> x11_;
     std::shared_ptr<DesktopReports> reports_;
     std::unique_ptr<DesktopService> service_;
@@ -276,7 +292,7 @@ private:
     GlobalShortcuts* shortcuts_ = nullptr;
     bool heard_ = false;
     bool failed_ = false;
-    static constexpr std::chrono::seconds kHelloWithin{10};
+    std::string said_;  // why the log last said the overlay stays hidden
     static constexpr int kWatchEveryMs = 1000;
 };
 
@@ -318,11 +334,12 @@ bool kwinLetsXwaylandHearAllKeys(const std::string& kwinrcText) {
 
 std::unique_ptr<Platform> createKdeWaylandPlatform() {
     // Asked for only once the application exists, as the bus wants.
-    return createKdeWaylandPlatform([] { return QDBusConnection::sessionBus(); });
+    return createKdeWaylandPlatform([] { return QDBusConnection::sessionBus(); }, std::chrono::seconds(10));
 }
 
-std::unique_ptr<Platform> createKdeWaylandPlatform(std::function<QDBusConnection()> bus) {
-    return std::make_unique<KdeWaylandPlatform>(std::move(bus));
+std::unique_ptr<Platform> createKdeWaylandPlatform(std::function<QDBusConnection()> bus,
+                                                   std::chrono::milliseconds helloWithin) {
+    return std::make_unique<KdeWaylandPlatform>(std::move(bus), helloWithin);
 }
 
 } // namespace glintdeck

@@ -46,6 +46,16 @@ const KNOWN = [
     },
   },
   {
+    desktop: 'kwin', releases: ([major, minor]) => major === 6 && minor === 3, name: 'KWin 6.3',
+    cases: {
+      'on a first start the first-run window stays in front of the overlay, undimmed':
+        'about one run in four, the overlay\'s first frames there dim the rest of the screen twice (white reads ' +
+        '52, 255 × 0.45²; 115 under the pointer\'s hole, so both layers are the live overlay\'s, and F5 twice ' +
+        'leaves one): the page\'s partial repaint while the window is sized to the output and the first-run ' +
+        'window comes up; the reference drawing (GLINTDECK_REFERENCE_RENDERING=1) passed 14 runs in a row',
+    },
+  },
+  {
     // An X11 compositor: its cases are named by the desktop row they run in.
     desktop: 'picom', releases: atLeast(12), name: 'picom 12',
     cases: {

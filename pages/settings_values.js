@@ -74,9 +74,9 @@ function settingToText(value) {
 
 // The control's value as the overlay's field holds it.
 function stateValueOf(row, value) {
-  var spec = row.state;
-  if (row.type === 'range') return spec.divisor ? Number(value) / spec.divisor : Number(value);
-  if (spec.asNumber) return Number(value);
+  var landing = row.state;
+  if (row.type === 'range') return landing.divisor ? Number(value) / landing.divisor : Number(value);
+  if (landing.asNumber) return Number(value);
   return value;
 }
 

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { waitFor, sleep, GREY } = require('../lib/desktop');
 const { DIM, near, overlayStage } = require('./lib/scene');
-const { readFirstRun } = require('./lib/first_run');
+const { waitForFirstRunInFront } = require('./lib/first_run');
 
 let desktop;
 const { startWitness } = overlayStage({ wm: true, compositor: false }, (started) => (desktop = started));
@@ -102,14 +102,7 @@ test('on a first start the first-run window stays in front of the overlay a comp
   await app.waitForStderr(/keyboard thread up/, 30000);
   await waitFor('the first-run window', async () => (await desktop.windowsNamed('Welcome to Oxlen Glintdeck')).length > 0,
     { timeout: 30000 });
-  const inFront = (what) => waitFor(what, async () => {
-    const shot = await desktop.screenshot();
-    return near(shot.mean(200, 200), DIM) && readFirstRun(shot)?.undimmed;
-  }, { timeout: 20000 }).catch(async (err) => {
-    const shot = await desktop.screenshot();
-    err.message += `: root ${shot.mean(200, 200)}, ${readFirstRun(shot)?.text ?? 'no first-run window'}`;
-    throw err;
-  });
+  const inFront = (what) => waitForFirstRunInFront(desktop, what);
   for (const round of ['starts', 'restarts']) {
     startCompositor();
     await inFront(`the first-run window undimmed once a compositor ${round}`);

@@ -10,7 +10,7 @@ const path = require('node:path');
 const { useDesktop, waitFor, sleep, setMonitors, GREY } = require('../../lib/desktop');
 const { freePort, openPage } = require('../../lib/cdp');
 const { DIM, near, line, arrowShown, darkRuns } = require('./scene');
-const { readFirstRun } = require('./first_run');
+const { waitForFirstRunInFront } = require('./first_run');
 
 const TITLE = 'Oxlen Glintdeck';
 const LEFT = { x: 0, y: 0, width: 1440, height: 900 };
@@ -173,14 +173,7 @@ function defineAllDisplaysTests({ dpi }) {
         session.close();
       }
       await waitForOverlaysOn([LEFT, RIGHT], 'an overlay on each monitor');
-      await waitFor('the first-run window undimmed in front of the left monitor\'s dimming overlay', async () => {
-        const shot = await desktop.screenshot();
-        return near(shot.mean(200, 200), DIM) && readFirstRun(shot)?.undimmed;
-      }, { timeout: 20000 }).catch(async (err) => {
-        const shot = await desktop.screenshot();
-        err.message += `: root ${shot.mean(200, 200)}, ${readFirstRun(shot)?.text ?? 'no first-run window'}`;
-        throw err;
-      });
+      await waitForFirstRunInFront(desktop, 'the first-run window undimmed in front of the left monitor\'s dimming overlay');
     });
   }
 

@@ -3,6 +3,9 @@
 // overlay's dimming (0.55) would darken. A window that stays above others and was shown after the
 // overlay is in front of it, so neither point is dimmed, wherever the pointer is.
 
+const { waitFor } = require('../../lib/desktop');
+const { DIM, near } = require('./scene');
+
 const BACKGROUND = [0x0e, 0x0e, 0x14]; // the page's background
 const STAMP = [0xff, 0xe6, 0x29]; // the yellow stamp at the top of the page
 const sameColour = (pixel, colour, tolerance = 6) => pixel.every((v, c) => Math.abs(v - colour[c]) <= tolerance);
@@ -42,4 +45,17 @@ function readFirstRun(shot, { width = 480, height = 760 } = {}) {
 
 const inside = ([x, y], a) => x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
 
-module.exports = { readFirstRun, inside };
+// Waits for the overlay dimming the root at (200, 200) with the first-run window undimmed in front
+// of it; a timeout says what both held.
+function waitForFirstRunInFront(desktop, what, { timeout = 20000 } = {}) {
+  return waitFor(what, async () => {
+    const shot = await desktop.screenshot();
+    return near(shot.mean(200, 200), DIM) && readFirstRun(shot)?.undimmed;
+  }, { timeout }).catch(async (err) => {
+    const shot = await desktop.screenshot();
+    err.message += `: root ${shot.mean(200, 200)}, ${readFirstRun(shot)?.text ?? 'no first-run window'}`;
+    throw err;
+  });
+}
+
+module.exports = { readFirstRun, inside, waitForFirstRunInFront };
